@@ -1,0 +1,39 @@
+// The one layer between the program and the operating system: files and the
+// console. The conversion logic sees only this interface, so tests can run it
+// in memory.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "wrd_writer.h"
+
+namespace lyraskein {
+
+// An output being written. The script only replaces the target once
+// Commit() returns; an output destroyed before that leaves the target as it was.
+class OutputFile : public ScriptSink {
+ public:
+  virtual void Commit() = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // True for an existing path that is not a directory (links judged by their target).
+  virtual bool IsExistingFile(const std::string& path) = 0;
+  // The whole content of the input; a failure to read ends the run (unexpected).
+  virtual std::string ReadInput(const std::string& path) = 0;
+  // Creates the output (an empty path means standard output); nullptr when it
+  // can't be created or would be the input itself.
+  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
+                                                   const std::string& inputPath) = 0;
+  virtual void WriteStdout(std::string_view bytes) = 0;
+  virtual void WriteStderr(std::string_view bytes) = 0;
+};
+
+// The real operating system.
+std::unique_ptr<Platform> MakeSystemPlatform();
+
+}  // namespace lyraskein

@@ -1,0 +1,106 @@
+#include "shared.h"
+
+#include <limits>
+
+namespace lyraskein {
+
+void FatalStop(std::string consoleText) {
+  throw RunStop{RunStop::Kind::kFatal, std::move(consoleText), {}, {}};
+}
+
+void UnexpectedFailure(std::string failureKind, std::string message) {
+  throw RunStop{RunStop::Kind::kUnexpected, {}, std::move(failureKind), std::move(message)};
+}
+
+std::string_view Slice(std::string_view text, std::size_t from, std::size_t count) {
+  if (from < 1 || from > text.size()) return {};
+  return text.substr(from - 1, count);
+}
+
+std::string_view SplitField(std::string_view& line) {
+  std::size_t tab = line.find('\t');
+  std::string_view field = line.substr(0, tab);
+  line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+  return field;
+}
+
+namespace {
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+}  // namespace
+
+bool TryParseInteger(std::string_view text, std::int32_t& value) {
+  if (text.size() > 255) return false;
+  std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  std::string_view rest = text.substr(i);
+  if (rest.starts_with("0x") || rest.starts_with("0X")) {
+    base = 16;
+    i += 2;
+  } else if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) {
+    base = 16;
+    ++i;
+  } else if (!rest.empty() && rest[0] == '%') {
+    base = 2;
+    ++i;
+  } else if (!rest.empty() && rest[0] == '&') {
+    base = 8;
+    ++i;
+  }
+  if (i == text.size()) return false;
+
+  // Decimal: the magnitude may reach 2^31 for a negative number.
+  // Prefixed: up to FFFFFFFF, taken as a 32-bit two's-complement number.
+  const std::uint64_t limit =
+      base == 10 ? (negative ? 2147483648ULL : 2147483647ULL) : 0xFFFFFFFFULL;
+  std::uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int digit = DigitValue(text[i]);
+    if (digit >= base) return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > limit) return false;
+  }
+  std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+  if (negative) bits = 0u - bits;
+  value = static_cast<std::int32_t>(bits);
+  return true;
+}
+
+std::int32_t ParseInteger(std::string_view text) {
+  std::int32_t value = 0;
+  if (!TryParseInteger(text, value)) {
+    UnexpectedFailure("invalid number", "\"" + std::string(text) + "\" is an invalid integer");
+  }
+  return value;
+}
+
+void AppendDecimal(std::string& out, std::int64_t value) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  out.append(p, end);
+}
+
+}  // namespace lyraskein

@@ -1,0 +1,61 @@
+// Types and byte-text routines shared by every phase of a conversion.
+//
+// Every text is a byte string as read from the input (Shift_JIS), never
+// decoded: lengths, columns and comparisons count bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lyraskein {
+
+// How a run ends when it does not end normally. Every failure, expected or
+// not, is thrown as a RunStop and turned into console output and an exit
+// status in exactly one place (RunLyraskein).
+struct RunStop {
+  enum class Kind {
+    kFatal,       // expected: a fixed message (or the usage text) on stdout, status 1
+    kUnexpected,  // anything else: a report on stderr, status 217
+  };
+  Kind kind;
+  std::string consoleText;  // kFatal: the exact bytes for stdout, line ends included
+  std::string failureKind;  // kUnexpected: what went wrong, e.g. "invalid number"
+  std::string message;      // kUnexpected: the details
+};
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFatal = 1;
+inline constexpr int kExitUnexpected = 217;
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// Expected failure: `consoleText` goes to stdout as it is, the run ends with status 1.
+[[noreturn]] void FatalStop(std::string consoleText);
+
+// Unexpected failure: a report on stderr, the run ends with status 217.
+[[noreturn]] void UnexpectedFailure(std::string failureKind, std::string message);
+
+// Bytes `from` to `from + count - 1` of `text`, counting from 1; clipped to the text.
+std::string_view Slice(std::string_view text, std::size_t from, std::size_t count);
+
+// Cuts the first TAB-separated field off `line`: the field is returned and
+// the line loses it and its TAB. Without a TAB the field is the whole line.
+std::string_view SplitField(std::string_view& line);
+
+// Decimal conversion of measure, beat, numerator and denominator texts:
+// leading blanks and TABs, an optional sign, an optional base prefix
+// ("$", "x", "X", "0x", "0X" hexadecimal, "%" binary, "&" octal) and at least
+// one digit; a NUL byte ends the number. Decimal values must fit in int32;
+// prefixed values may go up to FFFFFFFF and are read as two's complement.
+// Returns false for anything else (and for texts over 255 bytes).
+bool TryParseInteger(std::string_view text, std::int32_t& value);
+
+// TryParseInteger, with a rejected text ending the run as an unexpected
+// failure that quotes it.
+std::int32_t ParseInteger(std::string_view text);
+
+// Appends `value` in plain decimal (no printf: this runs once per output line).
+void AppendDecimal(std::string& out, std::int64_t value);
+
+}  // namespace lyraskein
