@@ -1,0 +1,95 @@
+// Running the real lyraskein binary on real files, for end-to-end tests.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the process ended by a signal
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string Fixture(const std::string& relative) {
+  return std::string(LYRASKEIN_FIXTURES) + "/" + relative;
+}
+
+// Runs the binary with `args` (program name excluded); `input` is fed to its
+// standard input. Output is captured through files, so no pipe can fill up.
+inline RunResult RunLyraskein(const std::vector<std::string>& args, const std::string& input = "",
+                              const std::string& binary = LYRASKEIN_BINARY) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() /
+                 ("lyraskein-run-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  WriteFile(dir / "stdin", input);
+  pid_t child = ::fork();
+  if (child == 0) {
+    int in = ::open((dir / "stdin").c_str(), O_RDONLY);
+    int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int wait = 0;
+  ::waitpid(child, &wait, 0);
+  RunResult result;
+  result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  result.out = ReadFile(dir / "stdout");
+  result.err = ReadFile(dir / "stderr");
+  fs::remove_all(dir);
+  return result;
+}
+
+// A fresh directory for one test's files, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("lyraskein-test-" + std::to_string(::getpid()) + "-" +
+             std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace e2e
