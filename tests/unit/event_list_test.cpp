@@ -1,0 +1,139 @@
+#include "event_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shared.h"
+
+namespace lyraskein {
+namespace {
+
+const std::string kSignature(kKindTimeSignature);
+const std::string kLyric(kKindLyric);
+const std::string kText(kKindText);
+
+// One line of a sequencer's event list, without its line end.
+std::string Event(const std::string& position, const std::string& kind, const std::string& value) {
+  return "1\t1\t--\t" + position + "\t" + kind + "\t\t" + value;
+}
+
+std::vector<std::string> Values(const ReadResult& read) {
+  std::vector<std::string> values;
+  for (const EventEntry& entry : read.events) values.emplace_back(entry.value);
+  return values;
+}
+
+TEST(ForEachLine, EndsLinesAtLfCrLfAndLoneCr) {
+  std::vector<std::string> lines;
+  ForEachLine("a\r\nb\nc\rd\n\re", [&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+}
+
+TEST(ForEachLine, AFinalLineEndAddsNoEmptyLine) {
+  std::vector<std::string> lines;
+  ForEachLine("a\r\n", [&](std::string_view line) { lines.emplace_back(line); });
+  ForEachLine("", [&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"a"}));
+}
+
+TEST(DetectLyricMode, NeedsTabLyricTabAnywhereInALine) {
+  EXPECT_TRUE(DetectLyricMode(Event("00001:01:000", kLyric, "a")));
+  EXPECT_TRUE(DetectLyricMode("x\ty\t" + kLyric + "\tz"));  // not field 5: still counts
+  EXPECT_FALSE(DetectLyricMode("1\t2\t3\t00001:01:000\t" + kLyric));  // no TAB after it
+  EXPECT_FALSE(DetectLyricMode(Event("00001:01:000", kText, "a")));
+  EXPECT_FALSE(DetectLyricMode("\x1A" + Event("00001:01:000", kLyric, "a")));  // after the end
+}
+
+TEST(ReadEvents, KeepsLyricsAndSignaturesInLyricMode) {
+  std::string input = "No.\tTr\tCh\tpos\tkind\tGate\tvalue\r\n" +
+                      Event("00001:01:000", kSignature, "3/4 24 8") + "\r\n" +
+                      Event("00001:01:000", kText, "dropped") + "\r\n" +
+                      Event("00001:01:000", "\xC9\xB0\xC4", "60") + "\r\n" +  // a note
+                      Event("00002:03:480", kLyric, "ka") + "\r\n";
+  ReadResult read = ReadEvents(input, true);
+  ASSERT_EQ(read.events.size(), 2u);
+  EXPECT_EQ(read.events[0].kind, EventKind::kTimeSignature);
+  EXPECT_EQ(read.events[1].kind, EventKind::kLyric);
+  EXPECT_EQ(read.events[1].measure, "00002");
+  EXPECT_EQ(read.events[1].beat, "03");
+  EXPECT_EQ(read.events[1].value, "ka");
+  EXPECT_EQ(read.measureCount, 2);
+}
+
+TEST(ReadEvents, KeepsTextEventsWhenThereIsNoLyric) {
+  std::string input = Event("00001:01:000", kText, "la") + "\n" + Event("00003:02:000", kText, "li");
+  ReadResult read = ReadEvents(input, false);
+  EXPECT_EQ(Values(read), (std::vector<std::string>{"la", "li"}));
+  EXPECT_EQ(read.measureCount, 3);
+}
+
+TEST(ReadEvents, ValueRuleEmptiesCommandsAndLongValues) {
+  const std::string fullWidth = "\x82\xA0";  // あ
+  std::string fourteenAndOne;
+  for (int i = 0; i < 14; ++i) fourteenAndOne += fullWidth;
+  std::string fifteen = fourteenAndOne.substr(0, 28) + fullWidth;
+  std::vector<std::string> values = {"@KMIDI KARAOKE FILE", "^x", std::string(29, 'a'),
+                                     std::string(30, 'a'), fourteenAndOne + "a", fifteen, "a@"};
+  std::string input;
+  for (const std::string& value : values) input += Event("00001:01:000", kLyric, value) + "\r\n";
+  EXPECT_EQ(Values(ReadEvents(input, true)),
+            (std::vector<std::string>{"", "", std::string(29, 'a'), "", fourteenAndOne + "a", "",
+                                      "a@"}));
+}
+
+TEST(ReadEvents, TakesOnlyFieldSeven) {
+  ReadResult read = ReadEvents(Event("00001:01:000", kLyric, "ka\tmore\tfields"), true);
+  EXPECT_EQ(Values(read), (std::vector<std::string>{"ka"}));
+}
+
+TEST(ReadEvents, StopsReadingAt1A) {
+  std::string input = Event("00001:01:000", kLyric, "a") + "\r\n" +
+                      Event("00002:01:000", kLyric, "b\x1A" "c") + "\r\n" +
+                      Event("00003:01:000", kLyric, "d") + "\r\n";
+  ReadResult read = ReadEvents(input, true);
+  EXPECT_EQ(Values(read), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(read.measureCount, 2);
+}
+
+TEST(ReadEvents, MeasureCountIsTheLastRetainedLine) {
+  std::string input = Event("00005:01:000", kLyric, "a") + "\n" +
+                      Event("00002:01:000", kSignature, "4/4 24 8") + "\n" +
+                      Event("00009:01:000", kText, "not retained");
+  EXPECT_EQ(ReadEvents(input, true).measureCount, 2);
+}
+
+TEST(ReadEvents, NothingRetainedIsTheNoLyricsStop) {
+  for (const std::string& input : std::vector<std::string>{
+           "", "1\t2\t3\t00001:01:000", Event("00001:01:000", kText, "a")}) {
+    try {
+      ReadEvents(input, true);
+      FAIL() << "retained something from: " << input;
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.kind, RunStop::Kind::kFatal);
+      // 入力ファイルが違うか、歌詞がないようです。
+      EXPECT_EQ(stop.consoleText,
+                "\x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x88\xE1\x82\xA4\x82\xA9"
+                "\x81\x41\x89\xCC\x8E\x8C\x82\xAA\x82\xC8\x82\xA2\x82\xE6\x82\xA4\x82\xC5\x82\xB7"
+                "\x81\x42\r\n");
+    }
+  }
+}
+
+TEST(ReadEvents, BadMeasureDigitsOnARetainedLineAreUnexpected) {
+  try {
+    ReadEvents(Event("0000x:01:000", kLyric, "a"), true);
+    FAIL();
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+    EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
+  }
+  // Lines that are not retained are never converted.
+  EXPECT_NO_THROW(ReadEvents(Event("junk", "\xC9\xB0\xC4", "") + "\n" +
+                                 Event("00001:01:000", kLyric, "a"),
+                             true));
+}
+
+}  // namespace
+}  // namespace lyraskein
