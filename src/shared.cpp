@@ -84,7 +84,10 @@ bool TryParseInteger(std::string_view text, std::int32_t& value) {
 std::int32_t ParseInteger(std::string_view text) {
   std::int32_t value = 0;
   if (!TryParseInteger(text, value)) {
-    UnexpectedFailure("invalid number", "\"" + std::string(text) + "\" is an invalid integer");
+    // append, not +: g++ 12 at -O3 takes "\"" + std::string(...) for an
+    // overlapping copy (-Wrestrict) and the Release build fails.
+    UnexpectedFailure("invalid number",
+                      std::string("\"").append(text).append("\" is an invalid integer"));
   }
   return value;
 }

@@ -154,7 +154,8 @@ std::vector<std::int32_t> ReadBeatCounts(const MeasureTable& table) {
     std::int32_t n = ParseInteger(numerator);
     if (n > kMaxBeats) {
       UnexpectedFailure("numerator out of range",
-                        "\"" + std::string(numerator) + "\" beats exceed the 255 a measure can have");
+                        std::string("\"").append(numerator).append(
+                            "\" beats exceed the 255 a measure can have"));
     }
     beats[static_cast<std::size_t>(m)] = n;
   }
