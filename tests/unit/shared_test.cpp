@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace lyraskein {
@@ -13,6 +14,8 @@ struct IntegerCase {
   bool accepted;
   std::int32_t value;
 };
+
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class IntegerConversion : public ::testing::TestWithParam<IntegerCase> {};
 

@@ -1,0 +1,229 @@
+#include "wrd_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shared.h"
+
+namespace lyraskein {
+namespace {
+
+class StringSink : public ScriptSink {
+ public:
+  void Write(std::string_view bytes) override { script += bytes; }
+  std::string script;
+};
+
+EventEntry Signature(std::string_view measure, std::string_view value) {
+  return EventEntry{measure, "01", EventKind::kTimeSignature, value};
+}
+
+EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_view value) {
+  return EventEntry{measure, beat, EventKind::kLyric, value};
+}
+
+std::string Script(const EventList& events, std::int32_t measureCount, bool noHyphen = false) {
+  MeasureTable table = BuildMeasureData(events, measureCount);
+  StringSink sink;
+  WriteWrdScript(table, ComputeMaxLyricWidth(table), noHyphen, sink);
+  return sink.script;
+}
+
+std::vector<std::string> Lines(const std::string& script) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = script.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(script.substr(start, end - start));
+  }
+  EXPECT_EQ(start, script.size()) << "the last line lacks its CR LF";
+  return lines;
+}
+
+// The text line written for each position line, in order.
+std::vector<std::string> TextLines(const std::string& script) {
+  std::vector<std::string> lines = Lines(script), texts;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].starts_with("@LOCATE(")) texts.push_back(lines[i + 1]);
+  }
+  return texts;
+}
+
+std::vector<std::string> PositionLines(const std::string& script) {
+  std::vector<std::string> positions;
+  for (const std::string& line : Lines(script)) {
+    if (line.starts_with("@LOCATE(")) positions.push_back(line);
+  }
+  return positions;
+}
+
+TEST(WriteWrdScript, WorkedExample) {
+  const char* a = "\x82\xA0";  // あ
+  EventList events = {Lyric("00001", "01", a),          Lyric("00001", "02", "\x82\xA2"),
+                      Lyric("00001", "03", "\x82\xA4"), Lyric("00001", "03", "\x82\xA6"),
+                      Lyric("00001", "04", "\x82\xA8"), Lyric("00003", "01", "\x82\xA9"),
+                      Lyric("00003", "03", "\x82\xAB")};
+  EXPECT_EQ(Script(events, 3),
+            "@WMODE(23)\r\n"
+            "@LOCATE(1;1);\r\n\x82\xA0\r\n"
+            "@LOCATE(1;3);\r\n\x82\xA2\r\n"
+            "@LOCATE(1;5);\r\n\x82\xA4\x82\xA6\r\n"
+            "@LOCATE(1;9);\r\n\x82\xA8\r\n"
+            "@LOCATE(1;11);\r\n\r\n@LOCATE(1;11);\r\n\r\n@LOCATE(1;11);\r\n\r\n@LOCATE(1;11);\r\n\r\n"
+            "@LOCATE(1;11);\r\n\x82\xA9\r\n"
+            "@LOCATE(1;13);\r\n\r\n"
+            "@LOCATE(1;13);\r\n\x82\xAB\r\n"
+            "@LOCATE(1;15);\r\n\r\n");
+}
+
+// Beat 1 of measure 1 reserves 8 columns, so lines break past column 70.
+// Measures 2 to 16 fill columns 9 to 68 with four letters a beat; the text of
+// measure 17 starts at column 69 and crosses the limit.
+EventList WrapFixture(std::string_view last, std::string_view next) {
+  static const std::vector<std::string> positions = [] {
+    std::vector<std::string> p;
+    for (int m = 2; m <= 16; ++m) p.push_back((m < 10 ? "0000" : "000") + std::to_string(m));
+    return p;
+  }();
+  EventList events = {Lyric("00001", "01", "wide....")};
+  for (const std::string& measure : positions) events.push_back(Lyric(measure, "01", "abcd"));
+  events.push_back(Lyric("00017", "01", last));
+  events.push_back(Lyric("00018", "03", next));  // several empty beats ahead
+  return events;
+}
+
+TEST(WriteWrdScript, HyphenatesALatinWordBrokenAtTheWrapLimit) {
+  struct Case {
+    std::string last, next;
+    bool noHyphen;
+    std::string expected;
+  } cases[] = {
+      {"ab", "cd", false, "ab-"},
+      {"ab", "cd", true, "ab"},
+      {"ab", "\x82\xA0", false, "ab"},     // next starts with a full-width character
+      {"ab", "1", false, "ab"},            // next starts with a digit
+      {"b.", "cd", false, "b."},           // ends in punctuation
+      {"\x83\x41", "cd", false, "\x83\x41"},  // ア ends in a byte that looks like "A"
+      {"\x83\x41Z", "cd", false, "\x83\x41Z-"},
+      {"\xB1" "a", "cd", false, "\xB1" "a-"},  // half-width katakana is one byte
+  };
+  for (const Case& c : cases) {
+    std::string script = Script(WrapFixture(c.last, c.next), 18, c.noHyphen);
+    std::vector<std::string> texts = TextLines(script);
+    std::vector<std::string> positions = PositionLines(script);
+    ASSERT_EQ(texts.size(), 18u * 4);
+    EXPECT_EQ(positions[16 * 4], "@LOCATE(1;69);");
+    EXPECT_EQ(texts[16 * 4], c.expected) << c.last << " / " << c.next;
+    EXPECT_EQ(positions[16 * 4 + 1], "@LOCATE(2;1);");
+  }
+}
+
+TEST(WriteWrdScript, TheLastTextNeverTakesAHyphen) {
+  EventList events = WrapFixture("ab", "");
+  events.pop_back();
+  std::vector<std::string> texts = TextLines(Script(events, 17));
+  EXPECT_EQ(texts[16 * 4], "ab");
+}
+
+TEST(WriteWrdScript, ScrollsFromTheTwentyFifthLine) {
+  // A reserve of 78 columns breaks the line after every beat.
+  EventList events = {Signature("00001", "1/4 24 8"), Lyric("00001", "01", std::string(78, 'w'))};
+  std::string script = Script(events, 30);
+  std::vector<std::string> lines = Lines(script);
+  std::vector<std::string> positions = PositionLines(script);
+  ASSERT_EQ(positions.size(), 30u);
+  EXPECT_EQ(positions[23], "@LOCATE(24;1);");
+  EXPECT_EQ(positions[24], "@LOCATE(24;1);");
+  EXPECT_EQ(positions[29], "@LOCATE(24;1);");
+  // The scroll line follows the text of the 24th line and every later one.
+  std::size_t scrolls = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == "@SCROLL(1,1,80,5,0);") {
+      ++scrolls;
+      EXPECT_EQ(lines[i - 2], "@LOCATE(24;1);");
+    }
+  }
+  EXPECT_EQ(scrolls, 7u);
+  EXPECT_TRUE(script.ends_with("@LOCATE(24;1);\r\n\r\n@SCROLL(1,1,80,5,0);\r\n"));
+}
+
+TEST(WriteWrdScript, AnnouncesEveryChangeOfDenominator) {
+  EventList events = {Signature("00001", "4/4 24 8"), Signature("00003", "3/4 24 8"),
+                      Signature("00005", "6/8 24 8"), Signature("00006", "6/08 24 8"),
+                      Lyric("00006", "01", "a")};
+  std::vector<std::string> modes;
+  for (const std::string& line : Lines(Script(events, 6))) {
+    if (line.starts_with("@WMODE")) modes.push_back(line);
+  }
+  // No line for the numerator change at 3; "08" differs from "8" as text.
+  EXPECT_EQ(modes, (std::vector<std::string>{"@WMODE(23)", "@WMODE(11)", "@WMODE(11)"}));
+}
+
+TEST(WriteWrdScript, TheFirstMeasureAlwaysAnnouncesItsMode) {
+  // Texts in measure 0 are never written and do not hide the first mode line.
+  EventList events = {Lyric("00000", "01", "zero"), Lyric("00001", "01", "a")};
+  EXPECT_TRUE(Script(events, 1).starts_with("@WMODE(23)\r\n@LOCATE(1;1);\r\na\r\n"));
+}
+
+TEST(ModeNumber, IsNinetySixDividedByTheDenominatorLessOne) {
+  std::pair<int, int> cases[] = {{1, 95}, {2, 47}, {3, 31}, {4, 23}, {6, 15}, {8, 11},
+                                 {16, 5}, {32, 2}, {64, 0}, {96, 0}, {97, -1}, {-4, -25}};
+  for (auto [denominator, mode] : cases) EXPECT_EQ(ModeNumber(denominator), mode) << denominator;
+}
+
+TEST(WriteWrdScript, ATextEndingInSemicolonGetsABlankThatTakesNoColumn) {
+  EventList events = {Lyric("00001", "01", "weht;"), Lyric("00001", "02", "a")};
+  std::string script = Script(events, 1);
+  EXPECT_EQ(TextLines(script)[0], "weht; ");
+  EXPECT_EQ(PositionLines(script)[1], "@LOCATE(1;6);");
+}
+
+TEST(WriteWrdScript, WritesBeatsUpToTheNumeratorOnly) {
+  EventList events = {Signature("00001", "2/4 24 8"), Lyric("00001", "03", "hidden"),
+                      Signature("00002", "16/16 6 8"), Lyric("00002", "16", "shown")};
+  std::vector<std::string> texts = TextLines(Script(events, 2));
+  ASSERT_EQ(texts.size(), 2u + 16u);
+  EXPECT_EQ(texts.back(), "shown");
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "hidden"), 0);
+}
+
+TEST(WriteWrdScript, NoMeasuresGiveAnEmptyScript) {
+  EXPECT_EQ(Script({Lyric("00000", "01", "a")}, 0), "");
+}
+
+TEST(WriteWrdScript, BadSignaturesEndTheRun) {
+  struct Case {
+    std::string value, message;
+  } cases[] = {
+      {"3 /4 24 8", "\"3 \" is an invalid integer"},
+      {"3/4x", "\"4x\" is an invalid integer"},
+      {"3/0 24 8", "Division by zero"},
+      {"256/4 24 8", "\"256\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      Script({Signature("00001", c.value), Lyric("00001", "01", "a")}, 1);
+      FAIL() << c.value;
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+      EXPECT_NE(stop.message.find(c.message), std::string::npos) << stop.message;
+    }
+  }
+}
+
+TEST(FindNextLyric, SkipsEmptyBeatsAndBeatsPastTheNumerator) {
+  EventList events = {Signature("00001", "2/4 24 8"), Lyric("00001", "01", "a"),
+                      Lyric("00001", "03", "hidden"), Signature("00002", "0/4 24 8"),
+                      Lyric("00002", "01", "beat one of an empty bar"), Lyric("00002", "02", "x"),
+                      Signature("00003", "3/4 24 8"), Lyric("00003", "02", "b")};
+  MeasureTable table = BuildMeasureData(events, 3);
+  std::vector<std::int32_t> beats = ReadBeatCounts(table);
+  NextLyricFinder finder(table, beats);
+  EXPECT_EQ(finder.FindNextLyric(1, 1), "beat one of an empty bar");
+  EXPECT_EQ(finder.FindNextLyric(3, 1), "b");
+  EXPECT_EQ(finder.FindNextLyric(3, 2), "");
+}
+
+}  // namespace
+}  // namespace lyraskein
