@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The benchmark: builds lyraskein (Release), writes the largest event list the
+# format holds (99,999 measures) and one a tenth of its size, converts each
+# several times and prints wall time against `wc -l`, peak memory against the
+# input's size, and how time per megabyte scales.
+#
+#   bench/run.sh [RUNS]        RUNS: timed conversions per size, default 7
+#
+# LYRASKEIN_BINARY=path skips the build and times that binary instead;
+# LYRASKEIN_BENCH_BUILD sets the build folder (default build-bench).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-7}
+
+binary=${LYRASKEIN_BINARY:-}
+if [[ -z $binary ]]; then
+  build=${LYRASKEIN_BENCH_BUILD:-$root/build-bench}
+  configure=(-DCMAKE_BUILD_TYPE=Release)
+  # A folder of its own needs no test framework; one already set up keeps its tests.
+  [[ -f $build/CMakeCache.txt ]] || configure+=(-DLYRASKEIN_TESTS=OFF)
+  cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
+  cmake --build "$build" --target lyraskein -j2 >/dev/null
+  binary=$build/lyraskein
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/lyraskein-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+python3 "$root/bench/make_event_list.py" "$work/full.txt" 99999
+python3 "$root/bench/make_event_list.py" "$work/tenth.txt" 9999
+
+echo "lyraskein benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $runs runs per size"
+python3 "$root/bench/measure.py" "$binary" "$runs" "$work/full.txt" "$work/tenth.txt" "$work"
