@@ -1,0 +1,215 @@
+"""Synthetic songs for the player check: each one is written both as a Standard
+MIDI File and as the event list a sequencer would export for it, from the same
+bar plan, so the two agree by construction and no exporter is needed.
+
+A bar plan is a list of Bar(numerator, denominator, words), where words maps a
+beat (from 1) to the values placed on it, in order. Values are bytes: they go
+into the MIDI meta events and the event list unchanged (Shift_JIS where the
+song is Japanese).
+"""
+from dataclasses import dataclass, field
+
+import mido
+
+TICKS_PER_BEAT = 480
+
+# Event kinds as the sequencer names them, in Shift_JIS.
+KIND_SIGNATURE = '拍子記号'.encode('cp932')
+KIND_LYRIC = '歌詞'.encode('cp932')
+KIND_TEXT = 'ﾃｷｽﾄ'.encode('cp932')
+KIND_NOTE = 'ﾉｰﾄ'.encode('cp932')
+HEADER = 'No.\tTr\tCh\t位置\tイベント\tGate\t値'.encode('cp932')
+
+
+@dataclass
+class Bar:
+    numerator: int
+    denominator: int
+    words: dict = field(default_factory=dict)
+
+
+@dataclass
+class Song:
+    name: str
+    bars: list
+    text_events: bool = False  # words as text events rather than lyric events
+
+
+def beat_ticks(denominator):
+    return TICKS_PER_BEAT * 4 // denominator
+
+
+def _timeline(song):
+    """(tick, order, kind, payload) for every event of the song, in time order."""
+    events = []
+    tick = 0
+    previous = None
+    for number, bar in enumerate(song.bars, start=1):
+        if (bar.numerator, bar.denominator) != previous:
+            events.append((tick, 0, 'signature', (number, 1, bar)))
+            previous = (bar.numerator, bar.denominator)
+        step = beat_ticks(bar.denominator)
+        # One short note per beat, so the song sounds and lasts to its end.
+        for beat in range(1, bar.numerator + 1):
+            start = tick + (beat - 1) * step
+            events.append((start, 2, 'note', (number, beat, 0)))
+            for value in bar.words.get(beat, []):
+                events.append((start, 1, 'word', (number, beat, value)))
+        tick += bar.numerator * step
+    events.sort(key=lambda e: (e[0], e[1]))
+    return events, tick
+
+
+def midi_file(song):
+    events, end = _timeline(song)
+    meta = mido.MidiTrack()
+    voice = mido.MidiTrack()
+    meta.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+    last = {id(meta): 0, id(voice): 0}
+
+    def put(track, message, tick):
+        track.append(message.copy(time=tick - last[id(track)]))
+        last[id(track)] = tick
+
+    for tick, _, kind, payload in events:
+        if kind == 'signature':
+            bar = payload[2]
+            put(meta, mido.MetaMessage('time_signature', numerator=bar.numerator,
+                                       denominator=bar.denominator), tick)
+        elif kind == 'word':
+            # mido keeps meta text as latin-1, which carries the bytes unchanged.
+            text = payload[2].decode('latin-1')
+            put(voice, mido.MetaMessage('text' if song.text_events else 'lyrics', text=text), tick)
+        else:
+            put(voice, mido.Message('note_on', note=60, velocity=80), tick)
+            put(voice, mido.Message('note_off', note=60, velocity=0), tick + 60)
+    put(meta, mido.MetaMessage('end_of_track'), end)
+    put(voice, mido.MetaMessage('end_of_track'), end)
+    midi = mido.MidiFile(ticks_per_beat=TICKS_PER_BEAT)
+    midi.tracks.extend([meta, voice])
+    return midi
+
+
+def event_list(song):
+    """The song's event list: tab-separated, Shift_JIS, CR LF."""
+    events, _ = _timeline(song)
+    lines = [HEADER]
+    for number, (_, _, kind, (measure, beat, payload)) in enumerate(events, start=1):
+        position = f'{measure:05d}:{beat:02d}:000'.encode()
+        if kind == 'signature':
+            fields = [b'1', b'--', KIND_SIGNATURE, b'',
+                      f'{payload.numerator}/{payload.denominator} 24 8'.encode()]
+        elif kind == 'word':
+            fields = [b'2', b'--', KIND_TEXT if song.text_events else KIND_LYRIC, b'', payload]
+        else:
+            fields = [b'2', b'1', KIND_NOTE, b'80', b'60']
+        lines.append(b'\t'.join([str(number).encode()] + fields[:2] + [position] + fields[2:]))
+    return b'\r\n'.join(lines) + b'\r\n'
+
+
+def write(song, directory):
+    """Writes NAME.mid and NAME.txt into directory; gives their paths."""
+    midi_path = directory / f'{song.name}.mid'
+    list_path = directory / f'{song.name}.txt'
+    midi_file(song).save(str(midi_path))
+    list_path.write_bytes(event_list(song))
+    return midi_path, list_path
+
+
+# ---------------------------------------------------------------- the songs
+
+def _sjis(text):
+    return text.encode('cp932')
+
+
+def odd_meters():
+    """5/4 with a wordless intro, a move to 7/4 on a bar without words, a
+    pickup in 3/4 and a move back to 5/4 on a bar with words."""
+    bars = [Bar(5, 4) for _ in range(3)]
+    bars += [Bar(5, 4, {1: [b'Five '], 3: [b'beats '], 5: [b'here ']}),
+             Bar(5, 4, {2: [b'and '], 4: [b'there ']}),
+             Bar(7, 4),
+             Bar(7, 4, {1: [b'Sev'], 2: [b'en '], 7: [b'last ']}),
+             Bar(7, 4, {3: [b'beat ']}),
+             Bar(3, 4),
+             Bar(3, 4, {3: [b'up ']}),
+             Bar(3, 4, {1: [b'beat ']}),
+             Bar(5, 4, {1: [b'then '], 5: [b'end']}),
+             Bar(5, 4)]
+    return Song('odd_meters', bars)
+
+
+def seven_eight():
+    """7/8 from the first bar, two bars of intro, 5/8 on a bar without words."""
+    bars = [Bar(7, 8), Bar(7, 8),
+            Bar(7, 8, {1: [b'one '], 3: [b'two '], 5: [b'three '], 7: [b'four ']}),
+            Bar(5, 8),
+            Bar(5, 8, {2: [b'five '], 5: [b'six ']}),
+            Bar(7, 8, {7: [b'seven']}),
+            Bar(7, 8)]
+    return Song('seven_eight', bars)
+
+
+def six_eight():
+    """6/8 from the first bar, words from its first beat."""
+    bars = [Bar(6, 8, {1: [b'Row, '], 4: [b'row, ']}),
+            Bar(6, 8, {1: [b'row '], 3: [b'your '], 6: [b'boat ']}),
+            Bar(6, 8, {1: [b'Gent'], 2: [b'ly '], 3: [b'down '], 4: [b'the '], 5: [b'stre'],
+                       6: [b'am ']}),
+            Bar(6, 8, {2: [b'Mer'], 3: [b'ri'], 4: [b'ly, ']}),
+            Bar(6, 8)]
+    return Song('six_eight', bars)
+
+
+def shift_jis():
+    """Japanese words: a katakana whose trail byte is a letter (ア, 83 41) at
+    a line break before a Latin word, trail bytes 5C, half-width katakana,
+    syllables joined on one beat, and values the converter drops."""
+    wide = _sjis('あ' * 14) + b'x'  # 29 bytes: kept, and it widens the reserve
+    bars = [Bar(4, 4, {1: [wide], 2: [_sjis('さくら' * 3)], 3: [_sjis('ア')], 4: [b'Latin ']}),
+            Bar(4, 4, {1: [_sjis('ソ'), _sjis('表')], 2: [_sjis('ﾊﾝｶｸ')], 3: [b'@WMODE(11)'],
+                       4: [_sjis('能'), b'^x']}),
+            Bar(4, 4, {1: [_sjis('あ' * 15)], 2: [_sjis('終')], 4: [_sjis('り')]}),
+            Bar(4, 4)]
+    return Song('shift_jis', bars)
+
+
+LATIN = [b'Antidisestablishmentaria', b'nism ', b'Wander', b'lust ', b'and ', b'long',
+         b'ing ', b'for ', b'the ', b'moun', b'tains ', b'Supercalifragilistic',
+         b'expialidocious ', b'weht;', b'Incomprehensi', b'bilities ', b'sing', b'ing ']
+
+
+def long_latin():
+    """Text events in 4/4 with long Latin words: the lines wrap, break inside
+    words (hyphens) and pass the 24th screen line (scrolls)."""
+    bars, word = [], 0
+    for number in range(1, 91):
+        if number % 5 == 0:
+            bars.append(Bar(4, 4))
+            continue
+        words = {}
+        for beat in range(1, 5):
+            words[beat] = [LATIN[word % len(LATIN)]]
+            word += 1
+        bars.append(Bar(4, 4, words))
+    bars.append(Bar(4, 4))
+    return Song('long_latin', bars, text_events=True)
+
+
+def denominator_changes():
+    """4/4, then 6/8 (on a bar with words), 4/4, 2/2 (on a bar without words)
+    and 3/8: every change of the denominator."""
+    bars = [Bar(4, 4, {1: [b'a '], 3: [b'b ']}),
+            Bar(4, 4, {4: [b'c ']}),
+            Bar(6, 8, {1: [b'd '], 4: [b'e ']}),
+            Bar(6, 8, {6: [b'f ']}),
+            Bar(4, 4, {1: [b'g '], 2: [b'h ']}),
+            Bar(2, 2),
+            Bar(2, 2, {2: [b'i ']}),
+            Bar(3, 8, {1: [b'j '], 3: [b'k ']}),
+            Bar(3, 8)]
+    return Song('denominator_changes', bars)
+
+
+# Songs whose denominator never changes: every word shows one beat late.
+EXACT_SONGS = [odd_meters, seven_eight, six_eight, shift_jis, long_latin]
