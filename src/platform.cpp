@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -14,18 +15,23 @@ namespace lyraskein {
 
 namespace {
 
-std::string ErrorText(const std::string& path) { return path + ": " + std::strerror(errno); }
+std::string ErrorText(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
 
 void WriteAll(int fd, std::string_view bytes, const std::string& name) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) UnexpectedFailure("cannot write output", ErrorText(name));
+    if (written <= 0) {
+      UnexpectedFailure("cannot write output", ErrorText(name, written < 0 ? errno : ENOSPC));
+    }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
-// Standard output, a device or a FIFO: written as it goes.
+// Standard output, a device or a FIFO: written as it goes, since there is no
+// file to keep and nothing to rename.
 class DirectOutput : public OutputFile {
  public:
   DirectOutput(int fd, bool owned, std::string name) : fd_(fd), owned_(owned), name_(std::move(name)) {}
@@ -34,11 +40,9 @@ class DirectOutput : public OutputFile {
   }
   void Write(std::string_view bytes) override { WriteAll(fd_, bytes, name_); }
   void Commit() override {
-    if (owned_ && ::close(fd_) != 0) {
-      owned_ = false;
-      UnexpectedFailure("cannot write output", ErrorText(name_));
-    }
+    if (!owned_) return;
     owned_ = false;
+    if (::close(fd_) != 0) UnexpectedFailure("cannot write output", ErrorText(name_, errno));
   }
 
  private:
@@ -49,7 +53,7 @@ class DirectOutput : public OutputFile {
 
 // A regular file: the script goes to a temporary file beside the target and
 // replaces it only once complete, so a failed run never leaves a half script
-// where the old one was.
+// where the old one was, and never leaves the temporary file behind.
 class ReplacingOutput : public OutputFile {
  public:
   ReplacingOutput(int fd, std::string tempPath, std::string targetPath)
@@ -60,14 +64,13 @@ class ReplacingOutput : public OutputFile {
   }
   void Write(std::string_view bytes) override { WriteAll(fd_, bytes, targetPath_); }
   void Commit() override {
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-      fd_ = -1;
-      UnexpectedFailure("cannot write output", ErrorText(targetPath_));
-    }
+    // On disk before the rename: a crash then leaves the old script or the
+    // new one, never an empty file under the target's name.
+    int error = ::fsync(fd_) != 0 ? errno : 0;
+    if (::close(fd_) != 0 && error == 0) error = errno;
     fd_ = -1;
-    if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
-      UnexpectedFailure("cannot write output", ErrorText(targetPath_));
-    }
+    if (error == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) error = errno;
+    if (error != 0) UnexpectedFailure("cannot write output", ErrorText(targetPath_, error));
     committed_ = true;
   }
 
@@ -84,7 +87,8 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A link keeps being a link: the file it leads to receives the script.
+// A link keeps being a link: the file it leads to receives the script. A
+// dangling link is followed too, so its target gets created.
 std::string ResolveLinks(const std::string& path) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
@@ -105,21 +109,61 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-std::unique_ptr<OutputFile> CreateReplacing(const std::string& target, mode_t mode) {
+// What the replaced file had, so the new one is the same file to its users.
+struct Keep {
+  mode_t mode;
+  bool owner = false;  // also give the new file the old file's owner and group
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// ".NAME.lyraskein-XXXXXX" in the target's folder: hidden, recognisable, and
+// on the same file system so the rename can't fail for crossing one. A long
+// NAME is cut so the temporary name stays within the 255 bytes a folder
+// entry may have.
+std::string TempTemplate(const std::string& target) {
+  constexpr std::size_t kLongestKeptName = 200;
   std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                     "." + base + ".lyraskein-XXXXXX";
+  return folder + "." + base.substr(0, kLongestKeptName) + ".lyraskein-XXXXXX";
+}
+
+std::unique_ptr<OutputFile> CreateReplacing(const std::string& target, const Keep& keep) {
+  std::string temp = TempTemplate(target);
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
-  if (::fchmod(fd, mode) != 0) {
+  // Only root may give a file away; anyone else gets a file of their own.
+  if (keep.owner) (void)!::fchown(fd, keep.uid, keep.gid);
+  if (::fchmod(fd, keep.mode) != 0) {
     ::close(fd);
     ::unlink(name.data());
     return nullptr;
   }
   return std::make_unique<ReplacingOutput>(fd, std::string(name.data()), target);
+}
+
+std::unique_ptr<OutputFile> CreateDirect(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<DirectOutput>(fd, true, path);
+}
+
+// A closed standard output or error would hand its number to the next file
+// opened, and a console message would then land in the input or the script.
+// A read-only /dev/null in its place keeps the number taken and makes every
+// write to it fail, as a write to a closed descriptor would.
+void HoldClosedConsole() {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int placeholder = ::open("/dev/null", O_RDONLY);
+    if (placeholder >= 0 && placeholder != fd) {
+      ::dup2(placeholder, fd);
+      ::close(placeholder);
+    }
+  }
 }
 
 class SystemPlatform : public Platform {
@@ -130,26 +174,29 @@ class SystemPlatform : public Platform {
   }
 
   std::string ReadInput(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) UnexpectedFailure("cannot read input", ErrorText(path));
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) UnexpectedFailure("cannot read input", ErrorText(path, errno));
     std::string content;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-      content.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) == 0) {
+      // The file actually read, whatever name or link led to it.
+      inputInfo_ = info;
+      haveInputInfo_ = true;
+      if (S_ISREG(info.st_mode)) content.reserve(static_cast<std::size_t>(info.st_size));
     }
     char block[1 << 16];
     for (;;) {
       ssize_t got = ::read(fd, block, sizeof block);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
+        int error = errno;
         ::close(fd);
-        UnexpectedFailure("cannot read input", ErrorText(path));
+        UnexpectedFailure("cannot read input", ErrorText(path, error));
       }
       if (got == 0) break;
       content.append(block, static_cast<std::size_t>(got));
     }
     ::close(fd);
-    if (::stat(path.c_str(), &inputInfo_) == 0) haveInputInfo_ = true;
     return content;
   }
 
@@ -158,25 +205,28 @@ class SystemPlatform : public Platform {
     if (path.empty()) return std::make_unique<DirectOutput>(STDOUT_FILENO, false, "standard output");
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
+      // Only a name that is simply not there yet can be created; a missing
+      // folder shows when the temporary file can't be made in it.
       if (errno != ENOENT) return nullptr;
-      return CreateReplacing(ResolveLinks(path), NewFileMode());
+      return CreateReplacing(ResolveLinks(path), Keep{NewFileMode()});
     }
     if (S_ISDIR(info.st_mode)) return nullptr;
+    if (!S_ISREG(info.st_mode)) return CreateDirect(path);
     if (IsInput(info, inputPath)) return nullptr;
-    if (!S_ISREG(info.st_mode)) {
-      int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-      if (fd < 0) return nullptr;
-      return std::make_unique<DirectOutput>(fd, true, path);
-    }
-    // Replacing needs write permission on the old file, as writing over it would.
-    if (::access(path.c_str(), W_OK) != 0) return nullptr;
-    return CreateReplacing(ResolveLinks(path), info.st_mode & 07777);
+    // Replacing needs the right to write the old file, as writing over it would.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
+    Keep keep{static_cast<mode_t>(info.st_mode & 07777), info.st_uid != ::geteuid() ||
+                                                           info.st_gid != ::getegid(),
+              info.st_uid, info.st_gid};
+    return CreateReplacing(ResolveLinks(path), keep);
   }
 
   void WriteStdout(std::string_view bytes) override { WriteQuietly(STDOUT_FILENO, bytes); }
   void WriteStderr(std::string_view bytes) override { WriteQuietly(STDERR_FILENO, bytes); }
 
  private:
+  // The same file under any name: a hard link, a symbolic link or the path
+  // itself. Replacing it would destroy the song being converted.
   bool IsInput(const struct stat& output, const std::string& inputPath) {
     struct stat input = inputInfo_;
     if (!haveInputInfo_ && ::stat(inputPath.c_str(), &input) != 0) return false;
@@ -200,6 +250,12 @@ class SystemPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeSystemPlatform() { return std::make_unique<SystemPlatform>(); }
+std::unique_ptr<Platform> MakeSystemPlatform() {
+  HoldClosedConsole();
+  // Past a file-size limit a write should fail and be reported, with the
+  // temporary file removed, rather than end the process by a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return std::make_unique<SystemPlatform>();
+}
 
 }  // namespace lyraskein

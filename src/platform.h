@@ -33,7 +33,9 @@ class Platform {
   virtual void WriteStderr(std::string_view bytes) = 0;
 };
 
-// The real operating system.
+// The real operating system. Also readies the process for it: a closed
+// standard output or error is held so no file takes its place, and a
+// file-size limit makes a write fail instead of ending the process.
 std::unique_ptr<Platform> MakeSystemPlatform();
 
 }  // namespace lyraskein

@@ -1,0 +1,369 @@
+// The output file on a real file system: the old script survives every failed
+// run byte for byte, no temporary file is left behind, links and permission
+// bits are kept, the input is never overwritten, and devices, pipes and a
+// closed console behave.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binary_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// WRDファイルの書き込みでエラーが発生しました。
+const std::string kWriteError =
+    "WRD\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC5\x83G\x83\x89\x81[\x82\xAA\x94\xAD"
+    "\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+    "B\r\n";
+
+const std::string kOldScript = "@WMODE(23)\r\n@LOCATE(1;1);\r\nold script, keep me\r\n";
+
+const std::string kSong = "songs/haendel_hallelujah.txt";
+
+std::set<std::string> Entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The script the program writes for a song into a plain new file: what
+// every other kind of output must receive too.
+std::string ScriptOf(const std::string& song) {
+  e2e::TempDir dir;
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(song), dir / "plain.wrd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string script = e2e::ReadFile(dir / "plain.wrd");
+  EXPECT_TRUE(script.starts_with("@WMODE(")) << "no script made from " << song;
+  return script;
+}
+
+// Runs a shell command line; "$0" is the lyraskein binary, "$1".. the `args`.
+e2e::RunResult Shell(const std::string& commands, const std::vector<std::string>& args) {
+  std::vector<std::string> shellArgs{"-c", commands, LYRASKEIN_BINARY};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  return e2e::RunLyraskein(shellArgs, "", "/bin/sh");
+}
+
+// A copy of a song with a time signature whose numerator is no number put
+// in at measure 30: everything before it is fine, the run fails late.
+std::string SongBrokenAtMeasure30(const std::string& song) {
+  std::istringstream lines(e2e::ReadFile(e2e::Fixture(song)));
+  std::string broken, line;
+  bool inserted = false;
+  while (std::getline(lines, line)) {
+    if (!inserted && line.find("\t00030:") != std::string::npos) {
+      broken += "1\t1\t--\t00030:01:000\t\x94\x8F\x8E\x71\x8B\x4C\x8D\x86\t\t3x/4 24 8\r\n";
+      inserted = true;
+    }
+    broken += line + "\n";
+  }
+  EXPECT_TRUE(inserted) << song << " has no measure 30";
+  return broken;
+}
+
+TEST(OutputFile, FailureLateInTheConversionKeepsTheOldScript) {
+  e2e::TempDir dir;
+  e2e::WriteFile(dir / "song.txt", SongBrokenAtMeasure30(kSong));
+  e2e::WriteFile(dir / "song.wrd", kOldScript);
+
+  e2e::RunResult run = e2e::RunLyraskein({dir / "song.txt", dir / "song.wrd"});
+
+  EXPECT_EQ(run.status, 217);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("\"3x\" is an invalid integer"), std::string::npos) << run.err;
+  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), kOldScript);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"song.txt", "song.wrd"}));
+}
+
+// A tmpfs of 8 KiB, mounted for one test: room for the old script, not for
+// the old and the new one together.
+class TinyFileSystem {
+ public:
+  explicit TinyFileSystem(const fs::path& where) : where_(where) {
+    fs::create_directories(where_);
+    if (::geteuid() != 0) {
+      reason_ = "mounting a tmpfs needs root (CI runs as root)";
+    } else if (::mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=8k") != 0) {
+      reason_ = std::string("mount of a tmpfs failed: ") + std::strerror(errno);
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~TinyFileSystem() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+TEST(OutputFile, FullDiskKeepsTheOldScriptAndLeavesNoTemporaryFile) {
+  e2e::TempDir dir;
+  TinyFileSystem disk(dir.path() / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "disk-full case not run: " << disk.reason();
+  const std::string old = kOldScript + std::string(3000, 'x') + "\r\n";
+  e2e::WriteFile(dir / "disk/song.wrd", old);
+  ASSERT_GT(ScriptOf(kSong).size() + old.size(), 8192u) << "the song must not fit";
+
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "disk/song.wrd"});
+
+  EXPECT_EQ(run.status, 217);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_EQ(e2e::ReadFile(dir / "disk/song.wrd"), old);
+  EXPECT_EQ(Entries(dir.path() / "disk"), (std::set<std::string>{"song.wrd"}));
+}
+
+TEST(OutputFile, FileSizeLimitEndsTheRunWithAReportNotASignal) {
+  e2e::TempDir dir;
+  e2e::WriteFile(dir / "song.wrd", kOldScript);
+
+  // One block of the shell's ulimit holds far less than the script.
+  e2e::RunResult run = Shell("ulimit -f 1 && exec \"$0\" \"$1\" \"$2\"",
+                             {e2e::Fixture(kSong), dir / "song.wrd"});
+
+  EXPECT_EQ(run.status, 217) << run.err;
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), kOldScript);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"song.wrd"}));
+}
+
+TEST(OutputFile, DeviceThatIsFullIsAnUnexpectedFailure) {
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), "/dev/full"});
+  EXPECT_EQ(run.status, 217);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
+}
+
+TEST(OutputFile, NullDeviceTakesTheScript) {
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), "/dev/null"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(OutputFile, FifoIsWrittenDirectly) {
+  e2e::TempDir dir;
+  e2e::RunResult run = Shell(
+      "mkfifo \"$2\" || exit 99; cat \"$2\" > \"$3\" & \"$0\" \"$1\" \"$2\"; s=$?; wait; exit $s",
+      {e2e::Fixture(kSong), dir / "pipe", dir / "received.wrd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(e2e::ReadFile(dir / "received.wrd"), ScriptOf(kSong));
+}
+
+TEST(OutputFile, InputThroughAPipeIsConverted) {
+  e2e::TempDir dir;
+  e2e::RunResult run =
+      Shell("cat \"$1\" | \"$0\" /dev/stdin \"$2\"", {e2e::Fixture(kSong), dir / "song.wrd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), ScriptOf(kSong));
+}
+
+// Ways to name the input file as the output; each returns the output path.
+struct SameFileCase {
+  const char* name;
+  fs::path (*nameInput)(const fs::path& input);
+};
+
+class OutputThatIsTheInput : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(OutputThatIsTheInput, IsRefusedAndTheInputLeftUntouched) {
+  e2e::TempDir dir;
+  const std::string song = e2e::ReadFile(e2e::Fixture(kSong));
+  e2e::WriteFile(dir / "song.txt", song);
+  const fs::path output = GetParam().nameInput(dir.path() / "song.txt");
+
+  e2e::RunResult run = e2e::RunLyraskein({dir / "song.txt", output.string()});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kWriteError);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(e2e::ReadFile(dir / "song.txt"), song);
+  for (const std::string& name : Entries(dir.path())) {
+    EXPECT_FALSE(name.starts_with(".")) << "left behind: " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputThatIsTheInput,
+    ::testing::Values(
+        SameFileCase{"SamePath", [](const fs::path& in) { return in; }},
+        SameFileCase{"SpeltDifferently",
+                     [](const fs::path& in) {
+                       fs::create_directory(in.parent_path() / "sub");
+                       return in.parent_path() / "sub" / ".." / "." / in.filename();
+                     }},
+        SameFileCase{"HardLink",
+                     [](const fs::path& in) {
+                       fs::path out = in.parent_path() / "song.wrd";
+                       fs::create_hard_link(in, out);
+                       return out;
+                     }},
+        SameFileCase{"SymbolicLink",
+                     [](const fs::path& in) {
+                       fs::path out = in.parent_path() / "song.wrd";
+                       fs::create_symlink(in.filename(), out);
+                       return out;
+                     }},
+        SameFileCase{"LinkToALink",
+                     [](const fs::path& in) {
+                       fs::path out = in.parent_path() / "song.wrd";
+                       fs::create_symlink(in, in.parent_path() / "middle");
+                       fs::create_symlink("middle", out);
+                       return out;
+                     }}),
+    [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
+
+TEST(OutputFile, InputGivenByAnotherNameThroughStandardInputIsRefused) {
+  e2e::TempDir dir;
+  const std::string song = e2e::ReadFile(e2e::Fixture(kSong));
+  e2e::WriteFile(dir / "song.txt", song);
+
+  e2e::RunResult run = Shell("exec \"$0\" /dev/stdin \"$1\" < \"$1\"", {dir / "song.txt"});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kWriteError);
+  EXPECT_EQ(e2e::ReadFile(dir / "song.txt"), song);
+}
+
+TEST(OutputFile, SymbolicLinkStaysALinkAndItsTargetGetsTheScript) {
+  e2e::TempDir dir;
+  fs::create_directory(dir.path() / "scripts");
+  e2e::WriteFile(dir / "scripts/real.wrd", kOldScript);
+  fs::create_symlink("scripts/real.wrd", dir.path() / "song.wrd");
+
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "song.wrd"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(fs::is_symlink(dir.path() / "song.wrd"));
+  EXPECT_EQ(fs::read_symlink(dir.path() / "song.wrd"), "scripts/real.wrd");
+  EXPECT_EQ(e2e::ReadFile(dir / "scripts/real.wrd"), ScriptOf(kSong));
+  EXPECT_EQ(Entries(dir.path() / "scripts"), (std::set<std::string>{"real.wrd"}));
+}
+
+TEST(OutputFile, DanglingSymbolicLinkGetsItsTargetCreated) {
+  e2e::TempDir dir;
+  fs::create_symlink("real.wrd", dir.path() / "song.wrd");
+
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "song.wrd"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "song.wrd"));
+  EXPECT_EQ(e2e::ReadFile(dir / "real.wrd"), ScriptOf(kSong));
+}
+
+TEST(OutputFile, ReplacingKeepsThePermissionBits) {
+  e2e::TempDir dir;
+  e2e::WriteFile(dir / "song.wrd", kOldScript);
+  fs::permissions(dir.path() / "song.wrd", static_cast<fs::perms>(0640));
+
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "song.wrd"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), ScriptOf(kSong));
+  EXPECT_EQ(fs::status(dir.path() / "song.wrd").permissions() & fs::perms::mask,
+            static_cast<fs::perms>(0640));
+}
+
+TEST(OutputFile, NewFileGetsTheUsualPermissionsUnderTheUmask) {
+  e2e::TempDir dir;
+  e2e::RunResult run =
+      Shell("umask 027 && exec \"$0\" \"$1\" \"$2\"", {e2e::Fixture(kSong), dir / "song.wrd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fs::status(dir.path() / "song.wrd").permissions() & fs::perms::mask,
+            static_cast<fs::perms>(0640));
+}
+
+TEST(OutputFile, ReadOnlyOldScriptIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; run as a user to see this";
+  e2e::TempDir dir;
+  e2e::WriteFile(dir / "song.wrd", kOldScript);
+  fs::permissions(dir.path() / "song.wrd", static_cast<fs::perms>(0444));
+
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "song.wrd"});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kWriteError);
+  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), kOldScript);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"song.wrd"}));
+}
+
+// Outputs that can't be created at all: the write-error stop.
+class UncreatableOutput : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UncreatableOutput, StopsWithTheWriteErrorAndMakesNothing) {
+  e2e::TempDir dir;
+  fs::create_directory(dir.path() / "folder");
+  e2e::WriteFile(dir / "plain.txt", "not a folder");
+  const std::set<std::string> before = Entries(dir.path());
+
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / GetParam()});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kWriteError);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Entries(dir.path()), before);
+  EXPECT_TRUE(fs::is_empty(dir.path() / "folder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UncreatableOutput,
+                         ::testing::Values("missing/song.wrd", "folder", "folder/",
+                                           "plain.txt/song.wrd", "missing/"));
+
+TEST(OutputFile, LongestFileNameIsStillWritten) {
+  e2e::TempDir dir;
+  const std::string name = std::string(251, 'n') + ".wrd";  // 255 bytes, the most a name has
+
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / name});
+
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(e2e::ReadFile(dir / name), ScriptOf(kSong));
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{name}));
+}
+
+TEST(OutputFile, ClosedStandardOutputFailsTheScriptWrittenThere) {
+  e2e::RunResult run = Shell("exec \"$0\" \"$1\" '' >&-", {e2e::Fixture(kSong)});
+  EXPECT_EQ(run.status, 217);
+  EXPECT_NE(run.err.find("standard output"), std::string::npos) << run.err;
+}
+
+TEST(OutputFile, ClosedStandardOutputLeavesAFileOutputAlone) {
+  e2e::TempDir dir;
+  e2e::RunResult run =
+      Shell("exec \"$0\" \"$1\" \"$2\" >&- 2>&-", {e2e::Fixture(kSong), dir / "song.wrd"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), ScriptOf(kSong));
+}
+
+TEST(OutputFile, ClosedConsoleNeverSendsAMessageIntoTheScript) {
+  e2e::TempDir dir;
+  e2e::WriteFile(dir / "song.txt", SongBrokenAtMeasure30(kSong));
+  e2e::WriteFile(dir / "song.wrd", kOldScript);
+
+  e2e::RunResult run =
+      Shell("exec \"$0\" \"$1\" \"$2\" >&- 2>&-", {dir / "song.txt", dir / "song.wrd"});
+
+  EXPECT_EQ(run.status, 217);
+  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), kOldScript);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"song.txt", "song.wrd"}));
+}
+
+}  // namespace
