@@ -61,7 +61,6 @@ import mido  # noqa: E402
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import synthetic  # noqa: E402
-from synthetic import Bar, Song  # noqa: E402
 
 # Fast enough to play a song in a fraction of a second: the audio goes to a
 # null ALSA device at a low rate, mono, one voice; the trace is the same.
@@ -102,6 +101,7 @@ def beat_grid(midi):
     new measure even when it cuts the previous one short."""
     sigs = signatures(midi)
     tpq = midi.ticks_per_beat
+    end = song_end(midi)
     grid = []
     measure, tick, index = 1, 0, 0
     bars_after_end = None
@@ -119,7 +119,7 @@ def beat_grid(midi):
             if start >= bar_end:
                 break
             grid.append((start, measure, beat, step))
-        if bar_end > song_end(midi) and bars_after_end is None:
+        if bar_end > end and bars_after_end is None:
             bars_after_end = 0
         if bars_after_end is not None:
             bars_after_end += 1
@@ -264,7 +264,8 @@ class Report:
         self.failures = {}
         self.words = 0
         self.songs = 0
-        self.seconds = []
+        self.convert_seconds = []
+        self.play_seconds = []
 
     def fail(self, song, message):
         self.failures.setdefault(song, []).append(message)
@@ -320,8 +321,10 @@ def convert_and_play(binary, midi, markers, event_list_path, report):
         workdir = pathlib.Path(tmp)
         started = time.monotonic()
         script = convert(binary, event_list_path, workdir)
+        converted = time.monotonic()
         trace = play(with_markers(midi, markers), script, workdir)
-        report.seconds.append(time.monotonic() - started)
+        report.convert_seconds.append(converted - started)
+        report.play_seconds.append(time.monotonic() - converted)
     return script, shown_texts(trace)
 
 
@@ -329,6 +332,11 @@ def check_song(name, midi_path, event_list_path, binary, report, script_check=No
     """Converts, plays and checks one song: every word on its beat plus one."""
     midi = mido.MidiFile(str(midi_path))
     grid = beat_grid(midi)
+    if len({step for *_, step in grid}) > 1:
+        # Each change costs a step of the old beat: see check_denominator_change.
+        report.fail(name, 'its denominator changes, which moves the words in this player; '
+                          'such songs have no place in the exact check')
+        return
     labels = [f'beat {measure}:{beat}' for _, measure, beat, _ in grid]
     script, shown = convert_and_play(binary, midi, [(tick, f'<<{label}>>') for (tick, *_), label
                                                     in zip(grid, labels)],
@@ -345,7 +353,8 @@ def check_song(name, midi_path, event_list_path, binary, report, script_check=No
             expected.append((text, placed, next_beat[placed]))
     compare(name, expected, shown, {label: i for i, label in enumerate(labels)}, report)
     verdict = 'FAILED' if name in report.failures else 'ok'
-    print(f'{name}: {len(expected)} words, {report.seconds[-1]:.2f} s, {verdict}')
+    print(f'{name}: {len(expected)} words, converted in {report.convert_seconds[-1]:.3f} s, '
+          f'played in {report.play_seconds[-1]:.2f} s, {verdict}')
 
 
 def check_real_songs(songs_dir, binary, report):
@@ -440,9 +449,10 @@ def main():
     report = Report()
     started = time.monotonic()
     CHECKS[args.check](args, report)
-    runs = report.seconds
-    print(f'{report.songs} songs, {report.words} words checked; conversion and play '
-          f'{sum(runs) / len(runs):.2f} s per song on average, {max(runs):.2f} s at most; '
+    plays = report.play_seconds or [0.0]
+    print(f'{report.songs} songs, {report.words} words checked; conversion at most '
+          f'{max(report.convert_seconds, default=0.0):.3f} s, play {sum(plays) / len(plays):.2f} s '
+          f'per song on average and {max(plays):.2f} s at most; '
           f'{time.monotonic() - started:.1f} s in all', flush=True)
     if report.failures:
         report.print_failures()
