@@ -36,7 +36,7 @@ def require_tools():
     """Makes sure mido and timidity can be had; skips visibly, or fails in CI."""
     missing = []
     try:
-        import mido  # noqa: F401
+        import mido  # noqa: F401 (only to see that it is there)
     except ImportError:
         # python3-mido is a Debian package: it lives with the system interpreter,
         # which need not be the first python3 on PATH.
@@ -239,7 +239,8 @@ def play(midi, script, workdir):
     result = subprocess.run(TIMIDITY + ['song.mid'], cwd=workdir, env=env,
                             capture_output=True, timeout=120)
     if result.returncode != 0:
-        raise RuntimeError(f'timidity failed ({result.returncode}): {result.stderr.decode(errors="replace")}')
+        raise RuntimeError(f'timidity failed ({result.returncode}): '
+                           f'{result.stderr.decode(errors="replace")}')
     return result.stdout
 
 
@@ -248,8 +249,8 @@ def convert(binary, event_list_path, workdir):
     result = subprocess.run([binary, str(event_list_path), str(script_path)],
                             capture_output=True, timeout=60)
     if result.returncode != 0:
-        raise RuntimeError(f'lyraskein failed ({result.returncode}): '
-                           f'{result.stdout.decode(errors="replace")}{result.stderr.decode(errors="replace")}')
+        said = (result.stdout + result.stderr).decode(errors='replace')
+        raise RuntimeError(f'lyraskein failed ({result.returncode}): {said}')
     return script_path.read_bytes()
 
 

@@ -166,7 +166,9 @@ def shift_jis():
     a line break before a Latin word, trail bytes 5C, half-width katakana,
     syllables joined on one beat, and values the converter drops."""
     wide = _sjis('あ' * 14) + b'x'  # 29 bytes: kept, and it widens the reserve
-    bars = [Bar(4, 4, {1: [wide], 2: [_sjis('さくら' * 3)], 3: [_sjis('ア')], 4: [b'Latin ']}),
+    # 29 + 18 + 2 bytes bring the column past the wrap limit right after ア.
+    bars = [Bar(4, 4, {1: [wide], 2: [_sjis('さくら' * 3)], 3: [_sjis('ア')],
+                       4: [b'Latin ']}),
             Bar(4, 4, {1: [_sjis('ソ'), _sjis('表')], 2: [_sjis('ﾊﾝｶｸ')], 3: [b'@WMODE(11)'],
                        4: [_sjis('能'), b'^x']}),
             Bar(4, 4, {1: [_sjis('あ' * 15)], 2: [_sjis('終')], 4: [_sjis('り')]}),
