@@ -81,7 +81,10 @@ void FillSignatures(MeasureTable& table, const EventList& events) {
     if (!numerator.empty()) current.numerator = numerator;
     if (!denominator.empty()) current.denominator = denominator;
   };
-  if (beforeFirst != nullptr) apply(beforeFirst);
+  // Only one entry is in force at measure 1, its own or else the last one
+  // before it; measure 1 has no previous measure, so a part that entry leaves
+  // empty is "4", never a part of an earlier entry.
+  if (table.measureCount >= 1 && at[1] == nullptr) at[1] = beforeFirst;
   for (std::int32_t m = 1; m <= table.measureCount; ++m) {
     if (at[static_cast<std::size_t>(m)] != nullptr) apply(at[static_cast<std::size_t>(m)]);
     table.MeasureData[static_cast<std::size_t>(m)].Numerator = current.numerator;

@@ -1,0 +1,228 @@
+// The command line and the console messages, on the real binary: exact bytes
+// on standard output, exit statuses, and which files a run leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "binary_runner.h"
+#include "event_lines.h"
+
+namespace {
+
+using e2e::Beat;
+using e2e::EmptyBeats;
+using e2e::Lyric;
+using e2e::Mode;
+using e2e::RunLyraskein;
+using e2e::RunResult;
+using e2e::Signature;
+using e2e::TempDir;
+
+// The expected console texts, Shift_JIS as `iconv -t CP932` gives them.
+
+// 使用方法: Lyraskein  <入力タブ区切りテキストファイル>  <出力WRDファイル>  [/nohyphen]
+// （"/nohyphen"は行末にハイフンを付けないオプションです）
+const std::string kUsage =
+    "\x8E\x67\x97\x70\x95\xFB\x96\x40\x3A\x20\x4C\x79\x72\x61\x73\x6B"
+    "\x65\x69\x6E\x20\x20\x3C\x93\xFC\x97\xCD\x83\x5E\x83\x75\x8B\xE6"
+    "\x90\xD8\x82\xE8\x83\x65\x83\x4C\x83\x58\x83\x67\x83\x74\x83\x40"
+    "\x83\x43\x83\x8B\x3E\x20\x20\x3C\x8F\x6F\x97\xCD\x57\x52\x44\x83"
+    "\x74\x83\x40\x83\x43\x83\x8B\x3E\x20\x20\x5B\x2F\x6E\x6F\x68\x79"
+    "\x70\x68\x65\x6E\x5D\x0D\x0A"
+    "\x81\x69\x22\x2F\x6E\x6F\x68\x79\x70\x68\x65\x6E\x22\x82\xCD\x8D"
+    "\x73\x96\x96\x82\xC9\x83\x6E\x83\x43\x83\x74\x83\x93\x82\xF0\x95"
+    "\x74\x82\xAF\x82\xC8\x82\xA2\x83\x49\x83\x76\x83\x56\x83\x87\x83"
+    "\x93\x82\xC5\x82\xB7\x81\x6A\x0D\x0A";
+
+// WRDファイルの書き込みでエラーが発生しました。
+const std::string kWriteError =
+    "\x57\x52\x44\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8F\x91\x82"
+    "\xAB\x8D\x9E\x82\xDD\x82\xC5\x83\x47\x83\x89\x81\x5B\x82\xAA\x94"
+    "\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42\x0D\x0A";
+
+// 入力ファイルが違うか、歌詞がないようです。
+const std::string kNoLyrics =
+    "\x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x88\xE1"
+    "\x82\xA4\x82\xA9\x81\x41\x89\xCC\x8E\x8C\x82\xAA\x82\xC8\x82\xA2"
+    "\x82\xE6\x82\xA4\x82\xC5\x82\xB7\x81\x42\x0D\x0A";
+
+// A one-measure song and its script.
+const std::string kSong = Signature(1, "4/4 24 8") + Lyric(1, 1, "a");
+const std::string kSongScript = Mode(23) + Beat(1, 1, "a") + EmptyBeats(3, 1, 2);
+
+// A song whose second text crosses the wrap limit (78 minus the 29 bytes of
+// the widest first beat) before a text that starts with a letter: hyphenated
+// unless the switch is given.
+const std::string kLongWord = "Supercalifragilisticexpialido";  // 29 bytes
+const std::string kHyphenSong =
+    Lyric(1, 1, kLongWord) + Lyric(1, 2, kLongWord) + Lyric(1, 3, "cious");
+std::string HyphenSongScript(bool hyphen) {
+  return Mode(23) + Beat(1, 1, kLongWord) + Beat(1, 30, kLongWord + (hyphen ? "-" : "")) +
+         Beat(2, 1, "cious") + Beat(2, 6);
+}
+
+TEST(CommandLine, WrongArgumentCountShowsUsage) {
+  TempDir dir;
+  e2e::WriteFile(dir / "in.txt", kSong);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {dir / "in.txt"},
+      {dir / "in.txt", dir / "out.wrd", "/nohyphen", "/nohyphen"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.size());
+    RunResult run = RunLyraskein(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.wrd"));
+  }
+}
+
+TEST(CommandLine, InputThatIsNoExistingFileShowsUsage) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  for (const std::string& input : {dir / "folder", dir / "missing.txt"}) {
+    SCOPED_TRACE(input);
+    RunResult run = RunLyraskein({input, dir / "out.wrd"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.wrd"));
+  }
+}
+
+TEST(CommandLine, SwitchIsTakenInAnyLetterCaseAndAnEmptyThirdArgumentAsNone) {
+  struct Case {
+    std::vector<std::string> extra;
+    bool hyphen;
+  };
+  const std::vector<Case> cases = {
+      {{}, true},
+      {{""}, true},
+      {{"/nohyphen"}, false},
+      {{"/NoHyphen"}, false},
+      {{"/NOHYPHEN"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra.empty() ? "(none)" : "\"" + c.extra[0] + "\"");
+    e2e::Conversion conversion = e2e::ConvertEvents(kHyphenSong, c.extra);
+    EXPECT_EQ(conversion.run.status, 0);
+    EXPECT_EQ(conversion.run.out, "");
+    EXPECT_EQ(conversion.script, HyphenSongScript(c.hyphen));
+  }
+}
+
+TEST(CommandLine, AnyOtherThirdArgumentShowsUsage) {
+  for (const char* third : {"-nohyphen", "/NOHYPHENS", "nohyphen", "/nohyphen ", "/"}) {
+    SCOPED_TRACE(third);
+    e2e::Conversion conversion = e2e::ConvertEvents(kSong, {third});
+    EXPECT_EQ(conversion.run.status, 1);
+    EXPECT_EQ(conversion.run.out, kUsage);
+    EXPECT_FALSE(conversion.created);
+  }
+}
+
+TEST(Output, EmptyOutputPathWritesTheScriptToStandardOutput) {
+  TempDir dir;
+  e2e::WriteFile(dir / "in.txt", kSong);
+  RunResult run = RunLyraskein({dir / "in.txt", ""});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kSongScript);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Output, OutputThatCannotBeCreatedIsAWriteError) {
+  TempDir dir;
+  e2e::WriteFile(dir / "in.txt", kSong);
+  for (const std::string& output : {dir / "missing/out.wrd", dir / "in.txt"}) {
+    SCOPED_TRACE(output);
+    RunResult run = RunLyraskein({dir / "in.txt", output});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kWriteError);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(e2e::ReadFile(dir / "in.txt"), kSong);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(Output, FailuresOfReadingShowBeforeTheOutputIsTried) {
+  TempDir dir;
+  e2e::WriteFile(dir / "in.txt", e2e::EventAt("0000x:01:000", e2e::kLyric, "a"));
+  RunResult badNumber = RunLyraskein({dir / "in.txt", dir / "missing/out.wrd"});
+  EXPECT_EQ(badNumber.status, 217);
+  EXPECT_EQ(badNumber.out, "");
+
+  e2e::WriteFile(dir / "in.txt", "");
+  RunResult empty = RunLyraskein({dir / "in.txt", dir / "missing/out.wrd"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.out, kNoLyrics);
+}
+
+TEST(Messages, NothingRetainedStopsWithTheNoLyricsMessage) {
+  const std::string header = "No.\tTr\tCh\t\x88\xCA\x92\x75\tEvent\tGate\tValue\r\n";
+  const std::string note = e2e::EventAt(e2e::Position(1, 1), "\xC9\xB0\xC4", "60");  // ﾉｰﾄ
+  // TAB, 歌詞, TAB outside the kind field: lyric mode with no lyric to keep.
+  const std::string markerElsewhere =
+      e2e::EventAt(e2e::Position(1, 1), "x", "\t\x89\xCC\x8E\x8C\t") + e2e::Text(1, 1, "a");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty file", ""},
+      {"header and notes only", header + note},
+      {"text events in lyric mode", markerElsewhere},
+      {"everything after a 1A byte", "\x1A" + kSong},
+  };
+  for (const auto& [name, events] : cases) {
+    SCOPED_TRACE(name);
+    e2e::Conversion conversion = e2e::ConvertEvents(events);
+    EXPECT_EQ(conversion.run.status, 1);
+    EXPECT_EQ(conversion.run.out, kNoLyrics);
+    EXPECT_EQ(conversion.run.err, "");
+    EXPECT_FALSE(conversion.created);
+  }
+}
+
+TEST(Messages, UnexpectedFailuresReportOnStandardErrorWithStatus217) {
+  const std::string lyricA = Lyric(1, 1, "a");
+  struct Case {
+    const char* name;
+    std::string events;
+    std::string report;  // must appear in the report
+  };
+  const std::vector<Case> cases = {
+      {"measure digits of a lyric", e2e::EventAt("0000x:01:000", e2e::kLyric, "a"),
+       "\"0000x\" is an invalid integer"},
+      {"measure digits of a time signature",
+       e2e::EventAt("0001x:01:000", e2e::kTimeSignature, "3/4") + lyricA,
+       "\"0001x\" is an invalid integer"},
+      {"beat digits of a lyric", e2e::EventAt("00001:1 :000", e2e::kLyric, "a"),
+       "\"1 \" is an invalid integer"},
+      {"zero denominator", Signature(1, "4/0 24 8") + lyricA, "Division by zero"},
+      {"numerator with a trailing blank", Signature(1, "3 /4 24 8") + lyricA,
+       "\"3 \" is an invalid integer"},
+      {"denominator that is no number", Signature(1, "3/4x 24 8") + lyricA,
+       "\"4x\" is an invalid integer"},
+      {"negative measure of a lyric", Lyric(-1, 1, "a") + lyricA, "\"-0001\""},
+      {"beat 0 of a lyric", Lyric(1, 0, "a"), "\"00\""},
+      {"numerator above 255", Signature(1, "256/4 24 8") + lyricA, "\"256\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::Conversion conversion = e2e::ConvertEvents(c.events);
+    EXPECT_EQ(conversion.run.status, 217);
+    EXPECT_EQ(conversion.run.out, "");
+    EXPECT_NE(conversion.run.err.find(c.report), std::string::npos) << conversion.run.err;
+    EXPECT_FALSE(conversion.created);
+  }
+}
+
+TEST(Input, EventListThroughAPipe) {
+  // `cat` makes the standard input of lyraskein a pipe, which can be read only once.
+  RunResult run = RunLyraskein({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, kSong,
+                               "/bin/sh");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kSongScript);
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
