@@ -297,8 +297,9 @@ def compare(name, expected, shown, order, report):
     on_beat = [len(by_marker.get(due, [])) == 1 and same_word(text, by_marker[due][0])
                for text, _, due in expected]
     # Every shown text left over belongs to a word that moved, or to none.
-    left = [(marker, seen) for marker, seen in shown
-            if not any(ok and marker == due for ok, (_, _, due) in zip(on_beat, expected))]
+    matched = {due for ok, (_, _, due) in zip(on_beat, expected) if ok}
+    due_markers = {due for _, _, due in expected}
+    left = [(marker, seen) for marker, seen in shown if marker not in matched]
     for ok, (text, placed, due) in zip(on_beat, expected):
         if ok:
             continue
@@ -311,8 +312,10 @@ def compare(name, expected, shown, order, report):
         instead = f'; {due} showed {", ".join(show(t) for t in seen)}' if seen else ''
         report.fail(name, f'word {show(text)} placed on {placed}: expected on {due}, '
                           f'shown on {moved[0] if moved else "no beat"}{instead}')
+    # Texts on a due beat were named with the word due there.
     for marker, seen in left:
-        report.fail(name, f'{show(seen)} shown on {marker}, where no word is due')
+        if marker not in due_markers:
+            report.fail(name, f'{show(seen)} shown on {marker}, where no word is due')
     report.songs += 1
     report.words += len(expected)
 
