@@ -1,5 +1,8 @@
 #include "event_list.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "shared.h"
 
 namespace lyraskein {
@@ -45,13 +48,18 @@ std::string_view VisibleInput(std::string_view input) {
 
 bool DetectLyricMode(std::string_view input) {
   // The marker holds no line-end byte, so searching the whole text finds
-  // exactly the lines that contain it.
+  // exactly the lines that contain it. Boyer-Moore-Horspool looks at about one
+  // byte in six here, where a search led by the frequent TAB would stop at
+  // every field of a text-mode file.
   static constexpr std::string_view kMarker = "\t\x89\xCC\x8E\x8C\t";
-  return VisibleInput(input).find(kMarker) != std::string_view::npos;
+  std::string_view visible = VisibleInput(input);
+  const std::boyer_moore_horspool_searcher searcher(kMarker.begin(), kMarker.end());
+  return std::search(visible.begin(), visible.end(), searcher) != visible.end();
 }
 
-ReadResult ReadEvents(std::string_view input, bool lyricMode) {
-  ReadResult result;
+std::int32_t ReadEvents(std::string_view input, bool lyricMode, EventSink& sink) {
+  std::int32_t measureCount = 0;
+  bool retainedAny = false;
   ForEachLine(VisibleInput(input), [&](std::string_view line) {
     for (int field = 1; field <= 3; ++field) SplitField(line);
     std::string_view position = SplitField(line);
@@ -61,12 +69,22 @@ ReadResult ReadEvents(std::string_view input, bool lyricMode) {
     SplitField(line);
     std::string_view value = ApplyValueRule(SplitField(line));
     std::string_view measure = Slice(position, 1, 5);
-    result.events.push_back(EventEntry{measure, Slice(position, 7, 2), eventKind, value});
-    result.measureCount = ParseInteger(measure);
+    measureCount = ParseInteger(measure);
+    retainedAny = true;
+    sink.Add(EventEntry{measure, Slice(position, 7, 2), eventKind, value});
   });
-  if (result.events.empty()) {
-    FatalStop(std::string(kNoLyricsMessage) + std::string(kLineEnd));
-  }
+  if (!retainedAny) FatalStop(std::string(kNoLyricsMessage) + std::string(kLineEnd));
+  return measureCount;
+}
+
+ReadResult ReadEvents(std::string_view input, bool lyricMode) {
+  struct Collector : EventSink {
+    void Add(const EventEntry& entry) override { events.push_back(entry); }
+    EventList events;
+  } collector;
+  ReadResult result;
+  result.measureCount = ReadEvents(input, lyricMode, collector);
+  result.events = std::move(collector.events);
   return result;
 }
 

@@ -47,14 +47,26 @@ void ForEachLine(std::string_view input, Visit visit) {
 // First pass: true when some line holds TAB, "歌詞", TAB anywhere in it.
 bool DetectLyricMode(std::string_view input);
 
+// Receives the retained events one at a time, in input order.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void Add(const EventEntry& entry) = 0;
+};
+
+// Second pass: keeps time signatures and, by `lyricMode`, either the lyric or
+// the text events, handing each to `sink` as it is read; a conversion never
+// holds them all at once. A value starting with "@" or "^" (player commands)
+// or of 30 bytes or more is emptied. Returns the measure of the last retained
+// line; stops the run when nothing is retained.
+std::int32_t ReadEvents(std::string_view input, bool lyricMode, EventSink& sink);
+
 struct ReadResult {
   EventList events;
   std::int32_t measureCount = 0;  // the measure of the last retained line
 };
 
-// Second pass: keeps time signatures and, by `lyricMode`, either the lyric or
-// the text events. A value starting with "@" or "^" (player commands) or of
-// 30 bytes or more is emptied. Stops the run when nothing is retained.
+// The same pass, collecting the events into a list.
 ReadResult ReadEvents(std::string_view input, bool lyricMode);
 
 }  // namespace lyraskein

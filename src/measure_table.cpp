@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
-#include "shared.h"
-
 namespace lyraskein {
 
 namespace {
-
-struct PlacedText {
-  std::int32_t measure;
-  std::int32_t beat;
-  std::string_view text;
-};
 
 struct Signature {
   std::string_view numerator;
@@ -22,103 +14,158 @@ struct Signature {
 // Measure numbers come from five bytes of digits; no table is larger.
 constexpr std::int32_t kMaxMeasure = 99999;
 
-// The lyric and text events with their positions converted, checked and
-// ordered by position (list order kept within a beat).
-std::vector<PlacedText> PlaceTexts(const EventList& events) {
-  std::vector<PlacedText> placed;
-  for (const EventEntry& entry : events) {
-    if (entry.kind == EventKind::kTimeSignature) continue;
-    std::int32_t measure = ParseInteger(entry.measure);
-    std::int32_t beat = ParseInteger(entry.beat);
-    if (measure < 0 || measure > kMaxMeasure) {
-      UnexpectedFailure("measure out of range", "measure \"" + std::string(entry.measure) +
-                                                    "\" has no place in the measure table");
-    }
-    if (beat < 1) {
-      UnexpectedFailure("beat out of range",
-                        "beat \"" + std::string(entry.beat) + "\" is not a beat of a measure");
-    }
-    placed.push_back(PlacedText{measure, beat, entry.value});
-  }
-  auto byPosition = [](const PlacedText& a, const PlacedText& b) {
-    return a.measure != b.measure ? a.measure < b.measure : a.beat < b.beat;
-  };
-  if (!std::is_sorted(placed.begin(), placed.end(), byPosition)) {
-    std::stable_sort(placed.begin(), placed.end(), byPosition);
-  }
-  return placed;
-}
-
-// For every measure, the last time-signature event placed exactly on it.
-std::vector<const EventEntry*> SignatureEvents(const EventList& events,
-                                               std::int32_t measureCount,
-                                               const EventEntry*& beforeFirst) {
-  std::vector<const EventEntry*> at(static_cast<std::size_t>(std::max(measureCount, 0)) + 1,
-                                   nullptr);
-  std::int32_t greatestBefore = 0;
-  beforeFirst = nullptr;
-  for (const EventEntry& entry : events) {
-    if (entry.kind != EventKind::kTimeSignature) continue;
-    std::int32_t measure = ParseInteger(entry.measure);
-    if (measure >= 1 && measure <= measureCount) {
-      at[static_cast<std::size_t>(measure)] = &entry;
-    } else if (measure < 1 && (beforeFirst == nullptr || measure >= greatestBefore)) {
-      beforeFirst = &entry;  // in force at measure 1 unless measure 1 has its own
-      greatestBefore = measure;
-    }
-  }
-  return at;
-}
-
-void FillSignatures(MeasureTable& table, const EventList& events) {
-  const EventEntry* beforeFirst = nullptr;
-  std::vector<const EventEntry*> at = SignatureEvents(events, table.measureCount, beforeFirst);
-  Signature current{"4", "4"};
-  auto apply = [&current](const EventEntry* entry) {
-    std::string_view numerator, denominator;
-    SplitTimeSignature(entry->value, numerator, denominator);
-    // A part left empty keeps the previous measure's.
-    if (!numerator.empty()) current.numerator = numerator;
-    if (!denominator.empty()) current.denominator = denominator;
-  };
-  // Only one entry is in force at measure 1, its own or else the last one
-  // before it; measure 1 has no previous measure, so a part that entry leaves
-  // empty is "4", never a part of an earlier entry.
-  if (table.measureCount >= 1 && at[1] == nullptr) at[1] = beforeFirst;
-  for (std::int32_t m = 1; m <= table.measureCount; ++m) {
-    if (at[static_cast<std::size_t>(m)] != nullptr) apply(at[static_cast<std::size_t>(m)]);
-    table.MeasureData[static_cast<std::size_t>(m)].Numerator = current.numerator;
-    table.MeasureData[static_cast<std::size_t>(m)].Denominator = current.denominator;
-  }
-}
-
-// Stores each beat's text; several events on one beat are joined in list order.
-void FillTexts(MeasureTable& table, const std::vector<PlacedText>& placed) {
-  for (std::size_t i = 0; i < placed.size();) {
-    std::size_t end = i + 1;
-    while (end < placed.size() && placed[end].measure == placed[i].measure &&
-           placed[end].beat == placed[i].beat) {
-      ++end;
-    }
-    std::string_view text = placed[i].text;
-    if (end - i > 1) {
-      std::string& joined = table.joinedTexts.emplace_back();
-      for (std::size_t j = i; j < end; ++j) joined += placed[j].text;
-      text = joined;
-    }
-    table.MeasureData[static_cast<std::size_t>(placed[i].measure)].Lyrics.Set(placed[i].beat,
-                                                                                text);
-    i = end;
+template <typename T>
+void SortByMeasure(std::vector<T>& items) {
+  auto byMeasure = [](const T& a, const T& b) { return a.measure < b.measure; };
+  // Input in order, the usual case, needs no sorting; stable keeps list order within a measure.
+  if (!std::is_sorted(items.begin(), items.end(), byMeasure)) {
+    std::stable_sort(items.begin(), items.end(), byMeasure);
   }
 }
 
 }  // namespace
 
-void LyricArrayType::Set(std::int32_t beat, std::string_view text) {
-  if (text.empty()) return;  // an emptied value still counts for the count, not the beat
-  std::size_t index = static_cast<std::size_t>(beat) - 1;
-  if (index >= beats_.size()) beats_.resize(index + 1);
-  beats_[index] = text;
+void MeasureTableBuilder::Add(const EventEntry& entry) {
+  if (failure_) return;
+  try {
+    if (entry.kind == EventKind::kTimeSignature) {
+      signatures_.push_back(SignatureEvent{ParseInteger(entry.measure), entry.value});
+    } else {
+      AddText(entry);
+    }
+  } catch (RunStop& stop) {
+    failure_ = std::move(stop);
+  }
+}
+
+void MeasureTableBuilder::AddText(const EventEntry& entry) {
+  std::int32_t measure = ParseInteger(entry.measure);
+  std::int32_t beat = ParseInteger(entry.beat);
+  if (measure < 0 || measure > kMaxMeasure) {
+    UnexpectedFailure("measure out of range", "measure \"" + std::string(entry.measure) +
+                                                  "\" has no place in the measure table");
+  }
+  if (beat < 1) {
+    UnexpectedFailure("beat out of range",
+                      "beat \"" + std::string(entry.beat) + "\" is not a beat of a measure");
+  }
+  highestTextMeasure_ = std::max(highestTextMeasure_, measure);
+  // An emptied value still counts for the measure count, but adds nothing to its beat.
+  if (!entry.value.empty()) Place(PlacedText{measure, beat, entry.value});
+}
+
+// Input in order puts every text straight into its beat: a measure's run is
+// the last in beatTexts_ while its texts come in, and grows in place.
+void MeasureTableBuilder::Place(const PlacedText& placed) {
+  if (runs_.size() <= static_cast<std::size_t>(placed.measure)) {
+    runs_.resize(static_cast<std::size_t>(placed.measure) + 1);
+  }
+  BeatRun& run = runs_[static_cast<std::size_t>(placed.measure)];
+  if (run.size == 0) run.start = static_cast<std::uint32_t>(beatTexts_.size());
+  const auto beat = static_cast<std::uint32_t>(placed.beat);
+  if (beat > run.size) {
+    if (run.start + run.size != beatTexts_.size()) {
+      pending_.push_back(placed);
+      return;
+    }
+    run.size = beat;
+    beatTexts_.resize(run.start + run.size);
+  }
+  std::string_view& slot = beatTexts_[run.start + beat - 1];
+  if (slot.empty()) {
+    slot = placed.text;
+  } else {
+    pending_.push_back(placed);
+  }
+}
+
+// A beat's text in beatTexts_ always came before its pending texts in the
+// list, so joining it with them in their order keeps list order.
+void MeasureTableBuilder::PlacePending(MeasureTable& table) {
+  std::stable_sort(pending_.begin(), pending_.end(), [](const PlacedText& a, const PlacedText& b) {
+    return a.measure != b.measure ? a.measure < b.measure : a.beat < b.beat;
+  });
+  for (auto first = pending_.cbegin(); first != pending_.cend();) {
+    auto last = std::find_if(first, pending_.cend(), [first](const PlacedText& placed) {
+      return placed.measure != first->measure;
+    });
+    PlaceMeasurePending(first, last, table);
+    first = last;
+  }
+}
+
+void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,
+                                              std::vector<PlacedText>::const_iterator last,
+                                              MeasureTable& table) {
+  BeatRun& run = runs_[static_cast<std::size_t>(first->measure)];
+  const auto highestBeat = static_cast<std::uint32_t>(std::prev(last)->beat);
+  if (highestBeat > run.size) {
+    // The run can't grow where it is: it moves to the end, once per measure.
+    const auto start = static_cast<std::uint32_t>(beatTexts_.size());
+    beatTexts_.resize(start + highestBeat);
+    std::copy_n(beatTexts_.begin() + run.start, run.size, beatTexts_.begin() + start);
+    run = BeatRun{start, highestBeat};
+  }
+  for (auto text = first; text != last;) {
+    auto beatEnd = std::find_if(text, last, [text](const PlacedText& placed) {
+      return placed.beat != text->beat;
+    });
+    std::string_view& slot = beatTexts_[run.start + static_cast<std::uint32_t>(text->beat) - 1];
+    if (slot.empty() && std::next(text) == beatEnd) {
+      slot = text->text;
+    } else {
+      std::string& joined = table.joinedTexts.emplace_back(slot);
+      for (; text != beatEnd; ++text) joined += text->text;
+      slot = joined;
+    }
+    text = beatEnd;
+  }
+}
+
+// Every measure takes the signature in force at it: that of the last entry on
+// it, a part left empty keeping the previous measure's.
+void MeasureTableBuilder::FillSignatures(MeasureTable& table) {
+  SortByMeasure(signatures_);
+  Signature current{"4", "4"};
+  auto apply = [&current](const SignatureEvent& event) {
+    std::string_view numerator, denominator;
+    SplitTimeSignature(event.value, numerator, denominator);
+    if (!numerator.empty()) current.numerator = numerator;
+    if (!denominator.empty()) current.denominator = denominator;
+  };
+  auto next = signatures_.cbegin();
+  // Only one entry is in force at measure 1, its own or else the last one
+  // before it; measure 1 has no previous measure, so a part that entry leaves
+  // empty is "4", never a part of an earlier entry.
+  const SignatureEvent* inForce = nullptr;
+  for (; next != signatures_.cend() && next->measure < 1; ++next) inForce = &*next;
+  for (std::int32_t m = 1; m <= table.measureCount; ++m) {
+    if (m > 1) inForce = nullptr;
+    for (; next != signatures_.cend() && next->measure == m; ++next) inForce = &*next;
+    if (inForce != nullptr) apply(*inForce);
+    table.MeasureData[static_cast<std::size_t>(m)].Numerator = current.numerator;
+    table.MeasureData[static_cast<std::size_t>(m)].Denominator = current.denominator;
+  }
+}
+
+MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
+  if (failure_) throw *failure_;
+  MeasureTable table;
+  table.measureCount = measureCount;
+  if (highestTextMeasure_ >= 0) table.measureCount = std::max(measureCount, highestTextMeasure_);
+  if (table.measureCount > kMaxMeasure) {
+    UnexpectedFailure("measure out of range",
+                      "measure " + std::to_string(table.measureCount) + " is beyond the table");
+  }
+  table.MeasureData.resize(static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1);
+  PlacePending(table);
+  table.beatTexts = std::move(beatTexts_);
+  for (std::size_t m = 0; m < runs_.size(); ++m) {
+    table.MeasureData[m].Lyrics =
+        LyricArrayType(table.beatTexts.data() + runs_[m].start, runs_[m].size);
+  }
+  FillSignatures(table);
+  return table;
 }
 
 void SplitTimeSignature(std::string_view value, std::string_view& numerator,
@@ -130,18 +177,9 @@ void SplitTimeSignature(std::string_view value, std::string_view& numerator,
 }
 
 MeasureTable BuildMeasureData(const EventList& events, std::int32_t measureCount) {
-  std::vector<PlacedText> placed = PlaceTexts(events);
-  MeasureTable table;
-  table.measureCount = measureCount;
-  if (!placed.empty()) table.measureCount = std::max(measureCount, placed.back().measure);
-  if (table.measureCount > kMaxMeasure) {
-    UnexpectedFailure("measure out of range",
-                      "measure " + std::to_string(table.measureCount) + " is beyond the table");
-  }
-  table.MeasureData.resize(static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1);
-  FillSignatures(table, events);
-  FillTexts(table, placed);
-  return table;
+  MeasureTableBuilder builder;
+  for (const EventEntry& entry : events) builder.Add(entry);
+  return builder.Finish(measureCount);
 }
 
 }  // namespace lyraskein

@@ -4,28 +4,33 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "event_list.h"
+#include "shared.h"
 
 namespace lyraskein {
 
-// The text of each beat of a measure, beats counted from 1. Holds as many
-// beats as the measure's texts reach (usually up to 12, more for 16/16);
-// a beat without text reads as empty.
+// The text of each beat of a measure, beats counted from 1: a view of the
+// measure's run in the table's beat texts. Holds as many beats as the
+// measure's texts reach (usually up to 12, more for 16/16); a beat without
+// text reads as empty.
 class LyricArrayType {
  public:
+  LyricArrayType() = default;
+  LyricArrayType(const std::string_view* beats, std::size_t size) : beats_(beats), size_(size) {}
   std::string_view operator[](std::int64_t beat) const {
-    if (beat < 1 || beat > static_cast<std::int64_t>(beats_.size())) return {};
+    if (beat < 1 || beat > static_cast<std::int64_t>(size_)) return {};
     return beats_[static_cast<std::size_t>(beat - 1)];
   }
-  void Set(std::int32_t beat, std::string_view text);
-  std::size_t size() const { return beats_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
-  std::vector<std::string_view> beats_;
+  const std::string_view* beats_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 struct MeasureDataType {
@@ -35,16 +40,71 @@ struct MeasureDataType {
 };
 
 struct MeasureTable {
+  MeasureTable() = default;
+  MeasureTable(MeasureTable&&) = default;
+  MeasureTable& operator=(MeasureTable&&) = default;
+  // A copy's Lyrics would still point into the original's beat texts.
+  MeasureTable(const MeasureTable&) = delete;
+  MeasureTable& operator=(const MeasureTable&) = delete;
+
   std::vector<MeasureDataType> MeasureData;  // indexes 0 to measureCount
   std::int32_t measureCount = 0;
+  // The beat texts of all measures in one array, each measure's beats in one
+  // run of it: one allocation for the whole song rather than one a measure.
+  std::vector<std::string_view> beatTexts;
   // Beat texts joined from several events; the deque keeps them in place.
   std::deque<std::string> joinedTexts;
 };
 
-// Builds the table from the retained events. Every measure from 1 to the
-// count gets the time signature in force at it (4/4 before the first one),
-// and the texts of each beat joined in list order. Lyric or text events
-// past `measureCount` grow the table.
+// Builds the table from events handed over one at a time, so that a
+// conversion never keeps the events themselves: only each beat's text, as a
+// view into the input. Every measure from 1 to the count gets the time
+// signature in force at it (4/4 before the first one), and the texts of each
+// beat joined in list order. Lyric or text events past the count grow the table.
+class MeasureTableBuilder : public EventSink {
+ public:
+  void Add(const EventEntry& entry) override;
+
+  // The table for `measureCount` measures. A position that Add found without
+  // a place in the table ends the run here, so that a fault the reader finds
+  // later in the input is reported first, as it would be with the whole list
+  // read before the table is built.
+  MeasureTable Finish(std::int32_t measureCount);
+
+ private:
+  struct BeatRun {  // where a measure's beats lie in beatTexts_
+    std::uint32_t start = 0;
+    std::uint32_t size = 0;
+  };
+  struct PlacedText {
+    std::int32_t measure;
+    std::int32_t beat;
+    std::string_view text;
+  };
+  struct SignatureEvent {
+    std::int32_t measure;
+    std::string_view value;
+  };
+
+  void AddText(const EventEntry& entry);
+  void Place(const PlacedText& placed);
+  void PlacePending(MeasureTable& table);
+  void PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,
+                           std::vector<PlacedText>::const_iterator last, MeasureTable& table);
+  void FillSignatures(MeasureTable& table);
+
+  std::vector<BeatRun> runs_;  // by measure, up to the highest with text
+  std::vector<std::string_view> beatTexts_;
+  // Texts that can't go straight into their beat: a second text for a beat,
+  // or a beat past the run of a measure that is no longer the last one (input
+  // out of order). Placed by Finish, in list order.
+  std::vector<PlacedText> pending_;
+  std::vector<SignatureEvent> signatures_;
+  std::int32_t highestTextMeasure_ = -1;  // -1: no lyric or text event yet
+  std::optional<RunStop> failure_;
+};
+
+// The whole table from a list of events, as the builder makes it.
 MeasureTable BuildMeasureData(const EventList& events, std::int32_t measureCount);
 
 // Numerator and denominator of a time-signature value such as "6/8 24 8":

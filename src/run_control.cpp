@@ -53,8 +53,10 @@ class StringSink : public ScriptSink {
 
 void Prepare(RunContext& run, std::string_view input) {
   run.LyricMode = DetectLyricMode(input);
-  run.read = ReadEvents(input, run.LyricMode);
-  run.table = BuildMeasureData(run.read.events, run.read.measureCount);
+  // The events go straight from the reader into the table, never all held at once.
+  MeasureTableBuilder builder;
+  run.MeasureCount = ReadEvents(input, run.LyricMode, builder);
+  run.table = builder.Finish(run.MeasureCount);
   run.MaxLyricWidth = ComputeMaxLyricWidth(run.table);
 }
 

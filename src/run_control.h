@@ -24,7 +24,7 @@ struct RunContext {
   RunSettings settings;
   std::string input;
   bool LyricMode = false;
-  ReadResult read;  // the EventList and MeasureCount
+  std::int32_t MeasureCount = 0;
   MeasureTable table;
   std::int64_t MaxLyricWidth = 0;
 };

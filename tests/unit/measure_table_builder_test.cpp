@@ -1,0 +1,99 @@
+// The table built as the reader streams its events in: out-of-order input,
+// joins that come late, and faults reported in the order the reader meets them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "event_list.h"
+#include "measure_table.h"
+#include "run_control.h"
+#include "shared.h"
+
+namespace lyraskein {
+namespace {
+
+EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_view value) {
+  return EventEntry{measure, beat, EventKind::kLyric, value};
+}
+
+std::vector<std::string> Beats(const MeasureTable& table, std::size_t measure) {
+  const LyricArrayType& lyrics = table.MeasureData[measure].Lyrics;
+  std::vector<std::string> beats;
+  for (std::size_t b = 1; b <= lyrics.size(); ++b) beats.emplace_back(lyrics[static_cast<std::int64_t>(b)]);
+  return beats;
+}
+
+// One line of a sequencer's event list, with its line end.
+std::string Event(const std::string& position, std::string_view kind, const std::string& value) {
+  return "1\t1\t--\t" + position + "\t" + std::string(kind) + "\t\t" + value + "\r\n";
+}
+
+TEST(MeasureTableBuilder, AMeasureComingBackAfterAnotherStillGrowsAndJoinsInListOrder) {
+  // Measure 1's beats are no longer the last ones stored when it comes back
+  // for beat 3 and for a second text on beat 1.
+  EventList events = {Lyric("00001", "01", "a"), Lyric("00002", "02", "b"),
+                      Lyric("00001", "03", "c"), Lyric("00002", "02", "e"),
+                      Lyric("00001", "01", "d"), Lyric("00003", "01", "f"),
+                      Lyric("00002", "01", "g"), Lyric("00001", "01", "h")};
+  MeasureTable table = BuildMeasureData(events, 3);
+  EXPECT_EQ(Beats(table, 1), (std::vector<std::string>{"adh", "", "c"}));
+  EXPECT_EQ(Beats(table, 2), (std::vector<std::string>{"g", "be"}));
+  EXPECT_EQ(Beats(table, 3), (std::vector<std::string>{"f"}));
+}
+
+TEST(MeasureTableBuilder, EmptiedValuesNeitherFillNorJoinABeat) {
+  EventList events = {Lyric("00001", "02", ""), Lyric("00001", "01", ""),
+                      Lyric("00001", "01", "x"), Lyric("00001", "01", "")};
+  MeasureTable table = BuildMeasureData(events, 1);
+  EXPECT_EQ(Beats(table, 1), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(table.MeasureData[1].Lyrics[1].data(), events[2].value.data());  // a view, not a copy
+}
+
+TEST(MeasureTableBuilder, TheTableOutlivesTheBuilderAndSurvivesAMove) {
+  MeasureTable moved;
+  {
+    MeasureTableBuilder builder;
+    builder.Add(Lyric("00001", "01", "la"));
+    builder.Add(Lyric("00001", "01", "li"));
+    MeasureTable table = builder.Finish(1);
+    moved = std::move(table);
+  }
+  EXPECT_EQ(moved.MeasureData[1].Lyrics[1], "lali");
+}
+
+TEST(ConvertEventList, AFaultTheReaderFindsLaterStillComesFirst) {
+  // Line 1's beat has no place in the table, line 2's measure is not a
+  // number: the whole list is read before the table is built, so the
+  // measure is the fault reported.
+  const std::string input = Event("00001:00:000", kKindLyric, "a") +
+                            Event("0000x:01:000", kKindLyric, "b");
+  try {
+    ConvertEventList(input, false);
+    FAIL() << "converted";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+    EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
+  }
+  // Without the later fault, the beat is reported.
+  try {
+    ConvertEventList(Event("00001:00:000", kKindLyric, "a"), false);
+    FAIL() << "converted";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.failureKind, "beat out of range");
+  }
+}
+
+TEST(ConvertEventList, OnlyTheFirstFaultOfTheTableIsReported) {
+  const std::string input = Event("00001:00:000", kKindLyric, "a") +
+                            Event("-0001:01:000", kKindLyric, "b");
+  try {
+    ConvertEventList(input, false);
+    FAIL() << "converted";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.failureKind, "beat out of range");
+  }
+}
+
+}  // namespace
+}  // namespace lyraskein
