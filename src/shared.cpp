@@ -17,13 +17,6 @@ std::string_view Slice(std::string_view text, std::size_t from, std::size_t coun
   return text.substr(from - 1, count);
 }
 
-std::string_view SplitField(std::string_view& line) {
-  std::size_t tab = line.find('\t');
-  std::string_view field = line.substr(0, tab);
-  line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
-  return field;
-}
-
 namespace {
 
 int DigitValue(char c) {
@@ -37,8 +30,10 @@ int DigitValue(char c) {
 
 bool TryParseInteger(std::string_view text, std::int32_t& value) {
   if (text.size() > 255) return false;
-  std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  // A plain loop, not find: the texts are a few bytes long.
+  std::size_t nul = 0;
+  while (nul < text.size() && text[nul] != '\0') ++nul;
+  text = text.substr(0, nul);
 
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

@@ -41,7 +41,16 @@ std::string_view Slice(std::string_view text, std::size_t from, std::size_t coun
 
 // Cuts the first TAB-separated field off `line`: the field is returned and
 // the line loses it and its TAB. Without a TAB the field is the whole line.
-std::string_view SplitField(std::string_view& line);
+// Inline, with a plain loop: the reader cuts seven fields off each of a
+// million lines, most of them a few bytes long, where a library search
+// costs more in calls than it saves.
+inline std::string_view SplitField(std::string_view& line) {
+  std::size_t tab = 0;
+  while (tab < line.size() && line[tab] != '\t') ++tab;
+  std::string_view field = line.substr(0, tab);
+  line.remove_prefix(tab < line.size() ? tab + 1 : tab);
+  return field;
+}
 
 // Decimal conversion of measure, beat, numerator and denominator texts:
 // leading blanks and TABs, an optional sign, an optional base prefix
