@@ -1,11 +1,14 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +20,44 @@ namespace {
 
 std::string ErrorText(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
+}
+
+// The input is the one large buffer of a run. Where every page fault is
+// costly (a virtual machine), taking it in 2 MiB pages rather than 4 KiB ones
+// makes reading a 35 MB event list several times faster. Only advice: a
+// system without huge pages reads it all the same.
+void AdviseHugePages(std::string& buffer) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + buffer.capacity()) & ~(kHugePage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)buffer;
+#endif
+}
+
+// Reads the rest of `fd` straight into `content`'s own buffer, growing it
+// only when full (a pipe); a regular file's size is reserved beforehand.
+// At most 1 MiB a read, so that the space opened for each read (and zeroed
+// by resize) stays in proportion to what comes in.
+void ReadAll(int fd, std::string& content, const std::string& path) {
+  constexpr std::size_t kMostPerRead = std::size_t{1} << 20;
+  for (;;) {
+    if (content.size() == content.capacity()) content.reserve(content.size() + (1 << 16));
+    const std::size_t used = content.size();
+    content.resize(used + std::min(content.capacity() - used, kMostPerRead));
+    ssize_t got = ::read(fd, content.data() + used, content.size() - used);
+    int error = errno;
+    content.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+    if (got < 0 && error == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      UnexpectedFailure("cannot read input", ErrorText(path, error));
+    }
+    if (got == 0) return;
+  }
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& name) {
@@ -182,20 +223,13 @@ class SystemPlatform : public Platform {
       // The file actually read, whatever name or link led to it.
       inputInfo_ = info;
       haveInputInfo_ = true;
-      if (S_ISREG(info.st_mode)) content.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char block[1 << 16];
-    for (;;) {
-      ssize_t got = ::read(fd, block, sizeof block);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        int error = errno;
-        ::close(fd);
-        UnexpectedFailure("cannot read input", ErrorText(path, error));
+      if (S_ISREG(info.st_mode)) {
+        // One byte more: the read that finds the end must not grow the buffer.
+        content.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        AdviseHugePages(content);
       }
-      if (got == 0) break;
-      content.append(block, static_cast<std::size_t>(got));
     }
+    ReadAll(fd, content, path);
     ::close(fd);
     return content;
   }
