@@ -103,7 +103,7 @@ void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_ite
     // The run can't grow where it is: it moves to the end, once per measure.
     const auto start = static_cast<std::uint32_t>(beatTexts_.size());
     beatTexts_.resize(start + highestBeat);
-    std::copy_n(beatTexts_.begin() + run.start, run.size, beatTexts_.begin() + start);
+    std::copy_n(beatTexts_.data() + run.start, run.size, beatTexts_.data() + start);
     run = BeatRun{start, highestBeat};
   }
   for (auto text = first; text != last;) {

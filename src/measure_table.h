@@ -2,17 +2,68 @@
 // signature and the text of each of its beats.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "event_list.h"
 #include "shared.h"
 
 namespace lyraskein {
+
+// A growing array of plain items in one block that grows by realloc: a large
+// block then moves by remapping its pages rather than copying them, so the
+// beat texts of a long song are written once, not once per doubling.
+template <typename T>
+class GrowingArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  GrowingArray() = default;
+  GrowingArray(GrowingArray&& other) noexcept { Swap(other); }
+  GrowingArray& operator=(GrowingArray&& other) noexcept {
+    Swap(other);
+    return *this;
+  }
+  ~GrowingArray() { std::free(items_); }
+
+  // New items are value-initialized (an empty text, a zero).
+  void resize(std::size_t size) {
+    if (size > capacity_) Grow(std::max(size, 2 * capacity_));
+    for (std::size_t i = size_; i < size; ++i) items_[i] = T{};
+    size_ = size;
+  }
+  T& operator[](std::size_t i) { return items_[i]; }
+  const T& operator[](std::size_t i) const { return items_[i]; }
+  T* data() { return items_; }
+  const T* data() const { return items_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void Grow(std::size_t capacity) {
+    void* grown = std::realloc(items_, capacity * sizeof(T));
+    if (grown == nullptr) throw std::bad_alloc();
+    items_ = static_cast<T*>(grown);
+    capacity_ = capacity;
+  }
+  void Swap(GrowingArray& other) noexcept {
+    std::swap(items_, other.items_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  T* items_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // The text of each beat of a measure, beats counted from 1: a view of the
 // measure's run in the table's beat texts. Holds as many beats as the
@@ -51,7 +102,7 @@ struct MeasureTable {
   std::int32_t measureCount = 0;
   // The beat texts of all measures in one array, each measure's beats in one
   // run of it: one allocation for the whole song rather than one a measure.
-  std::vector<std::string_view> beatTexts;
+  GrowingArray<std::string_view> beatTexts;
   // Beat texts joined from several events; the deque keeps them in place.
   std::deque<std::string> joinedTexts;
 };
@@ -93,8 +144,8 @@ class MeasureTableBuilder : public EventSink {
                            std::vector<PlacedText>::const_iterator last, MeasureTable& table);
   void FillSignatures(MeasureTable& table);
 
-  std::vector<BeatRun> runs_;  // by measure, up to the highest with text
-  std::vector<std::string_view> beatTexts_;
+  GrowingArray<BeatRun> runs_;  // by measure, up to the highest with text
+  GrowingArray<std::string_view> beatTexts_;
   // Texts that can't go straight into their beat: a second text for a beat,
   // or a beat past the run of a measure that is no longer the last one (input
   // out of order). Placed by Finish, in list order.
