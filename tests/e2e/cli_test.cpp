@@ -168,7 +168,7 @@ TEST(Messages, NothingRetainedStopsWithTheNoLyricsMessage) {
       e2e::EventAt(e2e::Position(1, 1), "x", "\t\x89\xCC\x8E\x8C\t") + e2e::Text(1, 1, "a");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"empty file", ""},
-      {"header and notes only", header + note},
+      {"header, notes and a line of four fields", header + note + "1\t1\t--\t00001:01:000\r\n"},
       {"text events in lyric mode", markerElsewhere},
       {"everything after a 1A byte", "\x1A" + kSong},
   };
