@@ -60,14 +60,11 @@ bool DetectLyricMode(std::string_view input) {
 std::int32_t ReadEvents(std::string_view input, bool lyricMode, EventSink& sink) {
   std::int32_t measureCount = 0;
   bool retainedAny = false;
-  ForEachLine(VisibleInput(input), [&](std::string_view line) {
-    for (int field = 1; field <= 3; ++field) SplitField(line);
-    std::string_view position = SplitField(line);
-    std::string_view kind = SplitField(line);
+  ForEachTabbedLine(VisibleInput(input), [&](const TabbedLine& line) {
     EventKind eventKind;
-    if (!Retained(kind, lyricMode, eventKind)) return;
-    SplitField(line);
-    std::string_view value = ApplyValueRule(SplitField(line));
+    if (!Retained(line.Field(5), lyricMode, eventKind)) return;
+    std::string_view position = line.Field(4);
+    std::string_view value = ApplyValueRule(line.Field(7));
     std::string_view measure = Slice(position, 1, 5);
     measureCount = ParseInteger(measure);
     retainedAny = true;

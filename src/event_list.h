@@ -28,20 +28,61 @@ inline constexpr std::string_view kKindText = "\xC3\xB7\xBD\xC4";               
 // The input as the reader sees it: everything before the first 1A byte.
 std::string_view VisibleInput(std::string_view input);
 
-// Calls `visit(line)` for every line of `input`; lines end at LF, CR LF or a
-// lone CR, and the line end is not part of the line.
+// One line of the input and where its first seven TABs are: enough to cut
+// out fields 1 to 7 without looking at the bytes again.
+class TabbedLine {
+ public:
+  static constexpr int kMostFields = 7;
+
+  std::string_view Text() const { return {begin_, static_cast<std::size_t>(end_ - begin_)}; }
+
+  // Field n (1 to 7) as SplitField would cut it: a missing field is empty.
+  std::string_view Field(int n) const {
+    if (n - 1 > tabCount_) return {};
+    const char* start = n == 1 ? begin_ : tabs_[n - 2] + 1;
+    const char* stop = n <= tabCount_ ? tabs_[n - 1] : end_;
+    return {start, static_cast<std::size_t>(stop - start)};
+  }
+
+ private:
+  template <typename Visit>
+  friend void ForEachTabbedLine(std::string_view input, Visit visit);
+
+  const char* begin_ = nullptr;
+  const char* end_ = nullptr;
+  const char* tabs_[kMostFields] = {};
+  int tabCount_ = 0;
+};
+
+// Calls `visit(line)` with a TabbedLine for every line of `input`; lines end
+// at LF, CR LF or a lone CR, and the line end is not part of the line. One
+// pass over the bytes: TAB, LF and CR are all below 0E, so most bytes cost a
+// single comparison.
 template <typename Visit>
-void ForEachLine(std::string_view input, Visit visit) {
+void ForEachTabbedLine(std::string_view input, Visit visit) {
   const char* p = input.data();
   const char* end = p + input.size();
   while (p < end) {
-    const char* start = p;
-    while (p < end && *p != '\n' && *p != '\r') ++p;
-    visit(std::string_view(start, static_cast<std::size_t>(p - start)));
+    TabbedLine line;
+    line.begin_ = p;
+    for (; p < end; ++p) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c > '\r') continue;
+      if (c == '\n' || c == '\r') break;
+      if (c == '\t' && line.tabCount_ < TabbedLine::kMostFields) line.tabs_[line.tabCount_++] = p;
+    }
+    line.end_ = p;
+    visit(static_cast<const TabbedLine&>(line));
     if (p < end && *p == '\r') ++p;
     else if (p < end) { ++p; continue; }
     if (p < end && *p == '\n') ++p;
   }
+}
+
+// Calls `visit(line)` with the text of every line of `input`, as above.
+template <typename Visit>
+void ForEachLine(std::string_view input, Visit visit) {
+  ForEachTabbedLine(input, [&visit](const TabbedLine& line) { visit(line.Text()); });
 }
 
 // First pass: true when some line holds TAB, "歌詞", TAB anywhere in it.

@@ -26,9 +26,23 @@ int DigitValue(char c) {
   return 99;
 }
 
+// The text as a sequencer writes it, such as "00012": up to nine decimal
+// digits and nothing else, which can't overflow. False for anything else.
+bool TryParsePlainDigits(std::string_view text, std::int32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  std::int32_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+  }
+  value = result;
+  return true;
+}
+
 }  // namespace
 
 bool TryParseInteger(std::string_view text, std::int32_t& value) {
+  if (TryParsePlainDigits(text, value)) return true;  // the usual case, three times a lyric line
   if (text.size() > 255) return false;
   // A plain loop, not find: the texts are a few bytes long.
   std::size_t nul = 0;
