@@ -228,6 +228,19 @@ def shown_texts(trace):
     return shown
 
 
+class RunFailed(Exception):
+    """The converter or the player did not end normally."""
+
+
+def ended(program, result):
+    if result.returncode == 0:
+        return
+    how = (f'was killed by signal {-result.returncode}' if result.returncode < 0
+           else f'ended with status {result.returncode}')
+    said = (result.stdout + result.stderr).decode(errors='replace').strip()
+    raise RunFailed(f'{program} {how}' + (f': {said[-2000:]}' if said else ''))
+
+
 def play(midi, script, workdir):
     """Plays midi with script as NAME.wrd beside it; gives the tracer's output."""
     home = workdir / 'home'
@@ -238,9 +251,7 @@ def play(midi, script, workdir):
     env = dict(os.environ, HOME=str(home))
     result = subprocess.run(TIMIDITY + ['song.mid'], cwd=workdir, env=env,
                             capture_output=True, timeout=120)
-    if result.returncode != 0:
-        raise RuntimeError(f'timidity failed ({result.returncode}): '
-                           f'{result.stderr.decode(errors="replace")}')
+    ended('timidity', result)
     return result.stdout
 
 
@@ -248,9 +259,7 @@ def convert(binary, event_list_path, workdir):
     script_path = workdir / 'converted.wrd'
     result = subprocess.run([binary, str(event_list_path), str(script_path)],
                             capture_output=True, timeout=60)
-    if result.returncode != 0:
-        said = (result.stdout + result.stderr).decode(errors='replace')
-        raise RuntimeError(f'lyraskein failed ({result.returncode}): {said}')
+    ended('lyraskein', result)
     return script_path.read_bytes()
 
 
@@ -342,9 +351,13 @@ def check_song(name, midi_path, event_list_path, binary, report, script_check=No
                           'such songs have no place in the exact check')
         return
     labels = [f'beat {measure}:{beat}' for _, measure, beat, _ in grid]
-    script, shown = convert_and_play(binary, midi, [(tick, f'<<{label}>>') for (tick, *_), label
-                                                    in zip(grid, labels)],
-                                     event_list_path, report)
+    markers = [(tick, f'<<{label}>>') for (tick, *_), label in zip(grid, labels)]
+    try:
+        script, shown = convert_and_play(binary, midi, markers, event_list_path, report)
+    except RunFailed as failure:
+        report.fail(name, str(failure))
+        print(f'{name}: FAILED')
+        return
     if script_check is not None:
         script_check(name, script, report)
     next_beat = dict(zip(labels, labels[1:]))
@@ -452,7 +465,10 @@ def main():
         parser.error('--songs is needed for words_on_beat')
     report = Report()
     started = time.monotonic()
-    CHECKS[args.check](args, report)
+    try:
+        CHECKS[args.check](args, report)
+    except RunFailed as failure:
+        report.fail(args.check, str(failure))
     plays = report.play_seconds or [0.0]
     print(f'{report.songs} songs, {report.words} words checked; conversion at most '
           f'{max(report.convert_seconds, default=0.0):.3f} s, play {sum(plays) / len(plays):.2f} s '
