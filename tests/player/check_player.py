@@ -349,6 +349,7 @@ def check_song(name, midi_path, event_list_path, binary, report, script_check=No
         # Each change costs a step of the old beat: see check_denominator_change.
         report.fail(name, 'its denominator changes, which moves the words in this player; '
                           'such songs have no place in the exact check')
+        print(f'{name}: FAILED')
         return
     labels = [f'beat {measure}:{beat}' for _, measure, beat, _ in grid]
     markers = [(tick, f'<<{label}>>') for (tick, *_), label in zip(grid, labels)]
@@ -395,7 +396,15 @@ def check_long_latin_script(name, script, report):
         report.fail(name, 'the text ending in ";" is not followed by a blank')
 
 
-SCRIPT_CHECKS = {'long_latin': check_long_latin_script}
+def check_shift_jis_script(name, script, report):
+    # ア must end a screen line before a Latin word, where a hyphen would be
+    # drawn if its trail byte 41 were taken for a letter.
+    katakana_a = '\r\nア\r\n@LOCATE(2;1);\r\n'.encode('cp932')
+    if katakana_a not in script:
+        report.fail(name, 'ア no longer ends the first screen line')
+
+
+SCRIPT_CHECKS = {'long_latin': check_long_latin_script, 'shift_jis': check_shift_jis_script}
 
 
 def check_synthetic_songs(binary, report):
