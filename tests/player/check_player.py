@@ -401,7 +401,7 @@ def check_shift_jis_script(name, script, report):
     # drawn if its trail byte 41 were taken for a letter.
     katakana_a = '\r\nア\r\n@LOCATE(2;1);\r\n'.encode('cp932')
     if katakana_a not in script:
-        report.fail(name, 'ア no longer ends the first screen line')
+        report.fail(name, 'the first screen line does not end with a bare ア')
 
 
 SCRIPT_CHECKS = {'long_latin': check_long_latin_script, 'shift_jis': check_shift_jis_script}
