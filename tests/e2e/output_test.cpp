@@ -162,8 +162,11 @@ TEST(OutputFile, NullDeviceTakesTheScript) {
 
 TEST(OutputFile, FifoIsWrittenDirectly) {
   e2e::TempDir dir;
+  // The reader gives up after a while, so a run that never opens the FIFO
+  // fails the test instead of hanging it.
   e2e::RunResult run = Shell(
-      "mkfifo \"$2\" || exit 99; cat \"$2\" > \"$3\" & \"$0\" \"$1\" \"$2\"; s=$?; wait; exit $s",
+      "mkfifo \"$2\" || exit 99; timeout 20 cat \"$2\" > \"$3\" & "
+      "\"$0\" \"$1\" \"$2\"; s=$?; wait; exit $s",
       {e2e::Fixture(kSong), dir / "pipe", dir / "received.wrd"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(e2e::ReadFile(dir / "received.wrd"), ScriptOf(kSong));

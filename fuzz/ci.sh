@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the conversion fuzzer with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, replays every input that once broke the program,
+# then fuzzes for a bounded time (FUZZ_SECONDS, 90 by default) from the
+# songs' event lists. Fails on any crash, hang, leak or sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${FUZZ_BUILD:-build-fuzz}
+seconds=${FUZZ_SECONDS:-90}
+
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 --target fuzz_conversion
+fuzzer="$build/fuzz_conversion"
+flags=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -dict=fuzz/conversion.dict)
+
+echo "== fuzz: replaying fuzz/regressions"
+"$fuzzer" "${flags[@]}" fuzz/regressions/*
+
+# The corpus grows in the build folder from run to run; the songs seed it.
+corpus="$build/corpus"
+mkdir -p "$corpus" "$build/findings"
+cp tests/fixtures/songs/*.txt fuzz/regressions/* "$corpus/"
+
+echo "== fuzz: ${seconds} s from $(ls "$corpus" | wc -l) inputs"
+"$fuzzer" "${flags[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$build/findings/" "$corpus"

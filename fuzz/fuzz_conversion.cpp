@@ -1,0 +1,100 @@
+// libFuzzer target: the whole conversion in memory, on any bytes at all.
+//
+// The first byte chooses the /nohyphen switch (its lowest bit); the rest is
+// the event list. A run may end with a RunStop (that is how the program ends
+// with status 1 or 217); anything else that escapes, and every sanitizer
+// report, is a finding. The script that comes back is checked for the shape
+// a player relies on.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "run_control.h"
+#include "shared.h"
+
+namespace {
+
+// The format allows 99,999 measures of up to 255 beats: a 100-byte input may
+// rightly ask for a 400 MB script. That is the writer doing what it is told,
+// one beat at a time, and would only slow the search down; such inputs are
+// read and tabled in full but not written.
+constexpr std::int64_t kMostBeatsWritten = 20000;
+
+[[noreturn]] void Finding(const char* what, std::string_view line) {
+  std::fprintf(stderr, "fuzz_conversion: %s: \"%.*s\"\n", what, static_cast<int>(line.size()),
+               line.data());
+  std::abort();
+}
+
+std::int64_t BeatsToWrite(const lyraskein::MeasureTable& table) {
+  // So many measures mean so many beats, unless they have none; not worth
+  // reading every numerator to find out.
+  if (table.measureCount > kMostBeatsWritten) return table.measureCount;
+  std::int64_t total = 0;
+  for (std::int32_t m = 1; m <= table.measureCount; ++m) {
+    std::int32_t beats = 0;
+    if (!lyraskein::TryParseInteger(table.MeasureData[static_cast<std::size_t>(m)].Numerator,
+                                    beats)) {
+      return 0;  // the writer will stop on it before writing a beat
+    }
+    if (beats > 0) total += beats;
+  }
+  return total;
+}
+
+bool IsCommand(std::string_view line) {
+  return line.starts_with("@WMODE(") || line.starts_with("@LOCATE(") ||
+         line == "@SCROLL(1,1,80,5,0);";
+}
+
+// Every line ends with CR LF; every position line is followed by one text
+// line that a player can't take for a command; nothing else appears.
+void CheckScript(std::string_view script) {
+  if (!script.empty() && !script.ends_with("\r\n")) Finding("script without final CR LF", script);
+  bool textExpected = false;
+  while (!script.empty()) {
+    std::size_t end = script.find("\r\n");
+    std::string_view line = script.substr(0, end);
+    script.remove_prefix(end + 2);
+    if (line.find_first_of("\r\n") != std::string_view::npos) Finding("stray line end", line);
+    if (textExpected) {
+      if (line.starts_with("@") || line.starts_with("^")) Finding("text line read as command", line);
+      textExpected = false;
+      continue;
+    }
+    if (!IsCommand(line)) Finding("text line without a position line", line);
+    textExpected = line.starts_with("@LOCATE(");
+  }
+  if (textExpected) Finding("position line without its text", "");
+}
+
+void CheckStop(const lyraskein::RunStop& stop) {
+  using Kind = lyraskein::RunStop::Kind;
+  if (stop.kind == Kind::kFatal && !stop.consoleText.ends_with("\r\n")) {
+    Finding("fatal stop without its message", stop.consoleText);
+  }
+  if (stop.kind == Kind::kUnexpected && stop.failureKind.empty()) {
+    Finding("unexpected failure without its kind", stop.message);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool noHyphen = (data[0] & 1) != 0;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  try {
+    lyraskein::RunContext run;
+    run.input = std::string(input);
+    lyraskein::PrepareConversion(run);
+    if (BeatsToWrite(run.table) > kMostBeatsWritten) return 0;
+    CheckScript(lyraskein::ConvertEventList(input, noHyphen));
+  } catch (const lyraskein::RunStop& stop) {
+    CheckStop(stop);
+  }
+  return 0;
+}

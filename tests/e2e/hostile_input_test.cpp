@@ -1,0 +1,71 @@
+// Every input kept in fuzz/regressions (malformed numbers, positions out of
+// order or out of range, the largest script two lines can ask for, and any
+// input that once broke the program) run through the real binary: each run
+// ends with status 0, 1 or 217, never by a signal, and says why on the right
+// stream.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "binary_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> RegressionInputs() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(fs::path(LYRASKEIN_SOURCE_DIR) / "fuzz" / "regressions")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class KeptFuzzInput : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KeptFuzzInput, EndsWithAStatusOfTheProgramsOwn) {
+  // As the fuzzer reads it: the first byte picks /nohyphen, the rest is the list.
+  const std::string kept = e2e::ReadFile(fs::path(LYRASKEIN_SOURCE_DIR) / "fuzz" /
+                                         "regressions" / GetParam());
+  ASSERT_FALSE(kept.empty());
+  e2e::TempDir dir;
+  e2e::WriteFile(dir / "input.txt", kept.substr(1));
+  std::vector<std::string> args{dir / "input.txt", "/dev/null"};
+  if (kept[0] & 1) args.push_back("/nohyphen");
+
+  e2e::RunResult run = e2e::RunLyraskein(args);
+
+  switch (run.status) {
+    case 0:
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "");
+      break;
+    case 1:
+      EXPECT_TRUE(run.out.ends_with("\r\n")) << run.out;
+      EXPECT_EQ(run.err, "");
+      break;
+    case 217:
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(run.err.starts_with("lyraskein: ")) << run.err;
+      break;
+    default:
+      ADD_FAILURE() << "status " << run.status << " (-1: a signal)\n" << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Regressions, KeptFuzzInput, ::testing::ValuesIn(RegressionInputs()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param.substr(0, info.param.rfind('.'));
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                               '_');
+                           return name;
+                         });
+
+}  // namespace
