@@ -50,6 +50,34 @@ class ScriptBuffer {
   std::string buffer_;
 };
 
+// Writes the decimal digits of a non-negative `value` ending just before
+// `end` and returns where they start.
+char* DigitsBefore(char* end, std::int64_t value) {
+  auto magnitude = static_cast<std::uint64_t>(value);
+  do {
+    *--end = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return end;
+}
+
+// "@LOCATE(line;column);" in one piece: it is half of all the script's lines.
+// Screen line and column never go below 1.
+void AppendLocate(std::string& out, std::int64_t line, std::int64_t column) {
+  char text[64];
+  char* const end = text + sizeof text;
+  char* start = end;
+  *--start = ';';
+  *--start = ')';
+  start = DigitsBefore(start, column);
+  *--start = ';';
+  start = DigitsBefore(start, line);
+  constexpr std::string_view kLocate = "@LOCATE(";
+  start -= kLocate.size();
+  kLocate.copy(start, kLocate.size());
+  out.append(start, end);
+}
+
 class ScriptWriter {
  public:
   ScriptWriter(const MeasureTable& table, std::int64_t maxLyricWidth, bool noHyphen,
@@ -60,16 +88,17 @@ class ScriptWriter {
         out_(sink) {}
 
   void Write() {
-    std::vector<std::int32_t> denominators = ReadDenominators();
-    std::vector<std::int32_t> beats = ReadBeatCounts(table_);
-    NextLyricFinder finder(table_, beats);
+    CheckDenominators();
+    const std::vector<std::int32_t> beats = ReadBeatCounts(table_);
+    const NextLyricFinder finder(table_, beats);
     for (std::int32_t m = 1; m <= table_.measureCount; ++m) {
       // The first measure always announces its mode; later ones on a change.
       if (m == 1 || Measure(m).Denominator != Measure(m - 1).Denominator) {
-        WriteMode(denominators[static_cast<std::size_t>(m)]);
+        WriteMode(ParseInteger(Measure(m).Denominator));
       }
       for (std::int64_t k = 1; k <= beats[static_cast<std::size_t>(m)]; ++k) {
-        WriteBeat(Measure(m).Lyrics[k], finder.FindNextLyric(m, k));
+        // The next text matters only for a hyphen, so it is looked up only then.
+        WriteBeat(Measure(m).Lyrics[k], [&finder, m, k] { return finder.FindNextLyric(m, k); });
       }
     }
     out_.Flush();
@@ -80,14 +109,13 @@ class ScriptWriter {
     return table_.MeasureData[static_cast<std::size_t>(m)];
   }
 
-  std::vector<std::int32_t> ReadDenominators() const {
-    std::vector<std::int32_t> denominators(table_.MeasureData.size(), 0);
+  // Every denominator is checked before anything else about the script.
+  void CheckDenominators() const {
     for (std::int32_t m = 1; m <= table_.measureCount; ++m) {
-      std::int32_t d = ParseInteger(Measure(m).Denominator);
-      if (d == 0) UnexpectedFailure("division by zero", "Division by zero");
-      denominators[static_cast<std::size_t>(m)] = d;
+      if (ParseInteger(Measure(m).Denominator) == 0) {
+        UnexpectedFailure("division by zero", "Division by zero");
+      }
     }
-    return denominators;
   }
 
   void WriteMode(std::int32_t denominator) {
@@ -98,20 +126,15 @@ class ScriptWriter {
     out_.EndLine();
   }
 
-  void WriteBeat(std::string_view text, std::string_view next) {
-    std::string& line = out_.Line();
-    line += "@LOCATE(";
-    AppendDecimal(line, screenLine_);
-    line += ';';
-    AppendDecimal(line, screenColumn_);
-    line += ");";
+  template <typename NextText>
+  void WriteBeat(std::string_view text, NextText nextText) {
+    AppendLocate(out_.Line(), screenLine_, screenColumn_);
     out_.EndLine();
 
     screenColumn_ += static_cast<std::int64_t>(text.size());
     bool breaks = screenColumn_ > wrapLimit_;
     out_.Line() += text;
-    if (breaks && !noHyphen_ && !next.empty() && EndsWithLetter(text) &&
-        IsAsciiLetter(static_cast<unsigned char>(next[0]))) {
+    if (breaks && !noHyphen_ && EndsWithLetter(text) && StartsWithLetter(nextText())) {
       out_.Line() += '-';
     } else if (!text.empty() && text.back() == ';') {
       // A player joins a line ending in ";" with the next one and loses a beat.
@@ -126,6 +149,10 @@ class ScriptWriter {
       }
       screenColumn_ = 1;
     }
+  }
+
+  static bool StartsWithLetter(std::string_view text) {
+    return !text.empty() && IsAsciiLetter(static_cast<unsigned char>(text[0]));
   }
 
   const MeasureTable& table_;
@@ -163,16 +190,22 @@ std::vector<std::int32_t> ReadBeatCounts(const MeasureTable& table) {
 }
 
 NextLyricFinder::NextLyricFinder(const MeasureTable& table, const std::vector<std::int32_t>& beats)
-    : table_(table), beats_(beats), firstFrom_(table.MeasureData.size() + 1) {
+    : table_(table), beats_(beats), textMeasureFrom_(table.MeasureData.size() + 1, 0) {
   for (std::int32_t m = table.measureCount; m >= 1; --m) {
-    const LyricArrayType& lyrics = table.MeasureData[static_cast<std::size_t>(m)].Lyrics;
-    std::string_view first = firstFrom_[static_cast<std::size_t>(m) + 1];
-    std::int64_t last = std::max<std::int64_t>(1, beats[static_cast<std::size_t>(m)]);
-    for (std::int64_t b = last; b >= 1; --b) {
-      if (!lyrics[b].empty()) first = lyrics[b];
-    }
-    firstFrom_[static_cast<std::size_t>(m)] = first;
+    const bool hasText = !FirstTextFrom(m, 1).empty();
+    textMeasureFrom_[static_cast<std::size_t>(m)] =
+        hasText ? m : textMeasureFrom_[static_cast<std::size_t>(m) + 1];
   }
+}
+
+std::string_view NextLyricFinder::FirstTextFrom(std::int32_t m, std::int64_t beat) const {
+  const LyricArrayType& lyrics = table_.MeasureData[static_cast<std::size_t>(m)].Lyrics;
+  // Beat 1 is read even in a measure with no beats.
+  const std::int64_t last = std::max<std::int64_t>(beat, beats_[static_cast<std::size_t>(m)]);
+  for (std::int64_t b = beat; b <= last; ++b) {
+    if (!lyrics[b].empty()) return lyrics[b];
+  }
+  return {};
 }
 
 std::string_view NextLyricFinder::FindNextLyric(std::int32_t m, std::int64_t k) const {
@@ -181,7 +214,8 @@ std::string_view NextLyricFinder::FindNextLyric(std::int32_t m, std::int64_t k) 
   for (std::int64_t b = k + 1; b <= beats_[static_cast<std::size_t>(m)]; ++b) {
     if (!lyrics[b].empty()) return lyrics[b];
   }
-  return firstFrom_[static_cast<std::size_t>(m) + 1];
+  const std::int32_t next = textMeasureFrom_[static_cast<std::size_t>(m) + 1];
+  return next == 0 ? std::string_view() : FirstTextFrom(next, 1);
 }
 
 std::int32_t ModeNumber(std::int32_t denominator) {

@@ -36,9 +36,14 @@ class NextLyricFinder {
   std::string_view FindNextLyric(std::int32_t m, std::int64_t k) const;
 
  private:
+  // The first text of measure m from `beat` on, within the beats it is read to.
+  std::string_view FirstTextFrom(std::int32_t m, std::int64_t beat) const;
+
   const MeasureTable& table_;
   const std::vector<std::int32_t>& beats_;
-  std::vector<std::string_view> firstFrom_;  // first text from beat 1 of each measure on
+  // For each measure, the first measure from it on that has a text to read
+  // (0: none); a measure number rather than the text, to keep it small.
+  std::vector<std::int32_t> textMeasureFrom_;
 };
 
 // Writes the whole script for `table` into `sink`.
