@@ -23,19 +23,32 @@ std::string ErrorText(const std::string& path, int error) {
 }
 
 // The input is the one large buffer of a run. Where every page fault is
-// costly (a virtual machine), taking it in 2 MiB pages rather than 4 KiB ones
-// makes reading a 35 MB event list several times faster. Only advice: a
-// system without huge pages reads it all the same.
-void AdviseHugePages(std::string& buffer) {
+// costly (a virtual machine), taking it in 2 MiB pages rather than 4 KiB ones,
+// and mapping all of it in one call rather than a fault at a time, makes
+// reading a 35 MB event list several times faster. Only advice: a system
+// without either reads it all the same.
+void PrepareLargeBuffer(std::string& buffer) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t end = begin + buffer.capacity();
 #ifdef MADV_HUGEPAGE
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + buffer.capacity()) & ~(kHugePage - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)buffer;
+  const std::uintptr_t firstHuge = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t lastHuge = end & ~(kHugePage - 1);
+  if (lastHuge > firstHuge) {
+    ::madvise(reinterpret_cast<void*>(firstHuge), lastHuge - firstHuge, MADV_HUGEPAGE);
+  }
 #endif
+#ifdef MADV_POPULATE_WRITE
+  // Whole pages only: the block's first and last pages are shared with the allocator.
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t firstPage = (begin + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t lastPage = end & ~(kPage - 1);
+  if (lastPage > firstPage) {
+    ::madvise(reinterpret_cast<void*>(firstPage), lastPage - firstPage, MADV_POPULATE_WRITE);
+  }
+#endif
+  (void)begin;
+  (void)end;
 }
 
 // Reads the rest of `fd` straight into `content`'s own buffer, growing it
@@ -226,7 +239,7 @@ class SystemPlatform : public Platform {
       if (S_ISREG(info.st_mode)) {
         // One byte more: the read that finds the end must not grow the buffer.
         content.reserve(static_cast<std::size_t>(info.st_size) + 1);
-        AdviseHugePages(content);
+        PrepareLargeBuffer(content);
       }
     }
     ReadAll(fd, content, path);
