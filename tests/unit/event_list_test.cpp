@@ -84,7 +84,8 @@ TEST(ReadEvents, ValueRuleEmptiesCommandsAndLongValues) {
 }
 
 TEST(ReadEvents, TakesOnlyFieldSeven) {
-  ReadResult read = ReadEvents(Event("00001:01:000", kLyric, "ka\tmore\tfields"), true);
+  std::string input = Event("00001:01:000", kLyric, "ka\tmore\tfields");
+  ReadResult read = ReadEvents(input, true);
   EXPECT_EQ(Values(read), (std::vector<std::string>{"ka"}));
 }
 

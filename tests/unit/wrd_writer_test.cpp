@@ -128,7 +128,8 @@ TEST(WriteWrdScript, TheLastTextNeverTakesAHyphen) {
 
 TEST(WriteWrdScript, ScrollsFromTheTwentyFifthLine) {
   // A reserve of 78 columns breaks the line after every beat.
-  EventList events = {Signature("00001", "1/4 24 8"), Lyric("00001", "01", std::string(78, 'w'))};
+  const std::string wide(78, 'w');
+  EventList events = {Signature("00001", "1/4 24 8"), Lyric("00001", "01", wide)};
   std::string script = Script(events, 30);
   std::vector<std::string> lines = Lines(script);
   std::vector<std::string> positions = PositionLines(script);
