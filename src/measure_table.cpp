@@ -82,9 +82,13 @@ void MeasureTableBuilder::Place(const PlacedText& placed) {
 // A beat's text in beatTexts_ always came before its pending texts in the
 // list, so joining it with them in their order keeps list order.
 void MeasureTableBuilder::PlacePending(MeasureTable& table) {
-  std::stable_sort(pending_.begin(), pending_.end(), [](const PlacedText& a, const PlacedText& b) {
+  auto byPosition = [](const PlacedText& a, const PlacedText& b) {
     return a.measure != b.measure ? a.measure < b.measure : a.beat < b.beat;
-  });
+  };
+  // Second texts for a beat of input in order come in order already.
+  if (!std::is_sorted(pending_.begin(), pending_.end(), byPosition)) {
+    std::stable_sort(pending_.begin(), pending_.end(), byPosition);
+  }
   for (auto first = pending_.cbegin(); first != pending_.cend();) {
     auto last = std::find_if(first, pending_.cend(), [first](const PlacedText& placed) {
       return placed.measure != first->measure;
