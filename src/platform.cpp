@@ -51,6 +51,12 @@ void PrepareLargeBuffer(std::string& buffer) {
   (void)end;
 }
 
+// The most a run reads. The largest event list the format holds is some
+// 35 MB; an input past 2 GiB is no event list (a device such as /dev/zero
+// never ends), and reading on would end only when the system kills the
+// process for its memory.
+constexpr std::size_t kLargestInput = std::size_t{1} << 31;
+
 // Reads the rest of `fd` straight into `content`'s own buffer, growing it
 // only when full (a pipe); a regular file's size is reserved beforehand.
 // At most 1 MiB a read, so that the space opened for each read (and zeroed
@@ -58,6 +64,10 @@ void PrepareLargeBuffer(std::string& buffer) {
 void ReadAll(int fd, std::string& content, const std::string& path) {
   constexpr std::size_t kMostPerRead = std::size_t{1} << 20;
   for (;;) {
+    if (content.size() > kLargestInput) {
+      ::close(fd);
+      UnexpectedFailure("cannot read input", path + ": larger than 2 GiB");
+    }
     if (content.size() == content.capacity()) content.reserve(content.size() + (1 << 16));
     const std::size_t used = content.size();
     content.resize(used + std::min(content.capacity() - used, kMostPerRead));
@@ -236,6 +246,10 @@ class SystemPlatform : public Platform {
       // The file actually read, whatever name or link led to it.
       inputInfo_ = info;
       haveInputInfo_ = true;
+      if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kLargestInput) {
+        ::close(fd);
+        UnexpectedFailure("cannot read input", path + ": larger than 2 GiB");
+      }
       if (S_ISREG(info.st_mode)) {
         // One byte more: the read that finds the end must not grow the buffer.
         content.reserve(static_cast<std::size_t>(info.st_size) + 1);

@@ -1,7 +1,7 @@
 // The output file on a real file system: the old script survives every failed
 // run byte for byte, no temporary file is left behind, links and permission
-// bits are kept, the input is never overwritten, and devices, pipes and a
-// closed console behave.
+// bits are kept, the input is never overwritten, devices, pipes and a closed
+// console behave, and an input too large to be an event list is refused.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -178,6 +179,20 @@ TEST(OutputFile, InputThroughAPipeIsConverted) {
       Shell("cat \"$1\" | \"$0\" /dev/stdin \"$2\"", {e2e::Fixture(kSong), dir / "song.wrd"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), ScriptOf(kSong));
+}
+
+TEST(InputFile, LargerThanAnyEventListIsRefusedBeforeItIsRead) {
+  e2e::TempDir dir;
+  // Sparse: 3 GiB long, nothing on disk, and no lines anywhere.
+  { std::ofstream(dir / "huge.txt", std::ios::binary) << ""; }
+  fs::resize_file(dir.path() / "huge.txt", std::uintmax_t{3} << 30);
+
+  e2e::RunResult run = e2e::RunLyraskein({dir / "huge.txt", dir / "huge.wrd"});
+
+  EXPECT_EQ(run.status, 217);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("larger than 2 GiB"), std::string::npos) << run.err;
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"huge.txt"}));
 }
 
 // Ways to name the input file as the output; each returns the output path.
