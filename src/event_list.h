@@ -1,9 +1,15 @@
 // Reading the exported event list: which events are kept, and the list of them.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lyraskein {
 
@@ -54,28 +60,81 @@ class TabbedLine {
   int tabCount_ = 0;
 };
 
+// Finds the TABs, LFs and CRs of a text in order. An event line is a few
+// dozen bytes with a TAB every few, so rather than test byte after byte it
+// marks all three in 64 bytes at once (SSE2, where the processor has it) and
+// hands out the marks one by one.
+class SeparatorScanner {
+ public:
+  SeparatorScanner(const char* begin, const char* end) : block_(begin), end_(end) { Mark(); }
+
+  // The next TAB, LF or CR, or the end of the text.
+  const char* Next() {
+    while (marks_ == 0) {
+      if (end_ - block_ <= kBlock) return end_;
+      block_ += kBlock;
+      Mark();
+    }
+    const char* found = block_ + __builtin_ctzll(marks_);
+    marks_ &= marks_ - 1;
+    return found;
+  }
+
+ private:
+  static constexpr std::ptrdiff_t kBlock = 64;
+
+  static bool IsSeparator(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+  void Mark() {
+    marks_ = 0;
+#ifdef __SSE2__
+    if (end_ - block_ >= kBlock) {
+      const __m128i tab = _mm_set1_epi8('\t');
+      const __m128i lf = _mm_set1_epi8('\n');
+      const __m128i cr = _mm_set1_epi8('\r');
+      for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_ + 16 * i));
+        const __m128i found = _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, tab), _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+        marks_ |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))} << (16 * i);
+      }
+      return;
+    }
+#endif
+    const std::ptrdiff_t size = std::min(kBlock, end_ - block_);
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+      if (IsSeparator(block_[i])) marks_ |= std::uint64_t{1} << i;
+    }
+  }
+
+  const char* block_;
+  const char* end_;
+  std::uint64_t marks_ = 0;  // bit i: byte i of the block is a separator
+};
+
 // Calls `visit(line)` with a TabbedLine for every line of `input`; lines end
 // at LF, CR LF or a lone CR, and the line end is not part of the line. One
-// pass over the bytes: TAB, LF and CR are all below 0E, so most bytes cost a
-// single comparison.
+// pass over the bytes, stopping only at TABs and line ends.
 template <typename Visit>
 void ForEachTabbedLine(std::string_view input, Visit visit) {
-  const char* p = input.data();
-  const char* end = p + input.size();
-  while (p < end) {
+  const char* const end = input.data() + input.size();
+  SeparatorScanner separators(input.data(), end);
+  const char* begin = input.data();
+  while (begin < end) {
     TabbedLine line;
-    line.begin_ = p;
-    for (; p < end; ++p) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (c > '\r') continue;
-      if (c == '\n' || c == '\r') break;
-      if (c == '\t' && line.tabCount_ < TabbedLine::kMostFields) line.tabs_[line.tabCount_++] = p;
+    line.begin_ = begin;
+    const char* found;
+    while ((found = separators.Next()) < end && *found == '\t') {
+      if (line.tabCount_ < TabbedLine::kMostFields) line.tabs_[line.tabCount_++] = found;
     }
-    line.end_ = p;
+    line.end_ = found;
     visit(static_cast<const TabbedLine&>(line));
-    if (p < end && *p == '\r') ++p;
-    else if (p < end) { ++p; continue; }
-    if (p < end && *p == '\n') ++p;
+    if (found == end) return;
+    begin = found + 1;
+    if (found < end && *found == '\r' && begin < end && *begin == '\n') {
+      separators.Next();  // the LF of this CR LF
+      ++begin;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // fields must be those that SplitField cuts, one after the other.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,43 @@ TEST(TabbedLine, LineEndsAreNotPartOfAnyField) {
   ForEachTabbedLine("a\tb\tc\td\te\tf\tg\r\nh\ti\tj\tk\tl\tm\tn\ro\tp\tq\tr\ts\tt\tu\n",
                     [&](const TabbedLine& line) { values.emplace_back(line.Field(7)); });
   EXPECT_EQ(values, (std::vector<std::string>{"g", "n", "u"}));
+}
+
+// Lines by the rule itself, byte after byte: a line ends at LF, CR LF or a lone CR.
+std::vector<std::string> LinesByTheRule(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t start = i;
+    while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+    lines.emplace_back(text.substr(start, i - start));
+    if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    ++i;
+  }
+  return lines;
+}
+
+TEST(TabbedLine, AgreesWithTheRuleAcrossLongTexts) {
+  // Texts of up to 300 bytes drawn from TAB, LF, CR and two other bytes, so
+  // that separators fall on and across every place in a 64-byte block.
+  const char alphabet[] = {'\t', '\n', '\r', 'a', '\x89'};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(next() % 300, ' ');
+    for (char& c : text) c = alphabet[next() % (next() % 2 == 0 ? 5 : 3)];
+    std::vector<std::string> lines, fields, expectedFields;
+    ForEachTabbedLine(text, [&](const TabbedLine& line) {
+      lines.emplace_back(line.Text());
+      for (int n = 1; n <= TabbedLine::kMostFields; ++n) fields.emplace_back(line.Field(n));
+    });
+    const std::vector<std::string> expectedLines = LinesByTheRule(text);
+    for (const std::string& line : expectedLines) {
+      for (const std::string& field : BySplitField(line)) expectedFields.push_back(field);
+    }
+    ASSERT_EQ(lines, expectedLines) << "round " << round;
+    ASSERT_EQ(fields, expectedFields) << "round " << round;
+  }
 }
 
 }  // namespace
