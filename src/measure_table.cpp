@@ -6,11 +6,6 @@ namespace lyraskein {
 
 namespace {
 
-struct Signature {
-  std::string_view numerator;
-  std::string_view denominator;
-};
-
 // Measure numbers come from five bytes of digits; no table is larger.
 constexpr std::int32_t kMaxMeasure = 99999;
 
@@ -130,12 +125,15 @@ void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_ite
 // it, a part left empty keeping the previous measure's.
 void MeasureTableBuilder::FillSignatures(MeasureTable& table) {
   SortByMeasure(signatures_);
-  Signature current{"4", "4"};
-  auto apply = [&current](const SignatureEvent& event) {
+  std::vector<MeasureRecords::Signature>& signatures = table.MeasureData.signatures_;
+  signatures.push_back({"4", "4"});
+  auto apply = [&signatures](const SignatureEvent& event) {
+    MeasureRecords::Signature next = signatures.back();
     std::string_view numerator, denominator;
     SplitTimeSignature(event.value, numerator, denominator);
-    if (!numerator.empty()) current.numerator = numerator;
-    if (!denominator.empty()) current.denominator = denominator;
+    if (!numerator.empty()) next.numerator = numerator;
+    if (!denominator.empty()) next.denominator = denominator;
+    signatures.push_back(next);
   };
   auto next = signatures_.cbegin();
   // Only one entry is in force at measure 1, its own or else the last one
@@ -147,9 +145,19 @@ void MeasureTableBuilder::FillSignatures(MeasureTable& table) {
     if (m > 1) inForce = nullptr;
     for (; next != signatures_.cend() && next->measure == m; ++next) inForce = &*next;
     if (inForce != nullptr) apply(*inForce);
-    table.MeasureData[static_cast<std::size_t>(m)].Numerator = current.numerator;
-    table.MeasureData[static_cast<std::size_t>(m)].Denominator = current.denominator;
+    table.MeasureData.rows_[static_cast<std::size_t>(m)].signature =
+        static_cast<std::uint32_t>(signatures.size() - 1);
   }
+}
+
+void MeasureTableBuilder::FillRows(MeasureTable& table) {
+  MeasureRecords& records = table.MeasureData;
+  records.rows_.resize(static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1);
+  for (std::size_t m = 0; m < runs_.size(); ++m) {
+    records.rows_[m].beatStart = runs_[m].start;
+    records.rows_[m].beatCount = runs_[m].size;
+  }
+  records.beatTexts_ = std::move(beatTexts_);
 }
 
 MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
@@ -161,13 +169,8 @@ MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
     UnexpectedFailure("measure out of range",
                       "measure " + std::to_string(table.measureCount) + " is beyond the table");
   }
-  table.MeasureData.resize(static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1);
   PlacePending(table);
-  table.beatTexts = std::move(beatTexts_);
-  for (std::size_t m = 0; m < runs_.size(); ++m) {
-    table.MeasureData[m].Lyrics =
-        LyricArrayType(table.beatTexts.data() + runs_[m].start, runs_[m].size);
-  }
+  FillRows(table);
   FillSignatures(table);
   return table;
 }

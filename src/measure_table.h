@@ -90,19 +90,48 @@ struct MeasureDataType {
   LyricArrayType Lyrics;
 };
 
+// MeasureData[m] is the record of measure m, put together when asked for:
+// the table keeps per measure only where its beats lie in one array of beat
+// texts for the whole song and which time signature it has, 12 bytes rather
+// than a 48-byte record, for up to 99,999 measures.
+class MeasureRecords {
+ public:
+  MeasureDataType operator[](std::size_t m) const {
+    const Row& row = rows_[m];
+    const Signature& signature = signatures_[row.signature];
+    return MeasureDataType{signature.numerator, signature.denominator,
+                           LyricArrayType(beatTexts_.data() + row.beatStart, row.beatCount)};
+  }
+  std::size_t size() const { return rows_.size(); }
+
+ private:
+  friend class MeasureTableBuilder;
+
+  struct Row {
+    std::uint32_t beatStart = 0;
+    std::uint32_t beatCount = 0;
+    std::uint32_t signature = 0;  // index in signatures_
+  };
+  struct Signature {
+    std::string_view numerator;
+    std::string_view denominator;
+  };
+
+  std::vector<Row> rows_;
+  std::vector<Signature> signatures_ = {Signature{}};  // [0]: no signature, both texts empty
+  GrowingArray<std::string_view> beatTexts_;
+};
+
 struct MeasureTable {
   MeasureTable() = default;
   MeasureTable(MeasureTable&&) = default;
   MeasureTable& operator=(MeasureTable&&) = default;
-  // A copy's Lyrics would still point into the original's beat texts.
+  // A copy's Lyrics would still point into the original's joined texts.
   MeasureTable(const MeasureTable&) = delete;
   MeasureTable& operator=(const MeasureTable&) = delete;
 
-  std::vector<MeasureDataType> MeasureData;  // indexes 0 to measureCount
+  MeasureRecords MeasureData;  // indexes 0 to measureCount
   std::int32_t measureCount = 0;
-  // The beat texts of all measures in one array, each measure's beats in one
-  // run of it: one allocation for the whole song rather than one a measure.
-  GrowingArray<std::string_view> beatTexts;
   // Beat texts joined from several events; the deque keeps them in place.
   std::deque<std::string> joinedTexts;
 };
@@ -142,6 +171,7 @@ class MeasureTableBuilder : public EventSink {
   void PlacePending(MeasureTable& table);
   void PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,
                            std::vector<PlacedText>::const_iterator last, MeasureTable& table);
+  void FillRows(MeasureTable& table);
   void FillSignatures(MeasureTable& table);
 
   GrowingArray<BeatRun> runs_;  // by measure, up to the highest with text

@@ -92,20 +92,21 @@ class ScriptWriter {
     const std::vector<std::int32_t> beats = ReadBeatCounts(table_);
     const NextLyricFinder finder(table_, beats);
     for (std::int32_t m = 1; m <= table_.measureCount; ++m) {
+      const MeasureDataType measure = Measure(m);
       // The first measure always announces its mode; later ones on a change.
-      if (m == 1 || Measure(m).Denominator != Measure(m - 1).Denominator) {
-        WriteMode(ParseInteger(Measure(m).Denominator));
+      if (m == 1 || measure.Denominator != Measure(m - 1).Denominator) {
+        WriteMode(ParseInteger(measure.Denominator));
       }
       for (std::int64_t k = 1; k <= beats[static_cast<std::size_t>(m)]; ++k) {
         // The next text matters only for a hyphen, so it is looked up only then.
-        WriteBeat(Measure(m).Lyrics[k], [&finder, m, k] { return finder.FindNextLyric(m, k); });
+        WriteBeat(measure.Lyrics[k], [&finder, m, k] { return finder.FindNextLyric(m, k); });
       }
     }
     out_.Flush();
   }
 
  private:
-  const MeasureDataType& Measure(std::int32_t m) const {
+  MeasureDataType Measure(std::int32_t m) const {
     return table_.MeasureData[static_cast<std::size_t>(m)];
   }
 
@@ -199,7 +200,7 @@ NextLyricFinder::NextLyricFinder(const MeasureTable& table, const std::vector<st
 }
 
 std::string_view NextLyricFinder::FirstTextFrom(std::int32_t m, std::int64_t beat) const {
-  const LyricArrayType& lyrics = table_.MeasureData[static_cast<std::size_t>(m)].Lyrics;
+  const LyricArrayType lyrics = table_.MeasureData[static_cast<std::size_t>(m)].Lyrics;
   // Beat 1 is read even in a measure with no beats.
   const std::int64_t last = std::max<std::int64_t>(beat, beats_[static_cast<std::size_t>(m)]);
   for (std::int64_t b = beat; b <= last; ++b) {
@@ -210,7 +211,7 @@ std::string_view NextLyricFinder::FirstTextFrom(std::int32_t m, std::int64_t bea
 
 std::string_view NextLyricFinder::FindNextLyric(std::int32_t m, std::int64_t k) const {
   if (m < 1 || m > table_.measureCount) return {};
-  const LyricArrayType& lyrics = table_.MeasureData[static_cast<std::size_t>(m)].Lyrics;
+  const LyricArrayType lyrics = table_.MeasureData[static_cast<std::size_t>(m)].Lyrics;
   for (std::int64_t b = k + 1; b <= beats_[static_cast<std::size_t>(m)]; ++b) {
     if (!lyrics[b].empty()) return lyrics[b];
   }

@@ -18,7 +18,7 @@ EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_vi
 }
 
 std::vector<std::string> Beats(const MeasureTable& table, std::size_t measure) {
-  const LyricArrayType& lyrics = table.MeasureData[measure].Lyrics;
+  const LyricArrayType lyrics = table.MeasureData[measure].Lyrics;
   std::vector<std::string> beats;
   for (std::size_t b = 1; b <= lyrics.size(); ++b) beats.emplace_back(lyrics[static_cast<std::int64_t>(b)]);
   return beats;
