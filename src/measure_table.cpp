@@ -84,6 +84,9 @@ void MeasureTableBuilder::PlacePending(MeasureTable& table) {
   if (!std::is_sorted(pending_.begin(), pending_.end(), byPosition)) {
     std::stable_sort(pending_.begin(), pending_.end(), byPosition);
   }
+  // All joined texts go into one block, sized beforehand so that it never
+  // moves under the views taken into it.
+  table.joinedTexts.reserve(JoinedBytes());
   for (auto first = pending_.cbegin(); first != pending_.cend();) {
     auto last = std::find_if(first, pending_.cend(), [first](const PlacedText& placed) {
       return placed.measure != first->measure;
@@ -91,6 +94,22 @@ void MeasureTableBuilder::PlacePending(MeasureTable& table) {
     PlaceMeasurePending(first, last, table);
     first = last;
   }
+}
+
+// At most the bytes of the joined texts: every pending text, and the text
+// already in each beat that has pending ones.
+std::size_t MeasureTableBuilder::JoinedBytes() const {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const PlacedText& placed = pending_[i];
+    bytes += placed.text.size();
+    const bool firstOfBeat = i == 0 || pending_[i - 1].measure != placed.measure ||
+                             pending_[i - 1].beat != placed.beat;
+    const BeatRun& run = runs_[static_cast<std::size_t>(placed.measure)];
+    const auto beat = static_cast<std::uint32_t>(placed.beat);
+    if (firstOfBeat && beat <= run.size) bytes += beatTexts_[run.start + beat - 1].size();
+  }
+  return bytes;
 }
 
 void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,
@@ -113,9 +132,11 @@ void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_ite
     if (slot.empty() && std::next(text) == beatEnd) {
       slot = text->text;
     } else {
-      std::string& joined = table.joinedTexts.emplace_back(slot);
-      for (; text != beatEnd; ++text) joined += text->text;
-      slot = joined;
+      std::vector<char>& joined = table.joinedTexts;
+      const std::size_t start = joined.size();
+      joined.insert(joined.end(), slot.begin(), slot.end());
+      for (; text != beatEnd; ++text) joined.insert(joined.end(), text->text.begin(), text->text.end());
+      slot = std::string_view(joined.data() + start, joined.size() - start);
     }
     text = beatEnd;
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <new>
 #include <optional>
 #include <string>
@@ -132,8 +131,9 @@ struct MeasureTable {
 
   MeasureRecords MeasureData;  // indexes 0 to measureCount
   std::int32_t measureCount = 0;
-  // Beat texts joined from several events; the deque keeps them in place.
-  std::deque<std::string> joinedTexts;
+  // Beat texts joined from several events, one after the other; reserved
+  // once for all of them, so the views into it stay valid.
+  std::vector<char> joinedTexts;
 };
 
 // Builds the table from events handed over one at a time, so that a
@@ -169,6 +169,7 @@ class MeasureTableBuilder : public EventSink {
   void AddText(const EventEntry& entry);
   void Place(const PlacedText& placed);
   void PlacePending(MeasureTable& table);
+  std::size_t JoinedBytes() const;
   void PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,
                            std::vector<PlacedText>::const_iterator last, MeasureTable& table);
   void FillRows(MeasureTable& table);
