@@ -52,9 +52,12 @@ bool DetectLyricMode(std::string_view input) {
   // byte in six here, where a search led by the frequent TAB would stop at
   // every field of a text-mode file.
   static constexpr std::string_view kMarker = "\t\x89\xCC\x8E\x8C\t";
-  std::string_view visible = VisibleInput(input);
   const std::boyer_moore_horspool_searcher searcher(kMarker.begin(), kMarker.end());
-  return std::search(visible.begin(), visible.end(), searcher) != visible.end();
+  const auto found = std::search(input.begin(), input.end(), searcher);
+  // The marker holds no 1A, so it lies before the end of the input exactly
+  // when no 1A comes before it: in a song with lyrics, a look at its first
+  // lines rather than at the whole file.
+  return found != input.end() && std::find(input.begin(), found, '\x1A') == found;
 }
 
 std::int32_t ReadEvents(std::string_view input, bool lyricMode, EventSink& sink) {
