@@ -5,6 +5,7 @@
 // with status 1 or 217); anything else that escapes, and every sanitizer
 // report, is a finding. The script that comes back is checked for the shape
 // a player relies on.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +72,19 @@ void CheckScript(std::string_view script) {
   if (textExpected) Finding("position line without its text", "");
 }
 
+// Output bounded by what the input states: a mode line per measure at most,
+// and per beat a position line, a text line with one added byte, and a
+// scroll line; each text is written on one beat only, so all of them
+// together are no longer than the input.
+void CheckSize(std::string_view script, std::int64_t measures, std::int64_t beats,
+               std::size_t inputSize) {
+  constexpr std::int64_t kModeLine = 20;   // "@WMODE(-2147483648)" CR LF, at most
+  constexpr std::int64_t kBeatLines = 32 + 3 + 22;  // position, text ends, scroll
+  const std::int64_t bound = std::max<std::int64_t>(measures, 0) * kModeLine +
+                             beats * kBeatLines + static_cast<std::int64_t>(inputSize);
+  if (static_cast<std::int64_t>(script.size()) > bound) Finding("script beyond its bound", "");
+}
+
 void CheckStop(const lyraskein::RunStop& stop) {
   using Kind = lyraskein::RunStop::Kind;
   if (stop.kind == Kind::kFatal && !stop.consoleText.ends_with("\r\n")) {
@@ -91,8 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lyraskein::RunContext run;
     run.input = std::string(input);
     lyraskein::PrepareConversion(run);
-    if (BeatsToWrite(run.table) > kMostBeatsWritten) return 0;
-    CheckScript(lyraskein::ConvertEventList(input, noHyphen));
+    const std::int64_t beats = BeatsToWrite(run.table);
+    if (beats > kMostBeatsWritten) return 0;
+    const std::string script = lyraskein::ConvertEventList(input, noHyphen);
+    CheckScript(script);
+    CheckSize(script, run.table.measureCount, beats, input.size());
   } catch (const lyraskein::RunStop& stop) {
     CheckStop(stop);
   }
