@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 """Times lyraskein against `wc -l` on the same event lists and prints the figures.
 
-    measure.py BINARY RUNS FULL_INPUT TENTH_INPUT OUTPUT_DIR
+    measure.py BINARY RUNS FULL_INPUT TENTH_INPUT SMALL_INPUT OUTPUT_DIR
 
 Each input is converted RUNS times, each conversion right after a `wc -l` of
 the same file, so both see the same page cache and the same machine load;
-one untimed round first brings the file into the cache. Wall times are
-medians. Peak resident memory is the largest over the runs, read by GNU time
-(/usr/bin/time -f %M) where it is installed. Without it the figure is the
-child's ru_maxrss from wait4, which Linux never reports below the RSS of the
-process that spawned it (this Python, about 10 MB): the floor is measured and
-printed with it. Every run must write the same script; its SHA-256 is printed
-so that two builds can be shown to write the same bytes.
+one untimed round first brings the file into the cache. Times are medians:
+wall time, which the targets are about, and CPU time (user + system), which
+shows less of what else the machine is doing. Peak resident memory is the
+largest over the runs, read by GNU time (/usr/bin/time -f %M) where it is
+installed. Without it the figure is the child's ru_maxrss from wait4, which
+Linux never reports below the RSS of the process that spawned it (this
+Python, about 10 MB): the floor is measured and printed with it. SMALL_INPUT,
+a list of one measure, shows the memory of the program itself.
+
+Every run must write the same script; its SHA-256 is printed so that two
+builds can be shown to write the same bytes.
 """
 
+import collections
 import hashlib
 import os
 import shutil
@@ -26,10 +31,12 @@ TARGET_RSS_RATIO = 1.5
 TARGET_SCALING = 1.5
 MB = 1_000_000
 
+Run = collections.namedtuple("Run", "wall cpu peak")
+
 
 def run(argv, check=True):
-    """(wall seconds, peak RSS bytes) of one child run with its output discarded;
-    None for a failed run unless `check` ends the benchmark on it."""
+    """One child run with its standard output discarded; None for a failed
+    run unless `check` ends the benchmark on it."""
     null = os.open(os.devnull, os.O_WRONLY)
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, os.environ,
@@ -41,7 +48,8 @@ def run(argv, check=True):
         if not check:
             return None
         sys.exit(f"{' '.join(argv)}: exit status {os.waitstatus_to_exitcode(status)}")
-    return wall, usage.ru_maxrss * 1024  # Linux reports kilobytes
+    # Linux reports ru_maxrss in kilobytes.
+    return Run(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024)
 
 
 def gnu_time():
@@ -53,10 +61,29 @@ def gnu_time():
     return path if probe is not None else None
 
 
-def peak_by_gnu_time(time_path, argv, report_path):
-    run([time_path, "-f", "%M", "-o", report_path] + argv)
-    with open(report_path) as f:
-        return int(f.read().split()[-1]) * 1024
+class PeakMemory:
+    """Peak RSS of a command: by GNU time, or by wait4 with its floor."""
+
+    def __init__(self, out_dir):
+        self.time_path = gnu_time()
+        self.report_path = os.path.join(out_dir, "rss")
+        self.floor = None if self.time_path else run([shutil.which("true")]).peak
+
+    def describe(self):
+        if self.time_path:
+            return "peak memory by GNU time"
+        return (f"peak memory by wait4 from Python (GNU time is missing): "
+                f"no figure can be below {self.floor / MB:.1f} MB, this process's own")
+
+    def of(self, argv, runs=3):
+        if not self.time_path:
+            return max(run(argv).peak for _ in range(runs))
+        peaks = []
+        for _ in range(runs):
+            run([self.time_path, "-f", "%M", "-o", self.report_path] + argv)
+            with open(self.report_path) as f:
+                peaks.append(int(f.read().split()[-1]) * 1024)
+        return max(peaks)
 
 
 def chunks(path):
@@ -77,28 +104,25 @@ def count_lines(path):
     return sum(block.count(b"\n") for block in chunks(path))
 
 
-def measure(binary, runs, source, output, time_path):
+def measure(binary, runs, source, output, memory):
     wc = [shutil.which("wc"), "-l", source]
     convert = [binary, source, output]
     run(wc)
     run(convert)
     expected = digest(output)
-    wc_times, times, peaks = [], [], []
+    wc_runs, runs_ = [], []
     for _ in range(runs):
-        wc_times.append(run(wc)[0])
-        wall, peak = run(convert)
-        times.append(wall)
-        peaks.append(peak)
+        wc_runs.append(run(wc))
+        runs_.append(run(convert))
         if digest(output) != expected:
             sys.exit(f"{source}: two runs wrote different scripts")
-    if time_path:
-        report_path = output + ".rss"
-        peaks = [peak_by_gnu_time(time_path, convert, report_path) for _ in range(3)]
-    size = os.path.getsize(source)
-    lines = count_lines(source)
     return {
-        "size": size, "lines": lines, "wc": statistics.median(wc_times),
-        "time": statistics.median(times), "peak": max(peaks),
+        "size": os.path.getsize(source), "lines": count_lines(source),
+        "time": statistics.median(r.wall for r in runs_),
+        "cpu": statistics.median(r.cpu for r in runs_),
+        "wc": statistics.median(r.wall for r in wc_runs),
+        "wc_cpu": statistics.median(r.cpu for r in wc_runs),
+        "peak": memory.of(convert),
         "output": os.path.getsize(output), "sha256": expected,
     }
 
@@ -107,35 +131,36 @@ def verdict(value, limit):
     return "meets" if value <= limit else "MISSES"
 
 
-def report(name, r, floor):
+def report(name, r, judge_memory, own):
     ratio = r["time"] / r["wc"]
     rss = r["peak"] / r["size"]
     print(f"{name}: {r['size'] / MB:.1f} MB, {r['lines']:,} lines -> script of "
           f"{r['output'] / MB:.1f} MB, sha256 {r['sha256'][:16]}")
-    print(f"  wall time (median)  lyraskein {r['time'] * 1000:8.1f} ms   "
+    print(f"  wall time (median)  lyraskein {r['time'] * 1000:7.1f} ms   "
           f"wc -l {r['wc'] * 1000:6.1f} ms   ratio {ratio:5.2f}  "
           f"({verdict(ratio, TARGET_WC_RATIO)} <= {TARGET_WC_RATIO:g})")
-    print(f"  peak resident       {r['peak'] / MB:8.1f} MB   "
-          f"input {r['size'] / MB:.1f} MB   ratio {rss:5.2f}  "
-          f"({verdict(rss, TARGET_RSS_RATIO)} <= {TARGET_RSS_RATIO:g})")
-    if floor:
-        print(f"  (GNU time is missing: no figure can be below {floor / MB:.1f} MB, "
-              f"the RSS of the measuring process)")
-    print(f"  time per MB         {r['time'] * 1000 / (r['size'] / MB):8.2f} ms/MB")
+    print(f"  CPU time (median)   lyraskein {r['cpu'] * 1000:7.1f} ms   "
+          f"wc -l {r['wc_cpu'] * 1000:6.1f} ms   ratio {r['cpu'] / max(r['wc_cpu'], 1e-4):5.2f}")
+    judged = (f"({verdict(rss, TARGET_RSS_RATIO)} <= {TARGET_RSS_RATIO:g})" if judge_memory
+              else f"(the program alone takes {own / MB:.1f} MB of it)")
+    print(f"  peak resident       {r['peak'] / MB:7.1f} MB   "
+          f"input {r['size'] / MB:.1f} MB   ratio {rss:5.2f}  {judged}")
+    print(f"  time per MB         {r['time'] * 1000 / (r['size'] / MB):7.2f} ms/MB")
 
 
 def main(argv):
-    if len(argv) != 6:
+    if len(argv) != 7:
         sys.exit(__doc__)
-    binary, runs, full, tenth, out_dir = argv[1], int(argv[2]), argv[3], argv[4], argv[5]
-    time_path = gnu_time()
-    floor = None if time_path else run([shutil.which("true")])[1]
-    print("peak memory by " + ("GNU time" if time_path else "wait4 from this Python"))
+    binary, runs, full, tenth, small, out_dir = argv[1], int(argv[2]), *argv[3:]
+    memory = PeakMemory(out_dir)
+    print(memory.describe())
+    own = memory.of([binary, small, os.path.join(out_dir, "small.wrd")])
     results = {}
     for name, source in (("full", full), ("tenth", tenth)):
         results[name] = measure(binary, runs, source, os.path.join(out_dir, name + ".wrd"),
-                                time_path)
-        report(f"{name} size", results[name], floor)
+                                memory)
+        # The memory target is about a large input; at a tenth the program's own share shows.
+        report(f"{name} size", results[name], name == "full", own)
     per_mb = {name: r["time"] / r["size"] for name, r in results.items()}
     scaling = per_mb["full"] / per_mb["tenth"]
     print(f"time per MB, full size against a tenth: {scaling:.2f}  "
