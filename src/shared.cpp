@@ -26,19 +26,6 @@ int DigitValue(char c) {
   return 99;
 }
 
-// The text as a sequencer writes it, such as "00012": up to nine decimal
-// digits and nothing else, which can't overflow. False for anything else.
-bool TryParsePlainDigits(std::string_view text, std::int32_t& value) {
-  if (text.empty() || text.size() > 9) return false;
-  std::int32_t result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + (c - '0');
-  }
-  value = result;
-  return true;
-}
-
 }  // namespace
 
 bool TryParseInteger(std::string_view text, std::int32_t& value) {
@@ -90,7 +77,7 @@ bool TryParseInteger(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-std::int32_t ParseInteger(std::string_view text) {
+std::int32_t ParseAnyInteger(std::string_view text) {
   std::int32_t value = 0;
   if (!TryParseInteger(text, value)) {
     // append, not +: g++ 12 at -O3 takes "\"" + std::string(...) for an

@@ -60,9 +60,29 @@ inline std::string_view SplitField(std::string_view& line) {
 // Returns false for anything else (and for texts over 255 bytes).
 bool TryParseInteger(std::string_view text, std::int32_t& value);
 
+// The usual number text, as a sequencer writes positions: one to nine
+// decimal digits and nothing else. False for anything else.
+inline bool TryParsePlainDigits(std::string_view text, std::int32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  std::int32_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+  }
+  value = result;
+  return true;
+}
+
+// ParseInteger for any text, by the whole rules above.
+std::int32_t ParseAnyInteger(std::string_view text);
+
 // TryParseInteger, with a rejected text ending the run as an unexpected
-// failure that quotes it.
-std::int32_t ParseInteger(std::string_view text);
+// failure that quotes it. Inline for plain digits: the reader and the table
+// convert three numbers on every lyric line.
+inline std::int32_t ParseInteger(std::string_view text) {
+  std::int32_t value = 0;
+  return TryParsePlainDigits(text, value) ? value : ParseAnyInteger(text);
+}
 
 // Appends `value` in plain decimal (no printf: this runs once per output line).
 void AppendDecimal(std::string& out, std::int64_t value);
