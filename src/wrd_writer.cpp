@@ -193,17 +193,17 @@ std::vector<std::int32_t> ReadBeatCounts(const MeasureTable& table) {
 NextLyricFinder::NextLyricFinder(const MeasureTable& table, const std::vector<std::int32_t>& beats)
     : table_(table), beats_(beats), textMeasureFrom_(table.MeasureData.size() + 1, 0) {
   for (std::int32_t m = table.measureCount; m >= 1; --m) {
-    const bool hasText = !FirstTextFrom(m, 1).empty();
+    const bool hasText = !FirstText(m).empty();
     textMeasureFrom_[static_cast<std::size_t>(m)] =
         hasText ? m : textMeasureFrom_[static_cast<std::size_t>(m) + 1];
   }
 }
 
-std::string_view NextLyricFinder::FirstTextFrom(std::int32_t m, std::int64_t beat) const {
+std::string_view NextLyricFinder::FirstText(std::int32_t m) const {
   const LyricArrayType lyrics = table_.MeasureData[static_cast<std::size_t>(m)].Lyrics;
   // Beat 1 is read even in a measure with no beats.
-  const std::int64_t last = std::max<std::int64_t>(beat, beats_[static_cast<std::size_t>(m)]);
-  for (std::int64_t b = beat; b <= last; ++b) {
+  const std::int64_t last = std::max<std::int64_t>(1, beats_[static_cast<std::size_t>(m)]);
+  for (std::int64_t b = 1; b <= last; ++b) {
     if (!lyrics[b].empty()) return lyrics[b];
   }
   return {};
@@ -216,7 +216,7 @@ std::string_view NextLyricFinder::FindNextLyric(std::int32_t m, std::int64_t k) 
     if (!lyrics[b].empty()) return lyrics[b];
   }
   const std::int32_t next = textMeasureFrom_[static_cast<std::size_t>(m) + 1];
-  return next == 0 ? std::string_view() : FirstTextFrom(next, 1);
+  return next == 0 ? std::string_view() : FirstText(next);
 }
 
 std::int32_t ModeNumber(std::int32_t denominator) {

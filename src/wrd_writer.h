@@ -36,8 +36,8 @@ class NextLyricFinder {
   std::string_view FindNextLyric(std::int32_t m, std::int64_t k) const;
 
  private:
-  // The first text of measure m from `beat` on, within the beats it is read to.
-  std::string_view FirstTextFrom(std::int32_t m, std::int64_t beat) const;
+  // The first text of measure m, within the beats it is read to.
+  std::string_view FirstText(std::int32_t m) const;
 
   const MeasureTable& table_;
   const std::vector<std::int32_t>& beats_;
