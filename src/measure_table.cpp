@@ -60,7 +60,7 @@ void MeasureTableBuilder::Place(const PlacedText& placed) {
   const auto beat = static_cast<std::uint32_t>(placed.beat);
   if (beat > run.size) {
     if (run.start + run.size != beatTexts_.size()) {
-      pending_.push_back(placed);
+      AddPending(placed, {});
       return;
     }
     run.size = beat;
@@ -70,8 +70,15 @@ void MeasureTableBuilder::Place(const PlacedText& placed) {
   if (slot.empty()) {
     slot = placed.text;
   } else {
-    pending_.push_back(placed);
+    AddPending(placed, slot);
   }
+}
+
+// Counts what joining may take: the text, and the one already in its beat
+// (again for each pending text of that beat, which only overestimates).
+void MeasureTableBuilder::AddPending(const PlacedText& placed, std::string_view inBeat) {
+  pending_.push_back(placed);
+  joinedBytes_ += placed.text.size() + inBeat.size();
 }
 
 // A beat's text in beatTexts_ always came before its pending texts in the
@@ -86,7 +93,7 @@ void MeasureTableBuilder::PlacePending(MeasureTable& table) {
   }
   // All joined texts go into one block, sized beforehand so that it never
   // moves under the views taken into it.
-  table.joinedTexts.reserve(JoinedBytes());
+  table.joinedTexts.reserve(joinedBytes_);
   for (auto first = pending_.cbegin(); first != pending_.cend();) {
     auto last = std::find_if(first, pending_.cend(), [first](const PlacedText& placed) {
       return placed.measure != first->measure;
@@ -94,22 +101,6 @@ void MeasureTableBuilder::PlacePending(MeasureTable& table) {
     PlaceMeasurePending(first, last, table);
     first = last;
   }
-}
-
-// At most the bytes of the joined texts: every pending text, and the text
-// already in each beat that has pending ones.
-std::size_t MeasureTableBuilder::JoinedBytes() const {
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < pending_.size(); ++i) {
-    const PlacedText& placed = pending_[i];
-    bytes += placed.text.size();
-    const bool firstOfBeat = i == 0 || pending_[i - 1].measure != placed.measure ||
-                             pending_[i - 1].beat != placed.beat;
-    const BeatRun& run = runs_[static_cast<std::size_t>(placed.measure)];
-    const auto beat = static_cast<std::uint32_t>(placed.beat);
-    if (firstOfBeat && beat <= run.size) bytes += beatTexts_[run.start + beat - 1].size();
-  }
-  return bytes;
 }
 
 void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,

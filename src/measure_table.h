@@ -168,8 +168,8 @@ class MeasureTableBuilder : public EventSink {
 
   void AddText(const EventEntry& entry);
   void Place(const PlacedText& placed);
+  void AddPending(const PlacedText& placed, std::string_view inBeat);
   void PlacePending(MeasureTable& table);
-  std::size_t JoinedBytes() const;
   void PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,
                            std::vector<PlacedText>::const_iterator last, MeasureTable& table);
   void FillRows(MeasureTable& table);
@@ -181,6 +181,7 @@ class MeasureTableBuilder : public EventSink {
   // or a beat past the run of a measure that is no longer the last one (input
   // out of order). Placed by Finish, in list order.
   std::vector<PlacedText> pending_;
+  std::size_t joinedBytes_ = 0;  // at least what joining the pending texts takes
   std::vector<SignatureEvent> signatures_;
   std::int32_t highestTextMeasure_ = -1;  // -1: no lyric or text event yet
   std::optional<RunStop> failure_;
