@@ -52,21 +52,21 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
 // Input in order puts every text straight into its beat: a measure's run is
 // the last in beatTexts_ while its texts come in, and grows in place.
 void MeasureTableBuilder::Place(const PlacedText& placed) {
-  if (runs_.size() <= static_cast<std::size_t>(placed.measure)) {
-    runs_.resize(static_cast<std::size_t>(placed.measure) + 1);
+  if (rows_.size() <= static_cast<std::size_t>(placed.measure)) {
+    rows_.resize(static_cast<std::size_t>(placed.measure) + 1);
   }
-  BeatRun& run = runs_[static_cast<std::size_t>(placed.measure)];
-  if (run.size == 0) run.start = static_cast<std::uint32_t>(beatTexts_.size());
+  MeasureRecords::Row& run = rows_[static_cast<std::size_t>(placed.measure)];
+  if (run.beatCount == 0) run.beatStart = static_cast<std::uint32_t>(beatTexts_.size());
   const auto beat = static_cast<std::uint32_t>(placed.beat);
-  if (beat > run.size) {
-    if (run.start + run.size != beatTexts_.size()) {
+  if (beat > run.beatCount) {
+    if (run.beatStart + run.beatCount != beatTexts_.size()) {
       AddPending(placed, {});
       return;
     }
-    run.size = beat;
-    beatTexts_.resize(run.start + run.size);
+    run.beatCount = beat;
+    beatTexts_.resize(run.beatStart + run.beatCount);
   }
-  std::string_view& slot = beatTexts_[run.start + beat - 1];
+  std::string_view& slot = beatTexts_[run.beatStart + beat - 1];
   if (slot.empty()) {
     slot = placed.text;
   } else {
@@ -106,20 +106,21 @@ void MeasureTableBuilder::PlacePending(MeasureTable& table) {
 void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,
                                               std::vector<PlacedText>::const_iterator last,
                                               MeasureTable& table) {
-  BeatRun& run = runs_[static_cast<std::size_t>(first->measure)];
+  MeasureRecords::Row& run = rows_[static_cast<std::size_t>(first->measure)];
   const auto highestBeat = static_cast<std::uint32_t>(std::prev(last)->beat);
-  if (highestBeat > run.size) {
+  if (highestBeat > run.beatCount) {
     // The run can't grow where it is: it moves to the end, once per measure.
     const auto start = static_cast<std::uint32_t>(beatTexts_.size());
     beatTexts_.resize(start + highestBeat);
-    std::copy_n(beatTexts_.data() + run.start, run.size, beatTexts_.data() + start);
-    run = BeatRun{start, highestBeat};
+    std::copy_n(beatTexts_.data() + run.beatStart, run.beatCount, beatTexts_.data() + start);
+    run.beatStart = start;
+    run.beatCount = highestBeat;
   }
   for (auto text = first; text != last;) {
     auto beatEnd = std::find_if(text, last, [text](const PlacedText& placed) {
       return placed.beat != text->beat;
     });
-    std::string_view& slot = beatTexts_[run.start + static_cast<std::uint32_t>(text->beat) - 1];
+    std::string_view& slot = beatTexts_[run.beatStart + static_cast<std::uint32_t>(text->beat) - 1];
     if (slot.empty() && std::next(text) == beatEnd) {
       slot = text->text;
     } else {
@@ -163,13 +164,9 @@ void MeasureTableBuilder::FillSignatures(MeasureTable& table) {
 }
 
 void MeasureTableBuilder::FillRows(MeasureTable& table) {
-  MeasureRecords& records = table.MeasureData;
-  records.rows_.resize(static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1);
-  for (std::size_t m = 0; m < runs_.size(); ++m) {
-    records.rows_[m].beatStart = runs_[m].start;
-    records.rows_[m].beatCount = runs_[m].size;
-  }
-  records.beatTexts_ = std::move(beatTexts_);
+  rows_.resize(static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1);
+  table.MeasureData.rows_ = std::move(rows_);
+  table.MeasureData.beatTexts_ = std::move(beatTexts_);
 }
 
 MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {

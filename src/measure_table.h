@@ -116,7 +116,7 @@ class MeasureRecords {
     std::string_view denominator;
   };
 
-  std::vector<Row> rows_;
+  GrowingArray<Row> rows_;
   std::vector<Signature> signatures_ = {Signature{}};  // [0]: no signature, both texts empty
   GrowingArray<std::string_view> beatTexts_;
 };
@@ -152,10 +152,6 @@ class MeasureTableBuilder : public EventSink {
   MeasureTable Finish(std::int32_t measureCount);
 
  private:
-  struct BeatRun {  // where a measure's beats lie in beatTexts_
-    std::uint32_t start = 0;
-    std::uint32_t size = 0;
-  };
   struct PlacedText {
     std::int32_t measure;
     std::int32_t beat;
@@ -175,7 +171,9 @@ class MeasureTableBuilder : public EventSink {
   void FillRows(MeasureTable& table);
   void FillSignatures(MeasureTable& table);
 
-  GrowingArray<BeatRun> runs_;  // by measure, up to the highest with text
+  // By measure, up to the highest with text so far: where its beats lie in
+  // beatTexts_, a run that grows in place while it is the last one.
+  GrowingArray<MeasureRecords::Row> rows_;
   GrowingArray<std::string_view> beatTexts_;
   // Texts that can't go straight into their beat: a second text for a beat,
   // or a beat past the run of a measure that is no longer the last one (input
