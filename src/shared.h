@@ -41,9 +41,8 @@ std::string_view Slice(std::string_view text, std::size_t from, std::size_t coun
 
 // Cuts the first TAB-separated field off `line`: the field is returned and
 // the line loses it and its TAB. Without a TAB the field is the whole line.
-// Inline, with a plain loop: the reader cuts seven fields off each of a
-// million lines, most of them a few bytes long, where a library search
-// costs more in calls than it saves.
+// This is what a field is; the reader cuts the same fields while it looks
+// for the line's end (TabbedLine), and its tests hold it to this.
 inline std::string_view SplitField(std::string_view& line) {
   std::size_t tab = 0;
   while (tab < line.size() && line[tab] != '\t') ++tab;
