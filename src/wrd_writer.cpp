@@ -1,6 +1,8 @@
 #include "wrd_writer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "shared.h"
 
@@ -11,7 +13,6 @@ namespace {
 constexpr std::int32_t kMaxBeats = 255;  // the most a MIDI time signature can state
 constexpr std::int64_t kLastScreenLine = 24;
 constexpr std::int64_t kScreenReserve = 78;
-constexpr std::size_t kFlushSize = 1 << 16;
 constexpr std::string_view kScrollLine = "@SCROLL(1,1,80,5,0);\r\n";
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -31,23 +32,34 @@ bool EndsWithLetter(std::string_view text) {
          IsAsciiLetter(static_cast<unsigned char>(text[last]));
 }
 
-// Output gathered in large blocks before it reaches the sink.
+// Output gathered in one 64 KiB block and handed to the sink when it is
+// full. Appending is a copy into the block: two or three of them a beat.
 class ScriptBuffer {
  public:
-  explicit ScriptBuffer(ScriptSink& sink) : sink_(sink) { buffer_.reserve(kFlushSize + 256); }
-  std::string& Line() { return buffer_; }
-  void EndLine() {
-    buffer_ += kLineEnd;
-    if (buffer_.size() >= kFlushSize) Flush();
+  explicit ScriptBuffer(ScriptSink& sink) : sink_(sink), block_(new char[kBlockSize]) {}
+
+  void Append(std::string_view bytes) {
+    if (bytes.size() > kBlockSize - used_) {
+      Flush();
+      if (bytes.size() > kBlockSize) {  // a text joined from very many events
+        sink_.Write(bytes);
+        return;
+      }
+    }
+    std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
   }
   void Flush() {
-    if (!buffer_.empty()) sink_.Write(buffer_);
-    buffer_.clear();
+    if (used_ != 0) sink_.Write(std::string_view(block_.get(), used_));
+    used_ = 0;
   }
 
  private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+
   ScriptSink& sink_;
-  std::string buffer_;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
 };
 
 // Writes the decimal digits of a non-negative `value` ending just before
@@ -61,12 +73,14 @@ char* DigitsBefore(char* end, std::int64_t value) {
   return end;
 }
 
-// "@LOCATE(line;column);" in one piece: it is half of all the script's lines.
-// Screen line and column never go below 1.
-void AppendLocate(std::string& out, std::int64_t line, std::int64_t column) {
-  char text[64];
+// The position line "@LOCATE(line;column);" with its line end, built in
+// `text` (room for any two numbers) and returned as a view of it. Screen line
+// and column never go below 1.
+std::string_view LocateLine(char (&text)[64], std::int64_t line, std::int64_t column) {
   char* const end = text + sizeof text;
   char* start = end;
+  *--start = '\n';
+  *--start = '\r';
   *--start = ';';
   *--start = ')';
   start = DigitsBefore(start, column);
@@ -75,7 +89,7 @@ void AppendLocate(std::string& out, std::int64_t line, std::int64_t column) {
   constexpr std::string_view kLocate = "@LOCATE(";
   start -= kLocate.size();
   kLocate.copy(start, kLocate.size());
-  out.append(start, end);
+  return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
 class ScriptWriter {
@@ -120,32 +134,33 @@ class ScriptWriter {
   }
 
   void WriteMode(std::int32_t denominator) {
-    std::string& line = out_.Line();
-    line += "@WMODE(";
+    std::string line = "@WMODE(";
     AppendDecimal(line, ModeNumber(denominator));
     line += ")";
-    out_.EndLine();
+    line += kLineEnd;
+    out_.Append(line);
   }
 
   template <typename NextText>
   void WriteBeat(std::string_view text, NextText nextText) {
-    AppendLocate(out_.Line(), screenLine_, screenColumn_);
-    out_.EndLine();
+    char locate[64];
+    out_.Append(LocateLine(locate, screenLine_, screenColumn_));
 
     screenColumn_ += static_cast<std::int64_t>(text.size());
     bool breaks = screenColumn_ > wrapLimit_;
-    out_.Line() += text;
+    out_.Append(text);
     if (breaks && !noHyphen_ && EndsWithLetter(text) && StartsWithLetter(nextText())) {
-      out_.Line() += '-';
+      out_.Append("-\r\n");
     } else if (!text.empty() && text.back() == ';') {
       // A player joins a line ending in ";" with the next one and loses a beat.
-      out_.Line() += ' ';
+      out_.Append(" \r\n");
+    } else {
+      out_.Append(kLineEnd);
     }
-    out_.EndLine();
 
     if (breaks) {
       if (++screenLine_ > kLastScreenLine) {
-        out_.Line() += kScrollLine;
+        out_.Append(kScrollLine);
         screenLine_ = kLastScreenLine;
       }
       screenColumn_ = 1;
