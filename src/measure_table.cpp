@@ -49,6 +49,11 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
   if (!entry.value.empty()) Place(PlacedText{measure, beat, entry.value});
 }
 
+MeasureTableBuilder::MeasureTableBuilder() {
+  // Room for every measure there can be, so that the rows never move.
+  rows_.reserve(static_cast<std::size_t>(kMaxMeasure) + 1);
+}
+
 // Input in order puts every text straight into its beat: a measure's run is
 // the last in beatTexts_ while its texts come in, and grows in place.
 void MeasureTableBuilder::Place(const PlacedText& placed) {
@@ -56,17 +61,19 @@ void MeasureTableBuilder::Place(const PlacedText& placed) {
     rows_.resize(static_cast<std::size_t>(placed.measure) + 1);
   }
   MeasureRecords::Row& run = rows_[static_cast<std::size_t>(placed.measure)];
-  if (run.beatCount == 0) run.beatStart = static_cast<std::uint32_t>(beatTexts_.size());
   const auto beat = static_cast<std::uint32_t>(placed.beat);
   if (beat > run.beatCount) {
-    if (run.beatStart + run.beatCount != beatTexts_.size()) {
+    if (run.beatCount == 0) {
+      run.beats = beatTexts_.NewRun(beat);
+    } else if (beatTexts_.IsLastRun(run.beats, run.beatCount)) {
+      run.beats = beatTexts_.GrowLastRun(run.beats, run.beatCount, beat);
+    } else {
       AddPending(placed, {});
       return;
     }
     run.beatCount = beat;
-    beatTexts_.resize(run.beatStart + run.beatCount);
   }
-  std::string_view& slot = beatTexts_[run.beatStart + beat - 1];
+  std::string_view& slot = run.beats[beat - 1];
   if (slot.empty()) {
     slot = placed.text;
   } else {
@@ -110,17 +117,16 @@ void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_ite
   const auto highestBeat = static_cast<std::uint32_t>(std::prev(last)->beat);
   if (highestBeat > run.beatCount) {
     // The run can't grow where it is: it moves to the end, once per measure.
-    const auto start = static_cast<std::uint32_t>(beatTexts_.size());
-    beatTexts_.resize(start + highestBeat);
-    std::copy_n(beatTexts_.data() + run.beatStart, run.beatCount, beatTexts_.data() + start);
-    run.beatStart = start;
+    std::string_view* moved = beatTexts_.NewRun(highestBeat);
+    std::copy_n(run.beats, run.beatCount, moved);
+    run.beats = moved;
     run.beatCount = highestBeat;
   }
   for (auto text = first; text != last;) {
     auto beatEnd = std::find_if(text, last, [text](const PlacedText& placed) {
       return placed.beat != text->beat;
     });
-    std::string_view& slot = beatTexts_[run.beatStart + static_cast<std::uint32_t>(text->beat) - 1];
+    std::string_view& slot = run.beats[text->beat - 1];
     if (slot.empty() && std::next(text) == beatEnd) {
       slot = text->text;
     } else {

@@ -4,13 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "event_list.h"
@@ -18,50 +15,49 @@
 
 namespace lyraskein {
 
-// A growing array of plain items in one block that grows by realloc: a large
-// block then moves by remapping its pages rather than copying them, so the
-// beat texts of a long song are written once, not once per doubling.
-template <typename T>
-class GrowingArray {
-  static_assert(std::is_trivially_copyable_v<T>);
-
+// The beat texts of a song, in blocks that never move once allocated: each
+// measure's beats are one run inside a block. Growing never copies or remaps
+// what is already written (where pages are virtualized, touching memory that
+// moved costs nearly as much as fresh memory), and views into a run stay valid.
+class BeatBlocks {
  public:
-  GrowingArray() = default;
-  GrowingArray(GrowingArray&& other) noexcept { Swap(other); }
-  GrowingArray& operator=(GrowingArray&& other) noexcept {
-    Swap(other);
-    return *this;
+  // A run of `count` empty texts after all the others.
+  std::string_view* NewRun(std::size_t count) {
+    if (count > static_cast<std::size_t>(end_ - next_)) StartBlock(count);
+    std::string_view* run = next_;
+    next_ += count;
+    return run;
   }
-  ~GrowingArray() { std::free(items_); }
 
-  // New items are value-initialized (an empty text, a zero).
-  void resize(std::size_t size) {
-    if (size > capacity_) Grow(std::max(size, 2 * capacity_));
-    for (std::size_t i = size_; i < size; ++i) items_[i] = T{};
-    size_ = size;
+  bool IsLastRun(const std::string_view* run, std::size_t count) const {
+    return run + count == next_;
   }
-  T& operator[](std::size_t i) { return items_[i]; }
-  const T& operator[](std::size_t i) const { return items_[i]; }
-  T* data() { return items_; }
-  const T* data() const { return items_; }
-  std::size_t size() const { return size_; }
+
+  // The last run, grown from `count` to `newCount` texts: in place while its
+  // block has room, else copied into a new block. Returns where it now starts.
+  std::string_view* GrowLastRun(std::string_view* run, std::size_t count, std::size_t newCount) {
+    if (newCount <= static_cast<std::size_t>(end_ - run)) {
+      next_ = run + newCount;
+      return run;
+    }
+    std::string_view* moved = NewRun(newCount);
+    std::copy_n(run, count, moved);
+    return moved;
+  }
 
  private:
-  void Grow(std::size_t capacity) {
-    void* grown = std::realloc(items_, capacity * sizeof(T));
-    if (grown == nullptr) throw std::bad_alloc();
-    items_ = static_cast<T*>(grown);
-    capacity_ = capacity;
-  }
-  void Swap(GrowingArray& other) noexcept {
-    std::swap(items_, other.items_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
+  static constexpr std::size_t kBlockTexts = std::size_t{1} << 14;  // 256 KiB
+
+  void StartBlock(std::size_t atLeast) {
+    const std::size_t size = std::max(kBlockTexts, atLeast);
+    blocks_.push_back(std::make_unique<std::string_view[]>(size));  // all empty
+    next_ = blocks_.back().get();
+    end_ = next_ + size;
   }
 
-  T* items_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::vector<std::unique_ptr<std::string_view[]>> blocks_;
+  std::string_view* next_ = nullptr;  // where the next run starts
+  std::string_view* end_ = nullptr;   // end of the last block
 };
 
 // The text of each beat of a measure, beats counted from 1: a view of the
@@ -90,16 +86,16 @@ struct MeasureDataType {
 };
 
 // MeasureData[m] is the record of measure m, put together when asked for:
-// the table keeps per measure only where its beats lie in one array of beat
-// texts for the whole song and which time signature it has, 12 bytes rather
-// than a 48-byte record, for up to 99,999 measures.
+// the table keeps per measure only where its beats lie and which time
+// signature it has, 16 bytes rather than a 48-byte record, for up to 99,999
+// measures.
 class MeasureRecords {
  public:
   MeasureDataType operator[](std::size_t m) const {
     const Row& row = rows_[m];
     const Signature& signature = signatures_[row.signature];
     return MeasureDataType{signature.numerator, signature.denominator,
-                           LyricArrayType(beatTexts_.data() + row.beatStart, row.beatCount)};
+                           LyricArrayType(row.beats, row.beatCount)};
   }
   std::size_t size() const { return rows_.size(); }
 
@@ -107,7 +103,7 @@ class MeasureRecords {
   friend class MeasureTableBuilder;
 
   struct Row {
-    std::uint32_t beatStart = 0;
+    std::string_view* beats = nullptr;  // the measure's run in beatTexts_
     std::uint32_t beatCount = 0;
     std::uint32_t signature = 0;  // index in signatures_
   };
@@ -116,9 +112,9 @@ class MeasureRecords {
     std::string_view denominator;
   };
 
-  GrowingArray<Row> rows_;
+  std::vector<Row> rows_;
   std::vector<Signature> signatures_ = {Signature{}};  // [0]: no signature, both texts empty
-  GrowingArray<std::string_view> beatTexts_;
+  BeatBlocks beatTexts_;
 };
 
 struct MeasureTable {
@@ -143,6 +139,7 @@ struct MeasureTable {
 // beat joined in list order. Lyric or text events past the count grow the table.
 class MeasureTableBuilder : public EventSink {
  public:
+  MeasureTableBuilder();
   void Add(const EventEntry& entry) override;
 
   // The table for `measureCount` measures. A position that Add found without
@@ -173,8 +170,8 @@ class MeasureTableBuilder : public EventSink {
 
   // By measure, up to the highest with text so far: where its beats lie in
   // beatTexts_, a run that grows in place while it is the last one.
-  GrowingArray<MeasureRecords::Row> rows_;
-  GrowingArray<std::string_view> beatTexts_;
+  std::vector<MeasureRecords::Row> rows_;
+  BeatBlocks beatTexts_;
   // Texts that can't go straight into their beat: a second text for a beat,
   // or a beat past the run of a measure that is no longer the last one (input
   // out of order). Placed by Finish, in list order.
