@@ -39,6 +39,7 @@ class ScriptBuffer {
   explicit ScriptBuffer(ScriptSink& sink) : sink_(sink), block_(new char[kBlockSize]) {}
 
   void Append(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty text may have no bytes to point at
     if (bytes.size() > kBlockSize - used_) {
       Flush();
       if (bytes.size() > kBlockSize) {  // a text joined from very many events
