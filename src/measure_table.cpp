@@ -9,12 +9,12 @@ namespace {
 // Measure numbers come from five bytes of digits; no table is larger.
 constexpr std::int32_t kMaxMeasure = 99999;
 
-template <typename T>
-void SortByMeasure(std::vector<T>& items) {
-  auto byMeasure = [](const T& a, const T& b) { return a.measure < b.measure; };
-  // Input in order, the usual case, needs no sorting; stable keeps list order within a measure.
-  if (!std::is_sorted(items.begin(), items.end(), byMeasure)) {
-    std::stable_sort(items.begin(), items.end(), byMeasure);
+// Input in order, the usual case, needs no sorting; stable keeps list order
+// among equals.
+template <typename T, typename Less>
+void SortInListOrder(std::vector<T>& items, Less less) {
+  if (!std::is_sorted(items.begin(), items.end(), less)) {
+    std::stable_sort(items.begin(), items.end(), less);
   }
 }
 
@@ -91,13 +91,10 @@ void MeasureTableBuilder::AddPending(const PlacedText& placed, std::string_view 
 // A beat's text in beatTexts_ always came before its pending texts in the
 // list, so joining it with them in their order keeps list order.
 void MeasureTableBuilder::PlacePending(MeasureTable& table) {
-  auto byPosition = [](const PlacedText& a, const PlacedText& b) {
-    return a.measure != b.measure ? a.measure < b.measure : a.beat < b.beat;
-  };
   // Second texts for a beat of input in order come in order already.
-  if (!std::is_sorted(pending_.begin(), pending_.end(), byPosition)) {
-    std::stable_sort(pending_.begin(), pending_.end(), byPosition);
-  }
+  SortInListOrder(pending_, [](const PlacedText& a, const PlacedText& b) {
+    return a.measure != b.measure ? a.measure < b.measure : a.beat < b.beat;
+  });
   // All joined texts go into one block, sized beforehand so that it never
   // moves under the views taken into it.
   table.joinedTexts.reserve(joinedBytes_);
@@ -143,7 +140,9 @@ void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_ite
 // Every measure takes the signature in force at it: that of the last entry on
 // it, a part left empty keeping the previous measure's.
 void MeasureTableBuilder::FillSignatures(MeasureTable& table) {
-  SortByMeasure(signatures_);
+  SortInListOrder(signatures_, [](const SignatureEvent& a, const SignatureEvent& b) {
+    return a.measure < b.measure;
+  });
   std::vector<MeasureRecords::Signature>& signatures = table.MeasureData.signatures_;
   signatures.push_back({"4", "4"});
   auto apply = [&signatures](const SignatureEvent& event) {

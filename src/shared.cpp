@@ -91,13 +91,9 @@ std::int32_t ParseAnyInteger(std::string_view text) {
 void AppendDecimal(std::string& out, std::int64_t value) {
   char digits[24];
   char* end = digits + sizeof digits;
-  char* p = end;
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                       : static_cast<std::uint64_t>(value);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  char* p = DigitsBefore(end, magnitude);
   if (value < 0) *--p = '-';
   out.append(p, end);
 }

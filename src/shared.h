@@ -83,7 +83,17 @@ inline std::int32_t ParseInteger(std::string_view text) {
   return TryParsePlainDigits(text, value) ? value : ParseAnyInteger(text);
 }
 
-// Appends `value` in plain decimal (no printf: this runs once per output line).
+// Writes the decimal digits of `magnitude` so that they end just before
+// `end`, and returns where they start (no printf: this runs once per output line).
+inline char* DigitsBefore(char* end, std::uint64_t magnitude) {
+  do {
+    *--end = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return end;
+}
+
+// Appends `value` in plain decimal.
 void AppendDecimal(std::string& out, std::int64_t value);
 
 }  // namespace lyraskein

@@ -63,17 +63,6 @@ class ScriptBuffer {
   std::size_t used_ = 0;
 };
 
-// Writes the decimal digits of a non-negative `value` ending just before
-// `end` and returns where they start.
-char* DigitsBefore(char* end, std::int64_t value) {
-  auto magnitude = static_cast<std::uint64_t>(value);
-  do {
-    *--end = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  return end;
-}
-
 // The position line "@LOCATE(line;column);" with its line end, built in
 // `text` (room for any two numbers) and returned as a view of it. Screen line
 // and column never go below 1.
@@ -84,9 +73,9 @@ std::string_view LocateLine(char (&text)[64], std::int64_t line, std::int64_t co
   *--start = '\r';
   *--start = ';';
   *--start = ')';
-  start = DigitsBefore(start, column);
+  start = DigitsBefore(start, static_cast<std::uint64_t>(column));
   *--start = ';';
-  start = DigitsBefore(start, line);
+  start = DigitsBefore(start, static_cast<std::uint64_t>(line));
   constexpr std::string_view kLocate = "@LOCATE(";
   start -= kLocate.size();
   kLocate.copy(start, kLocate.size());
