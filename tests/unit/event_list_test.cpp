@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "run_stop.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -108,28 +109,20 @@ TEST(ReadEvents, MeasureCountIsTheLastRetainedLine) {
 TEST(ReadEvents, NothingRetainedIsTheNoLyricsStop) {
   for (const std::string& input : std::vector<std::string>{
            "", "1\t2\t3\t00001:01:000", Event("00001:01:000", kText, "a")}) {
-    try {
-      ReadEvents(input, true);
-      FAIL() << "retained something from: " << input;
-    } catch (const RunStop& stop) {
-      EXPECT_EQ(stop.kind, RunStop::Kind::kFatal);
-      // 入力ファイルが違うか、歌詞がないようです。
-      EXPECT_EQ(stop.consoleText,
-                "\x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x88\xE1\x82\xA4\x82\xA9"
-                "\x81\x41\x89\xCC\x8E\x8C\x82\xAA\x82\xC8\x82\xA2\x82\xE6\x82\xA4\x82\xC5\x82\xB7"
-                "\x81\x42\r\n");
-    }
+    RunStop stop = StopOf([&] { ReadEvents(input, true); }, "retained something from: " + input);
+    EXPECT_EQ(stop.kind, RunStop::Kind::kFatal);
+    // 入力ファイルが違うか、歌詞がないようです。
+    EXPECT_EQ(stop.consoleText,
+              "\x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x88\xE1\x82\xA4\x82\xA9"
+              "\x81\x41\x89\xCC\x8E\x8C\x82\xAA\x82\xC8\x82\xA2\x82\xE6\x82\xA4\x82\xC5\x82\xB7"
+              "\x81\x42\r\n");
   }
 }
 
 TEST(ReadEvents, BadMeasureDigitsOnARetainedLineAreUnexpected) {
-  try {
-    ReadEvents(Event("0000x:01:000", kLyric, "a"), true);
-    FAIL();
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-    EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
-  }
+  RunStop stop = StopOf([] { ReadEvents(Event("0000x:01:000", kLyric, "a"), true); });
+  EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+  EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
   // Lines that are not retained are never converted.
   EXPECT_NO_THROW(ReadEvents(Event("junk", "\xC9\xB0\xC4", "") + "\n" +
                                  Event("00001:01:000", kLyric, "a"),

@@ -8,6 +8,7 @@
 #include "event_list.h"
 #include "measure_table.h"
 #include "run_control.h"
+#include "run_stop.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -68,31 +69,19 @@ TEST(ConvertEventList, AFaultTheReaderFindsLaterStillComesFirst) {
   // measure is the fault reported.
   const std::string input = Event("00001:00:000", kKindLyric, "a") +
                             Event("0000x:01:000", kKindLyric, "b");
-  try {
-    ConvertEventList(input, false);
-    FAIL() << "converted";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-    EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
-  }
+  RunStop stop = StopOf([&] { ConvertEventList(input, false); }, "converted");
+  EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+  EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
   // Without the later fault, the beat is reported.
-  try {
-    ConvertEventList(Event("00001:00:000", kKindLyric, "a"), false);
-    FAIL() << "converted";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.failureKind, "beat out of range");
-  }
+  stop = StopOf([] { ConvertEventList(Event("00001:00:000", kKindLyric, "a"), false); }, "converted");
+  EXPECT_EQ(stop.failureKind, "beat out of range");
 }
 
 TEST(ConvertEventList, OnlyTheFirstFaultOfTheTableIsReported) {
   const std::string input = Event("00001:00:000", kKindLyric, "a") +
                             Event("-0001:01:000", kKindLyric, "b");
-  try {
-    ConvertEventList(input, false);
-    FAIL() << "converted";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.failureKind, "beat out of range");
-  }
+  RunStop stop = StopOf([&] { ConvertEventList(input, false); }, "converted");
+  EXPECT_EQ(stop.failureKind, "beat out of range");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "run_stop.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -109,13 +110,9 @@ TEST(BuildMeasureData, PositionsWithoutAPlaceEndTheRun) {
       {Lyric("0000x", "01", "a"), "\"0000x\" is an invalid integer"},
   };
   for (const Case& c : cases) {
-    try {
-      BuildMeasureData({c.entry}, 1);
-      FAIL() << c.message;
-    } catch (const RunStop& stop) {
-      EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-      EXPECT_NE(stop.message.find(c.message), std::string::npos) << stop.message;
-    }
+    RunStop stop = StopOf([&] { BuildMeasureData({c.entry}, 1); }, c.message);
+    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+    EXPECT_NE(stop.message.find(c.message), std::string::npos) << stop.message;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "run_stop.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -54,13 +55,9 @@ TEST_F(OutputFolder, RenameThatFailsIsAnUnexpectedFailureAndRemovesTheTemporaryF
   // Something else puts a folder where the script was to go.
   fs::create_directories(folder_ / "song.wrd" / "keep");
 
-  try {
-    output->Commit();
-    FAIL() << "the rename over a folder succeeded";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-    EXPECT_NE(stop.message.find("song.wrd"), std::string::npos) << stop.message;
-  }
+  RunStop stop = StopOf([&] { output->Commit(); }, "the rename over a folder succeeded");
+  EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+  EXPECT_NE(stop.message.find("song.wrd"), std::string::npos) << stop.message;
   output.reset();
 
   EXPECT_EQ(Entries(), (std::set<std::string>{"song.wrd"}));

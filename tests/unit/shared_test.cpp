@@ -1,3 +1,4 @@
+#include "run_stop.h"
 #include "shared.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{std::string(255, '0'), true, 0}, IntegerCase{std::string(256, '0'), false, 0}));
 
 TEST(ParseInteger, RejectedTextEndsTheRunQuotingIt) {
-  try {
-    ParseInteger("3 ");
-    FAIL() << "accepted a trailing blank";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-    EXPECT_EQ(stop.message, "\"3 \" is an invalid integer");
-  }
+  RunStop stop = StopOf([] { ParseInteger("3 "); }, "accepted a trailing blank");
+  EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+  EXPECT_EQ(stop.message, "\"3 \" is an invalid integer");
 }
 
 TEST(SplitField, CutsOneFieldAndItsTab) {

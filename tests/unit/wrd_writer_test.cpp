@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "run_stop.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -203,13 +204,10 @@ TEST(WriteWrdScript, BadSignaturesEndTheRun) {
       {"256/4 24 8", "\"256\""},
   };
   for (const Case& c : cases) {
-    try {
-      Script({Signature("00001", c.value), Lyric("00001", "01", "a")}, 1);
-      FAIL() << c.value;
-    } catch (const RunStop& stop) {
-      EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-      EXPECT_NE(stop.message.find(c.message), std::string::npos) << stop.message;
-    }
+    RunStop stop =
+        StopOf([&] { Script({Signature("00001", c.value), Lyric("00001", "01", "a")}, 1); }, c.value);
+    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+    EXPECT_NE(stop.message.find(c.message), std::string::npos) << stop.message;
   }
 }
 
