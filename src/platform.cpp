@@ -83,14 +83,21 @@ void ReadAll(int fd, std::string& content, const std::string& path) {
   }
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::string& name) {
+// Writes all of `bytes`, or returns the error that stopped it (0 when all
+// was written).
+int WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      UnexpectedFailure("cannot write output", ErrorText(name, written < 0 ? errno : ENOSPC));
-    }
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
     bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& name) {
+  if (int error = WriteFully(fd, bytes)) {
+    UnexpectedFailure("cannot write output", ErrorText(name, error));
   }
 }
 
@@ -296,14 +303,7 @@ class SystemPlatform : public Platform {
 
   // Console messages are the last thing a run does; a console that is gone
   // can't be told about it.
-  static void WriteQuietly(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t written = ::write(fd, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
+  static void WriteQuietly(int fd, std::string_view bytes) { WriteFully(fd, bytes); }
 
   struct stat inputInfo_ {};
   bool haveInputInfo_ = false;
