@@ -46,6 +46,8 @@ std::string_view VisibleInput(std::string_view input) {
   return input.substr(0, input.find('\x1A'));
 }
 
+void StopForNoEvents() { FatalStop(std::string(kNoLyricsMessage) + std::string(kLineEnd)); }
+
 bool DetectLyricMode(std::string_view input) {
   // The marker holds no line-end byte, so searching the whole text finds
   // exactly the lines that contain it. Boyer-Moore-Horspool looks at about one
@@ -73,7 +75,7 @@ std::int32_t ReadEvents(std::string_view input, bool lyricMode, EventSink& sink)
     retainedAny = true;
     sink.Add(EventEntry{measure, Slice(position, 7, 2), eventKind, value});
   });
-  if (!retainedAny) FatalStop(std::string(kNoLyricsMessage) + std::string(kLineEnd));
+  if (!retainedAny) StopForNoEvents();
   return measureCount;
 }
 

@@ -15,6 +15,10 @@ namespace lyraskein {
 
 enum class EventKind : std::uint8_t { kTimeSignature, kLyric, kText };
 
+// Where a syllable starts on the screen, in the song's own line layout: on
+// the line it follows, on a new line, or on a new line after an empty one.
+enum class LineBreak : std::uint8_t { kNone, kLine, kVerse };
+
 // One retained event. The texts are views into the input buffer, which
 // outlives the list.
 struct EventEntry {
@@ -22,6 +26,7 @@ struct EventEntry {
   std::string_view beat;     // bytes 7-8 of the position field
   EventKind kind;
   std::string_view value;    // after the value rule; may be empty
+  LineBreak breakBefore = LineBreak::kNone;  // karaoke layout only; the marker is gone from value
 };
 
 using EventList = std::vector<EventEntry>;
@@ -153,6 +158,10 @@ class EventSink {
   virtual ~EventSink() = default;
   virtual void Add(const EventEntry& entry) = 0;
 };
+
+// The stop for an input that holds no event to convert: the no-lyrics
+// message, status 1. Every reader ends a run this way.
+[[noreturn]] void StopForNoEvents();
 
 // Second pass: keeps time signatures and, by `lyricMode`, either the lyric or
 // the text events, handing each to `sink` as it is read; a conversion never

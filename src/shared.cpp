@@ -1,5 +1,7 @@
 #include "shared.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace lyraskein {
@@ -96,6 +98,25 @@ void AppendDecimal(std::string& out, std::int64_t value) {
   char* p = DigitsBefore(end, magnitude);
   if (value < 0) *--p = '-';
   out.append(p, end);
+}
+
+char* TextArena::Allocate(std::size_t size) {
+  if (size > static_cast<std::size_t>(end_ - next_)) {
+    const std::size_t blockSize = std::max(kBlockSize, size);
+    blocks_.push_back(std::make_unique<char[]>(blockSize));
+    next_ = blocks_.back().get();
+    end_ = next_ + blockSize;
+  }
+  char* start = next_;
+  next_ += size;
+  return start;
+}
+
+std::string_view TextArena::Copy(std::string_view text) {
+  if (text.empty()) return {};
+  char* start = Allocate(text.size());
+  std::memcpy(start, text.data(), text.size());
+  return {start, text.size()};
 }
 
 }  // namespace lyraskein

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lyraskein {
 
@@ -95,5 +97,22 @@ inline char* DigitsBefore(char* end, std::uint64_t magnitude) {
 
 // Appends `value` in plain decimal.
 void AppendDecimal(std::string& out, std::int64_t value);
+
+// Texts a run makes rather than finds in its input, in blocks that never
+// move: a view of a text stays valid for as long as the arena lives.
+class TextArena {
+ public:
+  // Room for `size` bytes after all the others.
+  char* Allocate(std::size_t size);
+  // A copy of `text` in the arena.
+  std::string_view Copy(std::string_view text);
+
+ private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+};
 
 }  // namespace lyraskein
