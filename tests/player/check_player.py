@@ -63,8 +63,11 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import synthetic  # noqa: E402
 
 # Fast enough to play a song in a fraction of a second: the audio goes to a
-# null ALSA device at a low rate, mono, one voice; the trace is the same.
-TIMIDITY = ['timidity', '-Os', '-idt', '-Wd', '--trace-text-meta',
+# null ALSA device at a low rate, mono, one voice; the trace is the same. No
+# instruments are needed to follow the script, and the system's configuration
+# names a sound font that is only a recommended package: an empty one of our
+# own plays anywhere.
+TIMIDITY = ['timidity', '-c', '/dev/null', '-Os', '-idt', '-Wd', '--trace-text-meta',
             '-s', '8000', '--output-mono', '-p', '1']
 ASOUNDRC = 'pcm.!default { type null }\n'
 # Beats planted past the song's end, so the last words still have beats to
