@@ -19,6 +19,11 @@ std::uint32_t BigEndian(std::string_view bytes) {
 
 bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
+// Chunk ids are four printable ASCII characters.
+bool IsChunkId(std::string_view id) {
+  return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 }  // namespace
 
 void MidiFileFailure(std::size_t at, std::string_view what) {
@@ -130,19 +135,30 @@ MidiLayout ReadLayout(std::string_view input) {
   MidiLayout layout;
   layout.header = ReadHeader(reader);
   const std::size_t wanted = layout.header.format == 0 ? 1 : layout.header.trackCount;
-  // A chunk header cut off by the end, or a chunk whose length runs past it
-  // (junk after the last track often reads as one), ends the walk.
   while (layout.tracks.size() < wanted) {
+    const std::size_t at = reader.Offset();
     std::string_view id;
     std::uint32_t length = 0;
-    if (!reader.TryReadBytes(4, id) || !reader.TryReadBigEndian(4, length)) break;
+    if (!reader.TryReadBytes(4, id) || !reader.TryReadBigEndian(4, length)) break;  // cut off
     const std::size_t begin = reader.Offset();
     if (id == "MTrk") {
       layout.tracks.push_back(TrackSpan{begin, begin + std::min<std::size_t>(length, reader.Remaining())});
-    } else if (length > reader.Remaining()) {
-      break;
+      reader.Skip(length);
+      continue;
     }
-    reader.Skip(length);
+    if (IsChunkId(id) && length <= reader.Remaining()) {
+      reader.Skip(length);
+      continue;
+    }
+    // No chunk starts here: junk after the last track (often read as a
+    // chunk of many megabytes), or the track before it is longer than its
+    // length says. TiMidity++ reads a track to its end-of-track event, so it
+    // plays the second kind; the walk goes on at the next "MTrk", and the
+    // track before it runs up to there.
+    const std::size_t next = input.substr(0, file.end).find("MTrk", at + 1);
+    if (next == std::string_view::npos) break;
+    if (!layout.tracks.empty() && layout.tracks.back().end == at) layout.tracks.back().end = next;
+    reader = MidiFileReader(input, next, file.end);
   }
   return layout;
 }
@@ -195,7 +211,9 @@ bool TrackDecoder::Next(MidiEvent& event) {
     std::uint32_t length = 0;
     complete = reader_.TryReadVariableLength(length) && reader_.TryReadBytes(length, event.data);
   } else if (first > 0xF0) {
-    MidiFileFailure(statusAt, "status byte " + std::to_string(first) + " where an event should start");
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const char status[] = {kHex[first >> 4], kHex[first & 15], '\0'};
+    MidiFileFailure(statusAt, std::string("status byte ") + status + " where an event should start");
   } else {
     // Meta and SysEx events leave running status as it was (as TiMidity++
     // does). Data bytes are counted, not judged by their high bit, as a

@@ -94,7 +94,10 @@ TrackSpan LocateMidiBytes(std::string_view input);
 // Reads the header chunk and finds the track chunks after it, passing over
 // chunks of any other kind. A track cut short by the end of the file ends
 // there; fewer tracks than the header counts are the tracks there are; chunks
-// after the counted tracks are never read. Stops the run for a header chunk
+// after the counted tracks are never read. Where no chunk starts (no id of
+// printable characters, or a length past the end of the file) the walk goes
+// on at the next "MTrk" and the track just before runs up to it (its length
+// was short); with none, the walk ends (junk after the last track). Stops the run for a header chunk
 // under six bytes, format 2 or above, an SMPTE division or a division of 0.
 MidiLayout ReadLayout(std::string_view input);
 

@@ -236,6 +236,11 @@ TEST(MidiLayout, FindsTracksAmongOtherChunks) {
        Header(1, 3, 96) + track + Bytes({0x03, 0x00, 0x00, 0x00}) + BigEndian(48u << 20, 4) + std::string(3000, 'j'),
        {{22, 30}}},
       {"a chunk header cut off by the end", Header(1, 2, 96) + track + "MTr", {{22, 30}}},
+      {"a track longer than its length says runs on to the next MTrk",
+       Header(1, 2, 96) + "MTrk" + BigEndian(2, 4) + NoteOn(0, 60) + EndOfTrack() + track,
+       {{22, 30}, {38, 46}}},
+      {"junk where a chunk should start: the walk goes on at the next MTrk",
+       Header(1, 2, 96) + track + Bytes({0x01, 0x02, 0x03, 0x04, 0x05}) + track, {{22, 35}, {43, 51}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -687,11 +692,13 @@ TEST_F(MidiFailure, ZeroDivisionNamesTheDivisionField) {
 }
 
 TEST_F(MidiFailure, StatusByteWhereNoneCanBeNamesItsOffset) {
-  for (int status : {0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF8, 0xFA, 0xFE}) {
-    SCOPED_TRACE(status);
+  const std::pair<int, const char*> statuses[] = {{0xF1, "F1"}, {0xF2, "F2"}, {0xF3, "F3"},
+                                                  {0xF4, "F4"}, {0xF5, "F5"}, {0xF6, "F6"},
+                                                  {0xF8, "F8"}, {0xFA, "FA"}, {0xFE, "FE"}};
+  for (const auto& [status, hex] : statuses) {
+    SCOPED_TRACE(hex);
     Set(kEvents + 1, std::string(1, static_cast<char>(status)));  // the first lyric's FF
-    EXPECT_EQ(FailureOf(file_), "byte 23: status byte " + std::to_string(status) +
-                                    " where an event should start");
+    EXPECT_EQ(FailureOf(file_), std::string("byte 23: status byte ") + hex + " where an event should start");
   }
 }
 
@@ -766,6 +773,8 @@ TEST(MidiLenient, DamagedButClearFilesConvert) {
        Header(1, 3, 96) + Track(events + EndOfTrack()) + Bytes({0x7F, 0x03, 0x00, 0x00}) + BigEndian(48u << 20, 4) +
            std::string(4000, '\xA5')},
       {"data bytes above 7F", Header(1, 1, 96) + Track(Bytes({0x00, 0x90, 0xBC, 0xE4}) + events)},
+      {"a track longer than its length says",
+       Header(1, 2, 96) + "MTrk" + BigEndian(3, 4) + events + EndOfTrack() + Track(NoteOn(0, 60))},
       {"a longer header", Chunk("MThd", BigEndian(1, 2) + BigEndian(1, 2) + BigEndian(96, 2) + "xx") +
                               Track(events)},
       {"an RMID with info and a sound bank",
