@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,8 @@ class MidiFileReader {
   MidiFileReader(std::string_view bytes, std::size_t begin, std::size_t end)
       : bytes_(bytes), offset_(begin), end_(end) {}
   explicit MidiFileReader(std::string_view bytes) : MidiFileReader(bytes, 0, bytes.size()) {}
+  MidiFileReader(std::string&&, std::size_t, std::size_t) = delete;  // would outlive the bytes
+  explicit MidiFileReader(std::string&&) = delete;
 
   std::size_t Offset() const { return offset_; }
   std::size_t End() const { return end_; }
@@ -120,6 +123,7 @@ inline constexpr std::uint8_t kMetaTimeSignature = 0x58;
 class TrackDecoder {
  public:
   TrackDecoder(std::string_view input, TrackSpan span) : input_(input), reader_(input, span.begin, span.end) {}
+  TrackDecoder(std::string&&, TrackSpan) = delete;  // would outlive the bytes
 
   // The next event; false at the end of the track: after its end-of-track
   // event (which is not handed out), at the end of its bytes, or where they

@@ -172,7 +172,8 @@ TEST(MidiFileReader, ReadsVariableLengthNumbersOfOneToFourBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    MidiFileReader reader(c.bytes + "tail");
+    const std::string bytes = c.bytes + "tail";
+    MidiFileReader reader(bytes);
     std::uint32_t value = 0;
     ASSERT_TRUE(reader.TryReadVariableLength(value));
     EXPECT_EQ(value, c.value);
