@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -375,6 +377,67 @@ TEST(MidiTrackDecoder, GivesEachEventItsOffsetInTheFile) {
   ASSERT_TRUE(decoder.Next(event));
   EXPECT_EQ(event.offset, 8u);
   EXPECT_EQ(event.delta, 0x81u);
+}
+
+// Decodes `bytes` as one track with Next or NextCarefully: the events, and
+// the report of the stop the track ends the run with (empty if none).
+std::pair<std::vector<Decoded>, std::string> DecodeBoth(const std::string& bytes, bool carefully) {
+  TrackDecoder decoder(bytes, TrackSpan{0, bytes.size()});
+  std::vector<Decoded> out;
+  MidiEvent event;
+  try {
+    while (carefully ? decoder.NextCarefully(event) : decoder.Next(event)) {
+      out.push_back(Decoded{event.delta, event.status, event.metaType, std::string(event.data)});
+      out.back().delta += static_cast<std::uint32_t>(event.offset) << 28;  // offsets must agree too
+    }
+  } catch (const RunStop& stop) {
+    return {out, stop.message};
+  }
+  return {out, ""};
+}
+
+TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnRandomTracks) {
+  std::mt19937 random(7);
+  auto pick = [&random](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+  for (int round = 0; round < 2000; ++round) {
+    std::string track;
+    const int events = pick(40);
+    for (int i = 0; i < events; ++i) {
+      const int deltas[] = {0, 5, 0x7F, 0x80, 0x3FFF, 0x4000, 0x0FFFFFFF};
+      std::string event = VarLen(deltas[pick(7)]);
+      switch (pick(8)) {
+        case 0: event += Bytes({0x80 + pick(0x70), pick(256), pick(256)}); break;  // any channel message
+        case 1: event += Bytes({pick(0x80), pick(256)}); break;                   // running status
+        case 2: event += Bytes({0xFF, pick(256)}) + VarLen(pick(3) == 0 ? 200 : pick(8)) + std::string(pick(20), 'x'); break;
+        case 3: event += Bytes({0xF0 + 7 * pick(2)}) + VarLen(pick(5)) + std::string(3, '\x7F'); break;
+        case 4: event = Lyric(deltas[pick(7)], std::string(pick(140), 'y')); break;
+        case 5: event += Bytes({0xF1 + pick(15)}); break;  // mostly faults
+        case 6: event = Bytes({0x4D, 0x54, 0x72, 0x6B}); break;  // "MTrk" where an event starts
+        default: event += Bytes({0xC0 + pick(16), pick(128)}); break;
+      }
+      track += event;
+    }
+    track = track.substr(0, track.size() - std::min<std::size_t>(track.size(), pick(4)));  // cut short now and then
+    SCOPED_TRACE(testing::PrintToString(track));
+    ASSERT_EQ(DecodeBoth(track, false), DecodeBoth(track, true));
+  }
+}
+
+TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnTheBundledSongs) {
+  const std::filesystem::path songs = std::filesystem::path(LYRASKEIN_FIXTURES) / "songs";
+  for (const char* name : {"twinkle.kar", "Negra_Sombra.kar", "haendel_hallelujah.mid", "test.mid"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(songs / name, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const MidiLayout layout = ReadLayout(file);
+    ASSERT_FALSE(layout.tracks.empty());
+    for (const TrackSpan& span : layout.tracks) {
+      const std::string track = file.substr(span.begin, span.end - span.begin);
+      const auto fast = DecodeBoth(track, false);
+      EXPECT_EQ(fast, DecodeBoth(track, true));
+      EXPECT_EQ(fast.second, "");
+    }
+  }
 }
 
 // ------------------------------------------------------------ positions
