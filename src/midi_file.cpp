@@ -1,4 +1,4 @@
-#include "midi_file.h"
+#include "midi_file_internal.h"
 
 #include <algorithm>
 #include <string>
