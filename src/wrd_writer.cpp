@@ -200,6 +200,9 @@ class ScriptWriter {
   // player shows them all on the same beat.
   template <typename NextText>
   void WriteLaidOutBeat(std::string_view text, NextText nextText) {
+    // A page started inside the beat would clear its first words on the very
+    // step that shows them: the page starts before the beat instead.
+    if (PagesAfterShowing(text)) NewPage();
     bool located = false;
     std::string_view shown;  // the part written last, its line not yet ended
     ForEachPart(text, [&](const TextPart& part) {
@@ -271,11 +274,36 @@ class ScriptWriter {
   // screen has no room for it.
   void Break(LineBreak kind) {
     screenLine_ += kind == LineBreak::kVerse ? 2 : 1;
-    if (screenLine_ > kLastScreenLine) {
-      out_.Append(kNewPageLine);
-      screenLine_ = 1;
-    }
+    if (screenLine_ > kLastScreenLine) NewPage();
     screenColumn_ = 1;
+  }
+
+  void NewPage() {
+    out_.Append(kNewPageLine);
+    screenLine_ = 1;
+    screenColumn_ = 1;
+  }
+
+  // Whether the lines `text` starts would pass the last screen line after
+  // some of it is shown, were it laid out from where the screen is now.
+  bool PagesAfterShowing(std::string_view text) const {
+    std::int64_t line = screenLine_;
+    std::int64_t column = screenColumn_;
+    bool shown = false;
+    bool pages = false;
+    ForEachPart(text, [&](const TextPart& part) {
+      if (part.breakBefore != LineBreak::kNone && column > 1) {
+        line += part.breakBefore == LineBreak::kVerse ? 2 : 1;
+        column = 1;
+        if (line > kLastScreenLine) {
+          pages = pages || shown;
+          line = 1;
+        }
+      }
+      column += static_cast<std::int64_t>(part.text.size());
+      shown = shown || !part.text.empty();
+    });
+    return pages;
   }
 
   static bool StartsWithLetter(std::string_view text) {

@@ -297,6 +297,21 @@ TEST(WriteWrdScript, AVerseThatWouldPassLineTwentyFourStartsANewPage) {
       << script;
 }
 
+TEST(WriteWrdScript, ABeatThatWouldPassTheLastLineStartsItsPageBeforeIt) {
+  // Lines 1 to 24 hold a word each; the beat after them shows "a", then
+  // starts a new line: the page starts before "a", not between the two.
+  EventList events = {Signature("00001", "1/4 24 8")};
+  std::vector<std::string> measures;
+  for (int m = 1; m <= 25; ++m) measures.push_back(std::to_string(m));
+  for (int m = 1; m <= 24; ++m) events.push_back(Marked(measures[m - 1], "01", "w", LineBreak::kLine));
+  events.push_back(Lyric(measures[24], "01", "a"));
+  events.push_back(Marked(measures[24], "01", "b", LineBreak::kLine));
+  const std::string script = Script(events, 25);
+  EXPECT_TRUE(script.ends_with("@LOCATE(24;1);\r\nw\r\n@TCLS(1,1,80,25,0,32);\r\n"
+                               "@LOCATE(1;1);\r\na;\r\n@LOCATE(2;1);\r\nb\r\n"))
+      << script;
+}
+
 TEST(WriteWrdScript, NoHyphenWhereTheSongStartsALine) {
   // The second text crosses the wrap limit; the next syllable starts a line
   // of its own, so the break is the song's and takes no hyphen.
