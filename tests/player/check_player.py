@@ -64,7 +64,10 @@ import synthetic  # noqa: E402
 
 # Fast enough to play a song in a fraction of a second: the audio goes to a
 # null ALSA device at a low rate, mono, one voice; the trace is the same.
-TIMIDITY = ['timidity', '-Os', '-idt', '-Wd', '--trace-text-meta',
+# The instruments do not matter, so timidity gets a configuration of its own,
+# empty: the system one may name a sound font that is not installed (Debian's
+# names fluid-soundfont-gm, only recommended), which would end every play.
+TIMIDITY = ['timidity', '-c', 'none.cfg', '-Os', '-idt', '-Wd', '--trace-text-meta',
             '-s', '8000', '--output-mono', '-p', '1']
 ASOUNDRC = 'pcm.!default { type null }\n'
 # Beats planted past the song's end, so the last words still have beats to
@@ -246,6 +249,7 @@ def play(midi, script, workdir):
     home = workdir / 'home'
     home.mkdir(exist_ok=True)
     (home / '.asoundrc').write_text(ASOUNDRC)
+    (workdir / 'none.cfg').write_text('')
     midi.save(str(workdir / 'song.mid'))
     (workdir / 'song.wrd').write_bytes(script)
     env = dict(os.environ, HOME=str(home))
