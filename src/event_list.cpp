@@ -32,6 +32,8 @@ bool Retained(std::string_view kind, bool lyricMode, EventKind& eventKind) {
   return false;
 }
 
+}  // namespace
+
 // A player would read a text line starting with "@" or "^" as a command,
 // and a value this long is taken for something other than a syllable.
 std::string_view ApplyValueRule(std::string_view value) {
@@ -40,7 +42,20 @@ std::string_view ApplyValueRule(std::string_view value) {
   return value;
 }
 
-}  // namespace
+LineBreak TakeLineMark(std::string_view& value) {
+  if (value.empty()) return LineBreak::kNone;
+  switch (value[0]) {
+    case '/':
+      value.remove_prefix(1);
+      return LineBreak::kLine;
+    case '\\':
+    case '<':
+      value.remove_prefix(1);
+      return LineBreak::kVerse;
+    default:
+      return LineBreak::kNone;
+  }
+}
 
 std::string_view VisibleInput(std::string_view input) {
   return input.substr(0, input.find('\x1A'));
@@ -62,30 +77,35 @@ bool DetectLyricMode(std::string_view input) {
   return found != input.end() && std::find(input.begin(), found, '\x1A') == found;
 }
 
-std::int32_t ReadEvents(std::string_view input, bool lyricMode, EventSink& sink) {
+std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout,
+                        EventSink& sink) {
   std::int32_t measureCount = 0;
   bool retainedAny = false;
   ForEachTabbedLine(VisibleInput(input), [&](const TabbedLine& line) {
     EventKind eventKind;
     if (!Retained(line.Field(5), lyricMode, eventKind)) return;
     std::string_view position = line.Field(4);
-    std::string_view value = ApplyValueRule(line.Field(7));
+    std::string_view value = line.Field(7);
+    // The mark goes first: "/@x" must not leave a command for the player.
+    LineBreak breakBefore = LineBreak::kNone;
+    if (karaokeLayout && eventKind != EventKind::kTimeSignature) breakBefore = TakeLineMark(value);
+    value = ApplyValueRule(value);
     std::string_view measure = Slice(position, 1, 5);
     measureCount = ParseInteger(measure);
     retainedAny = true;
-    sink.Add(EventEntry{measure, Slice(position, 7, 2), eventKind, value});
+    sink.Add(EventEntry{measure, Slice(position, 7, 2), eventKind, value, breakBefore});
   });
   if (!retainedAny) StopForNoEvents();
   return measureCount;
 }
 
-ReadResult ReadEvents(std::string_view input, bool lyricMode) {
+ReadResult ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout) {
   struct Collector : EventSink {
     void Add(const EventEntry& entry) override { events.push_back(entry); }
     EventList events;
   } collector;
   ReadResult result;
-  result.measureCount = ReadEvents(input, lyricMode, collector);
+  result.measureCount = ReadEvents(input, lyricMode, karaokeLayout, collector);
   result.events = std::move(collector.events);
   return result;
 }

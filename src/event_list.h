@@ -163,12 +163,21 @@ class EventSink {
 // message, status 1. Every reader ends a run this way.
 [[noreturn]] void StopForNoEvents();
 
+// The value rule: a value starting with "@" or "^" (player commands) or of
+// 30 bytes or more (a title, a notice) is no syllable, and reads as empty.
+std::string_view ApplyValueRule(std::string_view value);
+
+// The mark a karaoke syllable may open with, taken off `value`: "/" starts a
+// new line, "\" or "<" a new verse.
+LineBreak TakeLineMark(std::string_view& value);
+
 // Second pass: keeps time signatures and, by `lyricMode`, either the lyric or
 // the text events, handing each to `sink` as it is read; a conversion never
-// holds them all at once. A value starting with "@" or "^" (player commands)
-// or of 30 bytes or more is emptied. Returns the measure of the last retained
-// line; stops the run when nothing is retained.
-std::int32_t ReadEvents(std::string_view input, bool lyricMode, EventSink& sink);
+// holds them all at once. Values go through the value rule; with
+// `karaokeLayout`, a syllable's line mark is taken off first. Returns the
+// measure of the last retained line; stops the run when nothing is retained.
+std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout,
+                        EventSink& sink);
 
 struct ReadResult {
   EventList events;
@@ -176,6 +185,6 @@ struct ReadResult {
 };
 
 // The same pass, collecting the events into a list.
-ReadResult ReadEvents(std::string_view input, bool lyricMode);
+ReadResult ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout = false);
 
 }  // namespace lyraskein

@@ -45,8 +45,16 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
                       "beat \"" + std::string(entry.beat) + "\" is not a beat of a measure");
   }
   highestTextMeasure_ = std::max(highestTextMeasure_, measure);
-  // An emptied value still counts for the measure count, but adds nothing to its beat.
-  if (!entry.value.empty()) Place(PlacedText{measure, beat, entry.value});
+  // An emptied value still counts for the measure count, but adds nothing to
+  // its beat, unless it starts a new line there.
+  std::string_view text = entry.value;
+  if (entry.breakBefore != LineBreak::kNone) {
+    char* marked = markedTexts_.Allocate(text.size() + 1);
+    marked[0] = entry.breakBefore == LineBreak::kVerse ? kVerseMark : kLineMark;
+    std::copy(text.begin(), text.end(), marked + 1);
+    text = std::string_view(marked, text.size() + 1);
+  }
+  if (!text.empty()) Place(PlacedText{measure, beat, text});
 }
 
 MeasureTableBuilder::MeasureTableBuilder() {
@@ -172,6 +180,7 @@ void MeasureTableBuilder::FillRows(MeasureTable& table) {
   rows_.resize(static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1);
   table.MeasureData.rows_ = std::move(rows_);
   table.MeasureData.beatTexts_ = std::move(beatTexts_);
+  table.markedTexts = std::move(markedTexts_);
 }
 
 MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {

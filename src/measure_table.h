@@ -15,6 +15,13 @@
 
 namespace lyraskein {
 
+// In the song's own line layout a beat text holds a mark before a syllable
+// that starts a new line or a new verse: line-end bytes, which no text can
+// hold (they end an event-list line, and MIDI texts lose their control bytes).
+inline constexpr char kLineMark = '\n';
+inline constexpr char kVerseMark = '\r';
+inline constexpr std::string_view kLineMarks = "\n\r";
+
 // The beat texts of a song, in blocks that never move once allocated: each
 // measure's beats are one run inside a block. Growing never copies or remaps
 // what is already written (where pages are virtualized, touching memory that
@@ -130,6 +137,8 @@ struct MeasureTable {
   // Beat texts joined from several events, one after the other; reserved
   // once for all of them, so the views into it stay valid.
   std::vector<char> joinedTexts;
+  // Syllables with the mark of the line or verse they start.
+  TextArena markedTexts;
 };
 
 // Builds the table from events handed over one at a time, so that a
@@ -179,6 +188,7 @@ class MeasureTableBuilder : public EventSink {
   std::size_t joinedBytes_ = 0;  // at least what joining the pending texts takes
   std::vector<SignatureEvent> signatures_;
   std::int32_t highestTextMeasure_ = -1;  // -1: no lyric or text event yet
+  TextArena markedTexts_;
   std::optional<RunStop> failure_;
 };
 

@@ -31,6 +31,10 @@ constexpr std::string_view kWriteErrorMessage =
     "B";
 
 constexpr std::string_view kNoHyphenSwitch = "/NOHYPHEN";
+constexpr std::string_view kKaraokeSwitch = "/KAR";
+constexpr std::string_view kKaraokeLongSwitch = "--KAR";
+// Input and output, then up to one of each switch.
+constexpr std::size_t kMostArguments = 4;
 
 [[noreturn]] void ShowUsage() { FatalStop(UsageText()); }
 
@@ -52,10 +56,10 @@ class StringSink : public ScriptSink {
 };
 
 void Prepare(RunContext& run, std::string_view input) {
-  run.LyricMode = DetectLyricMode(input);
   // The events go straight from the reader into the table, never all held at once.
   MeasureTableBuilder builder;
-  run.MeasureCount = ReadEvents(input, run.LyricMode, builder);
+  run.LyricMode = DetectLyricMode(input);
+  run.MeasureCount = ReadEvents(input, run.LyricMode, run.settings.karaokeLayout, builder);
   run.table = builder.Finish(run.MeasureCount);
   run.MaxLyricWidth = ComputeMaxLyricWidth(run.table);
 }
@@ -68,16 +72,24 @@ std::string UsageText() {
 }
 
 RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& platform) {
-  if (args.size() != 2 && args.size() != 3) ShowUsage();
+  if (args.size() < 2 || args.size() > kMostArguments) ShowUsage();
   if (!platform.IsExistingFile(args[0])) ShowUsage();
   RunSettings settings;
-  if (args.size() == 3) {
-    if (AsciiUpper(args[2]) == kNoHyphenSwitch) {
-      settings.NoHyphen = true;
-    } else if (!args[2].empty()) {
+  // Each switch once, in any order; a lone empty third argument stands for none.
+  bool noHyphenGiven = false;
+  bool karaokeGiven = false;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string word = AsciiUpper(args[i]);
+    if (word == kNoHyphenSwitch && !noHyphenGiven) {
+      noHyphenGiven = true;
+    } else if ((word == kKaraokeSwitch || word == kKaraokeLongSwitch) && !karaokeGiven) {
+      karaokeGiven = true;
+    } else if (!word.empty() || args.size() != 3) {
       ShowUsage();
     }
   }
+  settings.NoHyphen = noHyphenGiven;
+  settings.karaokeLayout = karaokeGiven;
   settings.inputPath = args[0];
   settings.outputPath = args[1];
   return settings;
@@ -85,9 +97,10 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
 
 void PrepareConversion(RunContext& run) { Prepare(run, run.input); }
 
-std::string ConvertEventList(std::string_view input, bool noHyphen) {
+std::string ConvertEventList(std::string_view input, bool noHyphen, bool karaokeLayout) {
   RunContext run;
   run.settings.NoHyphen = noHyphen;
+  run.settings.karaokeLayout = karaokeLayout;
   Prepare(run, input);
   std::string script;
   StringSink sink(script);

@@ -16,13 +16,15 @@ namespace lyraskein {
 struct RunSettings {
   std::string inputPath;
   std::string outputPath;  // empty: standard output
-  bool NoHyphen = false;
+  bool NoHyphen = false;   // keeps its established spelling, as LyricMode below
+  bool karaokeLayout = false;  // the song's own lines: always for MIDI files
 };
 
 // What the phases hand on to each other during one run.
 struct RunContext {
   RunSettings settings;
   std::string input;
+  TextArena texts;  // texts the readers make, viewed by the table
   bool LyricMode = false;
   std::int32_t MeasureCount = 0;
   MeasureTable table;
@@ -42,7 +44,7 @@ void PrepareConversion(RunContext& run);
 
 // The whole conversion in memory, as the command line runs it: returns the
 // script, or throws RunStop exactly as a run would end.
-std::string ConvertEventList(std::string_view input, bool noHyphen);
+std::string ConvertEventList(std::string_view input, bool noHyphen, bool karaokeLayout = false);
 
 // Runs the program and returns its exit status; all console output goes
 // through `platform`.

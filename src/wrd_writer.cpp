@@ -13,7 +13,13 @@ namespace {
 constexpr std::int32_t kMaxBeats = 255;  // the most a MIDI time signature can state
 constexpr std::int64_t kLastScreenLine = 24;
 constexpr std::int64_t kScreenReserve = 78;
-constexpr std::string_view kScrollLine = "@SCROLL(1,1,80,5,0);\r\n";
+// A full screen starts a new page. TiMidity++ does not carry out @SCROLL at
+// all, and other players scroll only lines 1 to 5 with the old scroll line,
+// so the words after a full screen were written over line 24 again and again.
+constexpr std::string_view kNewPageLine = "@TCLS(1,1,80,25,0,32);\r\n";
+// TiMidity++ reads at most 252 bytes of a script line and takes the rest for
+// one more line, one more step: the words after it would show a beat late.
+constexpr std::size_t kLongestLine = 250;
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -30,6 +36,52 @@ bool EndsWithLetter(std::string_view text) {
   }
   return last < text.size() && last + 1 == text.size() &&
          IsAsciiLetter(static_cast<unsigned char>(text[last]));
+}
+
+// Where to cut `text` so that the first part holds at most `most` bytes:
+// between two Shift_JIS characters, not just after a ";" (it would run into
+// the ";" that joins the parts) and not before an "@" or "^" (the player
+// would take the next line for a command).
+std::size_t CutPoint(std::string_view text, std::size_t most) {
+  std::size_t cut = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t next = i + (IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1);
+    if (next > most) break;
+    i = next;
+    const bool startsCommand = i < text.size() && (text[i] == '@' || text[i] == '^');
+    if (text[i - 1] != ';' && !startsCommand) cut = i;
+  }
+  return cut != 0 ? cut : std::max<std::size_t>(1, std::min(i, most));
+}
+
+// A beat's text split where the song's own layout starts a new line: the
+// part before the first mark, then each mark with the part after it.
+struct TextPart {
+  LineBreak breakBefore;
+  std::string_view text;
+};
+
+template <typename Visit>
+void ForEachPart(std::string_view text, Visit visit) {
+  LineBreak breakBefore = LineBreak::kNone;
+  for (;;) {
+    const std::size_t mark = text.find_first_of(kLineMarks);
+    visit(TextPart{breakBefore, text.substr(0, mark)});
+    if (mark == std::string_view::npos) return;
+    breakBefore = text[mark] == kVerseMark ? LineBreak::kVerse : LineBreak::kLine;
+    text.remove_prefix(mark + 1);
+  }
+}
+
+// The columns a beat text takes: its bytes, less the marks of the layout.
+std::int64_t ShownWidth(std::string_view text) {
+  std::int64_t width = static_cast<std::int64_t>(text.size());
+  if (text.find_first_of(kLineMarks) != std::string_view::npos) {
+    width -= std::count(text.begin(), text.end(), kLineMark) +
+             std::count(text.begin(), text.end(), kVerseMark);
+  }
+  return width;
 }
 
 // Output gathered in one 64 KiB block and handed to the sink when it is
@@ -102,7 +154,6 @@ class ScriptWriter {
         WriteMode(ParseInteger(measure.Denominator));
       }
       for (std::int64_t k = 1; k <= beats[static_cast<std::size_t>(m)]; ++k) {
-        // The next text matters only for a hyphen, so it is looked up only then.
         WriteBeat(measure.Lyrics[k], [&finder, m, k] { return finder.FindNextLyric(m, k); });
       }
     }
@@ -124,37 +175,107 @@ class ScriptWriter {
   }
 
   void WriteMode(std::int32_t denominator) {
+    // The ";" lets the player go on to the first position line at once: a
+    // mode line without it cost one display step, and every word of the song
+    // showed a beat late (and a beat later at each change of denominator).
     std::string line = "@WMODE(";
     AppendDecimal(line, ModeNumber(denominator));
-    line += ")";
+    line += ");";
     line += kLineEnd;
     out_.Append(line);
   }
 
   template <typename NextText>
   void WriteBeat(std::string_view text, NextText nextText) {
+    if (text.find_first_of(kLineMarks) == std::string_view::npos) {
+      Locate();
+      WriteLastPart(text, nextText);
+    } else {
+      WriteLaidOutBeat(text, nextText);
+    }
+  }
+
+  // A beat whose text starts new lines of its own: each part goes to its
+  // place, and the parts before the last end their lines in ";" so that the
+  // player shows them all on the same beat.
+  template <typename NextText>
+  void WriteLaidOutBeat(std::string_view text, NextText nextText) {
+    bool located = false;
+    std::string_view shown;  // the part written last, its line not yet ended
+    ForEachPart(text, [&](const TextPart& part) {
+      // No new line where the current one is still empty.
+      if (part.breakBefore != LineBreak::kNone && screenColumn_ > 1) {
+        if (located) WriteTextLines(shown, EndingBeforeMore(shown), true);
+        shown = {};
+        located = false;
+        Break(part.breakBefore);
+      }
+      if (part.text.empty()) return;
+      if (located) {
+        WriteTextLines(shown, EndingBeforeMore(shown), true);
+      } else {
+        Locate();
+        located = true;
+      }
+      shown = part.text;
+      screenColumn_ += static_cast<std::int64_t>(part.text.size());
+    });
+    if (!located) Locate();
+    screenColumn_ -= static_cast<std::int64_t>(shown.size());
+    WriteLastPart(shown, nextText);
+  }
+
+  // The last text line of a beat, with the width rule: past the wrap limit
+  // the next beat goes to a new line, and a word broken there takes a hyphen.
+  template <typename NextText>
+  void WriteLastPart(std::string_view text, NextText nextText) {
+    screenColumn_ += static_cast<std::int64_t>(text.size());
+    const bool breaks = screenColumn_ > wrapLimit_;
+    // The next text matters only for a hyphen, so it is looked up only then.
+    if (breaks && !noHyphen_ && EndsWithLetter(text) && StartsWithLetter(nextText())) {
+      WriteTextLines(text, "-", false);
+    } else {
+      WriteTextLines(text, EndingBeforeMore(text), false);
+    }
+    if (breaks) Break(LineBreak::kLine);
+  }
+
+  // A player joins a line ending in ";" with the next one and loses a beat,
+  // so such a text gets a blank after it.
+  static std::string_view EndingBeforeMore(std::string_view text) {
+    return !text.empty() && text.back() == ';' ? " " : "";
+  }
+
+  // `text` and `ending` as text lines of at most kLongestLine bytes, each but
+  // the last ending in ";" (the player goes on without a step), and the last
+  // too when `continued`.
+  void WriteTextLines(std::string_view text, std::string_view ending, bool continued) {
+    const std::size_t endBytes = ending.size() + (continued ? 1 : 0);
+    while (text.size() + endBytes > kLongestLine) {
+      const std::size_t cut = CutPoint(text, kLongestLine - 1);
+      out_.Append(text.substr(0, cut));
+      out_.Append(";\r\n");
+      text.remove_prefix(cut);
+    }
+    out_.Append(text);
+    out_.Append(ending);
+    out_.Append(continued ? ";\r\n" : "\r\n");
+  }
+
+  void Locate() {
     char locate[64];
     out_.Append(LocateLine(locate, screenLine_, screenColumn_));
+  }
 
-    screenColumn_ += static_cast<std::int64_t>(text.size());
-    bool breaks = screenColumn_ > wrapLimit_;
-    out_.Append(text);
-    if (breaks && !noHyphen_ && EndsWithLetter(text) && StartsWithLetter(nextText())) {
-      out_.Append("-\r\n");
-    } else if (!text.empty() && text.back() == ';') {
-      // A player joins a line ending in ";" with the next one and loses a beat.
-      out_.Append(" \r\n");
-    } else {
-      out_.Append(kLineEnd);
+  // A new line, or a new line after an empty one; a new page when the
+  // screen has no room for it.
+  void Break(LineBreak kind) {
+    screenLine_ += kind == LineBreak::kVerse ? 2 : 1;
+    if (screenLine_ > kLastScreenLine) {
+      out_.Append(kNewPageLine);
+      screenLine_ = 1;
     }
-
-    if (breaks) {
-      if (++screenLine_ > kLastScreenLine) {
-        out_.Append(kScrollLine);
-        screenLine_ = kLastScreenLine;
-      }
-      screenColumn_ = 1;
-    }
+    screenColumn_ = 1;
   }
 
   static bool StartsWithLetter(std::string_view text) {
@@ -174,8 +295,7 @@ class ScriptWriter {
 std::int64_t ComputeMaxLyricWidth(const MeasureTable& table) {
   std::int64_t width = 0;
   for (std::int32_t m = 1; m <= table.measureCount; ++m) {
-    width = std::max(width, static_cast<std::int64_t>(
-                                table.MeasureData[static_cast<std::size_t>(m)].Lyrics[1].size()));
+    width = std::max(width, ShownWidth(table.MeasureData[static_cast<std::size_t>(m)].Lyrics[1]));
   }
   return width;
 }

@@ -70,9 +70,12 @@ TEST(CommandLine, WrongArgumentCountShowsUsage) {
       {},
       {dir / "in.txt"},
       {dir / "in.txt", dir / "out.wrd", "/nohyphen", "/nohyphen"},
+      {dir / "in.txt", dir / "out.wrd", "/kar", "--kar"},
+      {dir / "in.txt", dir / "out.wrd", "/nohyphen", ""},
+      {dir / "in.txt", dir / "out.wrd", "/nohyphen", "/kar", "/nohyphen"},
   };
   for (const auto& args : cases) {
-    SCOPED_TRACE(args.size());
+    SCOPED_TRACE(testing::PrintToString(args));
     RunResult run = RunLyraskein(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
@@ -93,7 +96,7 @@ TEST(CommandLine, InputThatIsNoExistingFileShowsUsage) {
   }
 }
 
-TEST(CommandLine, SwitchIsTakenInAnyLetterCaseAndAnEmptyThirdArgumentAsNone) {
+TEST(CommandLine, SwitchesAreTakenInAnyLetterCaseAndOrderAndAnEmptyThirdArgumentAsNone) {
   struct Case {
     std::vector<std::string> extra;
     bool hyphen;
@@ -104,9 +107,14 @@ TEST(CommandLine, SwitchIsTakenInAnyLetterCaseAndAnEmptyThirdArgumentAsNone) {
       {{"/nohyphen"}, false},
       {{"/NoHyphen"}, false},
       {{"/NOHYPHEN"}, false},
+      // A song without line marks looks the same in its own layout.
+      {{"/kar"}, true},
+      {{"--KAR"}, true},
+      {{"/Kar", "/nohyphen"}, false},
+      {{"/nohyphen", "--kar"}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.extra.empty() ? "(none)" : "\"" + c.extra[0] + "\"");
+    SCOPED_TRACE(testing::PrintToString(c.extra));
     e2e::Conversion conversion = e2e::ConvertEvents(kHyphenSong, c.extra);
     EXPECT_EQ(conversion.run.status, 0);
     EXPECT_EQ(conversion.run.out, "");
@@ -115,7 +123,8 @@ TEST(CommandLine, SwitchIsTakenInAnyLetterCaseAndAnEmptyThirdArgumentAsNone) {
 }
 
 TEST(CommandLine, AnyOtherThirdArgumentShowsUsage) {
-  for (const char* third : {"-nohyphen", "/NOHYPHENS", "nohyphen", "/nohyphen ", "/"}) {
+  for (const char* third :
+       {"-nohyphen", "/NOHYPHENS", "nohyphen", "/nohyphen ", "/", "-kar", "/karaoke", "kar"}) {
     SCOPED_TRACE(third);
     e2e::Conversion conversion = e2e::ConvertEvents(kSong, {third});
     EXPECT_EQ(conversion.run.status, 1);

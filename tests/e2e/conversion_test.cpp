@@ -13,7 +13,7 @@ namespace {
 using e2e::Beat;
 using e2e::EmptyBeats;
 using e2e::EventAt;
-using e2e::kScroll;
+using e2e::kNewPage;
 using e2e::Lyric;
 using e2e::Mode;
 using e2e::Position;
@@ -122,7 +122,7 @@ TEST(Script, WorkedExample) {
                              Lyric(1, 4, "\x82\xA8") + Lyric(3, 1, "\x82\xA9") +
                              Lyric(3, 3, "\x82\xAB");
   ExpectScript(events,
-               "@WMODE(23)\r\n"
+               "@WMODE(23);\r\n"
                "@LOCATE(1;1);\r\n\x82\xA0\r\n"           // あ
                "@LOCATE(1;3);\r\n\x82\xA2\r\n"           // い
                "@LOCATE(1;5);\r\n\x82\xA4\x82\xA6\r\n"   // うえ
@@ -184,17 +184,18 @@ TEST(Script, HyphenWhereALineBreaksBetweenLetters) {
   }
 }
 
-TEST(Script, ScrollsAtEveryBreakFromTheTwentyFourthOn) {
+TEST(Script, NewPageAtEveryTwentyFourthBreak) {
   // Beat 1 of measure 1 is 87 bytes wide: the wrap limit is below 1, so
   // every beat, even an empty one, ends its screen line.
   const std::string events = Lyric(1, 1, kWide) + Lyric(1, 1, kWide) + Lyric(1, 1, kWide) +
-                             Lyric(7, 2, "z");  // beat 26 of 28
+                             Lyric(7, 2, "z") + Lyric(13, 4, "y");  // beats 26 and 52 of 52
   std::string script = Mode(23) + Beat(1, 1, kWide + kWide + kWide + "-");
   for (int line = 2; line <= 24; ++line) script += Beat(line, 1);
-  script += kScroll;  // the 24th break
-  script += Beat(24, 1) + kScroll;
-  script += Beat(24, 1, "z") + kScroll;
-  script += Beat(24, 1) + kScroll + Beat(24, 1) + kScroll;  // the very last break too
+  script += kNewPage;  // the 24th break
+  script += Beat(1, 1) + Beat(2, 1, "z-");
+  for (int line = 3; line <= 24; ++line) script += Beat(line, 1);
+  script += kNewPage;
+  script += Beat(1, 1) + Beat(2, 1) + Beat(3, 1) + Beat(4, 1, "y");  // the very last break too
   ExpectScript(events, script);
 }
 

@@ -39,7 +39,7 @@ inline std::string Signature(int measure, const std::string& value) {
 }
 
 // Lines of the expected script.
-inline std::string Mode(int n) { return "@WMODE(" + std::to_string(n) + ")\r\n"; }
+inline std::string Mode(int n) { return "@WMODE(" + std::to_string(n) + ");\r\n"; }
 inline std::string Beat(int line, int column, const std::string& text = "") {
   return "@LOCATE(" + std::to_string(line) + ";" + std::to_string(column) + ");\r\n" + text +
          "\r\n";
@@ -49,7 +49,7 @@ inline std::string EmptyBeats(int count, int line, int column) {
   for (int i = 0; i < count; ++i) beats += Beat(line, column);
   return beats;
 }
-inline const std::string kScroll = "@SCROLL(1,1,80,5,0);\r\n";
+inline const std::string kNewPage = "@TCLS(1,1,80,25,0,32);\r\n";
 
 // Converts `events` from a file into a file; `extra` follows the two paths.
 struct Conversion {

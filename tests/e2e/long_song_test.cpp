@@ -22,7 +22,7 @@ std::string Line(int measure, int beat) { return e2e::Lyric(measure, beat, "la")
 
 // The script for that song: width reserve 2, so a screen line takes 38
 // beats; every break falls between "la" and "la" and takes a hyphen, except
-// after the very last one.
+// after the very last one, and every 24th starts a new page.
 std::string ExpectedScript() {
   std::string script = e2e::Mode(23);
   int line = 1, column = 1;
@@ -34,8 +34,8 @@ std::string ExpectedScript() {
     script += breaks && beat != last ? "la-\r\n" : "la\r\n";
     if (breaks) {
       if (++line == 25) {
-        script += "@SCROLL(1,1,80,5,0);\r\n";
-        line = 24;
+        script += "@TCLS(1,1,80,25,0,32);\r\n";
+        line = 1;
       }
       column = 1;
     }

@@ -29,7 +29,7 @@ const std::string kWriteError =
     "\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
     "B\r\n";
 
-const std::string kOldScript = "@WMODE(23)\r\n@LOCATE(1;1);\r\nold script, keep me\r\n";
+const std::string kOldScript = "@WMODE(23);\r\n@LOCATE(1;1);\r\nold script, keep me\r\n";
 
 const std::string kSong = "songs/haendel_hallelujah.txt";
 

@@ -22,11 +22,14 @@ std::string Song(int events) {
 }
 
 // The width reserve is the long text itself, so every beat breaks the line,
-// and the long text takes a hyphen before the "x".
+// and the long text takes a hyphen before the "x". It comes in lines of 249
+// bytes and a ";", the last one with the hyphen.
 std::string Script(int events) {
   std::string text;
   for (int i = 0; i < events; ++i) text += "abcdefghij";
-  return "@WMODE(23)\r\n@LOCATE(1;1);\r\n" + text + "-\r\n@LOCATE(2;1);\r\nx\r\n" +
+  std::string lines;
+  for (; text.size() > 249; text.erase(0, 249)) lines += text.substr(0, 249) + ";\r\n";
+  return "@WMODE(23);\r\n@LOCATE(1;1);\r\n" + lines + text + "-\r\n@LOCATE(2;1);\r\nx\r\n" +
          "@LOCATE(3;1);\r\n\r\n@LOCATE(4;1);\r\n\r\n";
 }
 

@@ -51,7 +51,7 @@ class OutputFolder : public ::testing::Test {
 TEST_F(OutputFolder, RenameThatFailsIsAnUnexpectedFailureAndRemovesTheTemporaryFile) {
   std::unique_ptr<OutputFile> output = platform_->CreateOutput(Path("song.wrd"), Path("song.txt"));
   ASSERT_NE(output, nullptr);
-  output->Write("@WMODE(23)\r\n");
+  output->Write("@WMODE(23);\r\n");
   // Something else puts a folder where the script was to go.
   fs::create_directories(folder_ / "song.wrd" / "keep");
 

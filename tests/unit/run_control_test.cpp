@@ -42,7 +42,7 @@ class FakePlatform : public Platform {
 };
 
 const std::string kSong = "1\t1\t--\t00001:01:000\t" + std::string(kKindLyric) + "\t\tab\r\n";
-const std::string kScript = "@WMODE(23)\r\n@LOCATE(1;1);\r\nab\r\n@LOCATE(1;3);\r\n\r\n"
+const std::string kScript = "@WMODE(23);\r\n@LOCATE(1;1);\r\nab\r\n@LOCATE(1;3);\r\n\r\n"
                             "@LOCATE(1;3);\r\n\r\n@LOCATE(1;3);\r\n\r\n";
 
 TEST(ParseCommandLine, AcceptsTheSwitchInAnyCaseOrAnEmptyThirdArgument) {

@@ -66,7 +66,7 @@ TEST(WriteWrdScript, WorkedExample) {
                       Lyric("00001", "04", "\x82\xA8"), Lyric("00003", "01", "\x82\xA9"),
                       Lyric("00003", "03", "\x82\xAB")};
   EXPECT_EQ(Script(events, 3),
-            "@WMODE(23)\r\n"
+            "@WMODE(23);\r\n"
             "@LOCATE(1;1);\r\n\x82\xA0\r\n"
             "@LOCATE(1;3);\r\n\x82\xA2\r\n"
             "@LOCATE(1;5);\r\n\x82\xA4\x82\xA6\r\n"
@@ -127,27 +127,30 @@ TEST(WriteWrdScript, TheLastTextNeverTakesAHyphen) {
   EXPECT_EQ(texts[16 * 4], "ab");
 }
 
-TEST(WriteWrdScript, ScrollsFromTheTwentyFifthLine) {
+TEST(WriteWrdScript, StartsANewPageWhereABreakWouldReachLineTwentyFive) {
   // A reserve of 78 columns breaks the line after every beat.
   const std::string wide(78, 'w');
   EventList events = {Signature("00001", "1/4 24 8"), Lyric("00001", "01", wide)};
-  std::string script = Script(events, 30);
+  std::string script = Script(events, 60);
   std::vector<std::string> lines = Lines(script);
   std::vector<std::string> positions = PositionLines(script);
-  ASSERT_EQ(positions.size(), 30u);
+  ASSERT_EQ(positions.size(), 60u);
   EXPECT_EQ(positions[23], "@LOCATE(24;1);");
-  EXPECT_EQ(positions[24], "@LOCATE(24;1);");
-  EXPECT_EQ(positions[29], "@LOCATE(24;1);");
-  // The scroll line follows the text of the 24th line and every later one.
-  std::size_t scrolls = 0;
+  EXPECT_EQ(positions[24], "@LOCATE(1;1);");
+  EXPECT_EQ(positions[47], "@LOCATE(24;1);");
+  EXPECT_EQ(positions[48], "@LOCATE(1;1);");
+  EXPECT_EQ(positions[59], "@LOCATE(12;1);");
+  // The page line follows the text of every 24th line, and nothing else does.
+  std::size_t pages = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == "@SCROLL(1,1,80,5,0);") {
-      ++scrolls;
+    if (lines[i] == "@TCLS(1,1,80,25,0,32);") {
+      ++pages;
       EXPECT_EQ(lines[i - 2], "@LOCATE(24;1);");
+      EXPECT_EQ(lines[i + 1], "@LOCATE(1;1);");
     }
   }
-  EXPECT_EQ(scrolls, 7u);
-  EXPECT_TRUE(script.ends_with("@LOCATE(24;1);\r\n\r\n@SCROLL(1,1,80,5,0);\r\n"));
+  EXPECT_EQ(pages, 2u);
+  EXPECT_EQ(script.find("@SCROLL"), std::string::npos);
 }
 
 TEST(WriteWrdScript, AnnouncesEveryChangeOfDenominator) {
@@ -159,13 +162,13 @@ TEST(WriteWrdScript, AnnouncesEveryChangeOfDenominator) {
     if (line.starts_with("@WMODE")) modes.push_back(line);
   }
   // No line for the numerator change at 3; "08" differs from "8" as text.
-  EXPECT_EQ(modes, (std::vector<std::string>{"@WMODE(23)", "@WMODE(11)", "@WMODE(11)"}));
+  EXPECT_EQ(modes, (std::vector<std::string>{"@WMODE(23);", "@WMODE(11);", "@WMODE(11);"}));
 }
 
 TEST(WriteWrdScript, TheFirstMeasureAlwaysAnnouncesItsMode) {
   // Texts in measure 0 are never written and do not hide the first mode line.
   EventList events = {Lyric("00000", "01", "zero"), Lyric("00001", "01", "a")};
-  EXPECT_TRUE(Script(events, 1).starts_with("@WMODE(23)\r\n@LOCATE(1;1);\r\na\r\n"));
+  EXPECT_TRUE(Script(events, 1).starts_with("@WMODE(23);\r\n@LOCATE(1;1);\r\na\r\n"));
 }
 
 TEST(ModeNumber, IsNinetySixDividedByTheDenominatorLessOne) {
@@ -222,6 +225,87 @@ TEST(FindNextLyric, SkipsEmptyBeatsAndBeatsPastTheNumerator) {
   EXPECT_EQ(finder.FindNextLyric(1, 1), "beat one of an empty bar");
   EXPECT_EQ(finder.FindNextLyric(3, 1), "b");
   EXPECT_EQ(finder.FindNextLyric(3, 2), "");
+}
+
+// The script of a one-beat song whose only text is `text`.
+std::string OneBeatScript(const std::string& text) {
+  return Script({Signature("00001", "1/4 24 8"), Lyric("00001", "01", text)}, 1);
+}
+
+TEST(WriteWrdScript, NoLineLongerThan250BytesAndNothingLost) {
+  const std::string a248(248, 'a');
+  const std::string kA = "\x82\xA0";  // あ
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string lines;  // the text lines written for it
+  } cases[] = {
+      {"250 bytes fit", std::string(250, 'a'), std::string(250, 'a') + "\r\n"},
+      {"251 bytes are cut after 249", std::string(251, 'a'),
+       std::string(249, 'a') + ";\r\naa\r\n"},
+      {"never inside a double-byte character", a248 + kA + "b", a248 + ";\r\n" + kA + "b\r\n"},
+      {"never just after a semicolon", a248 + ";bb", a248 + ";\r\n;bb\r\n"},
+      {"never before a command character", a248 + "a@b", a248 + ";\r\na@b\r\n"},
+      {"the blank after a final semicolon counts", std::string(249, 'a') + ";",
+       std::string(249, 'a') + ";\r\n; \r\n"},
+      {"many lines", std::string(600, 'a'),
+       std::string(249, 'a') + ";\r\n" + std::string(249, 'a') + ";\r\n" +
+           std::string(102, 'a') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OneBeatScript(c.text), "@WMODE(23);\r\n@LOCATE(1;1);\r\n" + c.lines);
+  }
+}
+
+EventEntry Marked(std::string_view measure, std::string_view beat, std::string_view value,
+                  LineBreak breakBefore) {
+  return EventEntry{measure, beat, EventKind::kLyric, value, breakBefore};
+}
+
+TEST(WriteWrdScript, TheSongsOwnLinesAndVerses) {
+  EventList events = {
+      Marked("00001", "01", "Twin", LineBreak::kVerse),  // no empty line at the top
+      Lyric("00001", "02", "kle"),
+      Lyric("00001", "03", "a"),
+      Marked("00001", "03", "Lit", LineBreak::kLine),  // a new line inside a beat
+      Marked("00001", "04", "tle", LineBreak::kVerse),
+      Marked("00002", "01", "star", LineBreak::kLine),
+      Marked("00002", "02", "", LineBreak::kLine),   // a mark alone
+      Marked("00002", "03", "x", LineBreak::kLine),  // the line is still empty
+  };
+  EXPECT_EQ(Script(events, 2),
+            "@WMODE(23);\r\n"
+            "@LOCATE(1;1);\r\nTwin\r\n"
+            "@LOCATE(1;5);\r\nkle\r\n"
+            "@LOCATE(1;8);\r\na;\r\n@LOCATE(2;1);\r\nLit\r\n"
+            "@LOCATE(4;1);\r\ntle\r\n"
+            "@LOCATE(5;1);\r\nstar\r\n"
+            "@LOCATE(6;1);\r\n\r\n"
+            "@LOCATE(6;1);\r\nx\r\n"
+            "@LOCATE(6;2);\r\n\r\n");
+}
+
+TEST(WriteWrdScript, AVerseThatWouldPassLineTwentyFourStartsANewPage) {
+  EventList events = {Signature("00001", "1/4 24 8")};
+  std::vector<std::string> measures;
+  for (int m = 1; m <= 24; ++m) measures.push_back(std::to_string(m));
+  for (int m = 1; m <= 23; ++m) events.push_back(Marked(measures[m - 1], "01", "w", LineBreak::kLine));
+  events.push_back(Marked(measures[23], "01", "v", LineBreak::kVerse));
+  const std::string script = Script(events, 24);
+  EXPECT_TRUE(script.ends_with("@LOCATE(23;1);\r\nw\r\n@TCLS(1,1,80,25,0,32);\r\n@LOCATE(1;1);\r\nv\r\n"))
+      << script;
+}
+
+TEST(WriteWrdScript, NoHyphenWhereTheSongStartsALine) {
+  // The second text crosses the wrap limit; the next syllable starts a line
+  // of its own, so the break is the song's and takes no hyphen.
+  const std::string wide(80, 'w');
+  EventList events = {Lyric("00001", "01", "ab"), Lyric("00001", "02", wide),
+                      Marked("00001", "03", "ex", LineBreak::kLine)};
+  EXPECT_EQ(TextLines(Script(events, 1)), (std::vector<std::string>{"ab", wide, "ex", ""}));
+  events[2].breakBefore = LineBreak::kNone;
+  EXPECT_EQ(TextLines(Script(events, 1)), (std::vector<std::string>{"ab", wide + "-", "ex", ""}));
 }
 
 }  // namespace
