@@ -40,11 +40,6 @@ from playback import show  # noqa: E402
 
 # ---------------------------------------------------------------- the trace
 
-# What the player prints of its own once the song has played.
-PLAYER_STATUS = re.compile(rb'Last \d+ MIDI events are ignored|Playing time: |Notes cut: '
-                           rb'|Notes lost totally: ')
-
-
 def shown_texts(trace):
     """{label: [text]}: the texts the dumb tracer printed after each marker,
     in order.
@@ -65,7 +60,7 @@ def shown_texts(trace):
             if line.startswith(b'@LOCATE('):
                 current = len(texts)
                 texts.append(b'')
-            elif line.startswith(b'@') or PLAYER_STATUS.match(line):
+            elif line.startswith(b'@') or playback.PLAYER_STATUS.match(line):
                 current = None
             else:
                 if current is None:
@@ -74,26 +69,6 @@ def shown_texts(trace):
                 texts[current] += line
         texts[:] = [text for text in texts if text]
     return shown
-
-
-def readings(text):
-    """What a shown text may stand for: the script ends a line with '-' at a
-    break inside a Latin word, and writes a blank after a text ending in ';'."""
-    yield text
-    if text.endswith(b'-') and playback.ends_in_latin_letter(text[:-1]):
-        yield text[:-1]
-    if text.endswith(b'; '):
-        yield text[:-1]
-
-
-def made_of(word, texts):
-    """The texts shown on one beat, in order, make up word exactly."""
-    def rest(index, at):
-        if index == len(texts):
-            return at == len(word)
-        return any(word.startswith(reading, at) and rest(index + 1, at + len(reading))
-                   for reading in readings(texts[index]))
-    return bool(texts) and rest(0, 0)
 
 
 # ---------------------------------------------------------------- checks
@@ -106,11 +81,11 @@ def compare(name, expected, shown, order, report):
     explained = set()
     due_labels = {due for _, _, due in expected}
     for text, place, due in expected:
-        if made_of(text, shown.get(due, [])):
+        if playback.made_of(text, shown.get(due, [])):
             explained.add(due)
             continue
         places = [label for label, texts in shown.items()
-                  if label not in explained and label != due and made_of(text, texts)]
+                  if label not in explained and label != due and playback.made_of(text, texts)]
         moved = min(places, key=lambda label: abs(order.get(label, -1) - order[due]),
                     default=None)
         if moved is not None:

@@ -21,8 +21,10 @@ import mido
 # instruments do not matter either, so timidity gets an empty configuration
 # of its own: the system one may name a sound font that is not installed
 # (Debian's names fluid-soundfont-gm, only recommended), which would end every
-# play before it starts.
+# play before it starts. The texts go out as the script has them, whatever
+# the locale: Shift_JIS.
 TIMIDITY = ['timidity', '-c', 'none.cfg', '-Os', '-idt', '--trace-text-meta',
+            '--output-charset=nocnv',
             '-s', '8000', '--output-mono', '-p', '1']
 ASOUNDRC = 'pcm.!default { type null }\n'
 # Beats planted past the song's end, so the last words still have beats to
@@ -185,6 +187,26 @@ def show(text, limit=60):
     return f"{text!r} ({text.decode('cp932', errors='replace')}){more}"
 
 
+def readings(text):
+    """What a shown text may stand for: the script ends a line with '-' at a
+    break inside a Latin word, and writes a blank after a text ending in ';'."""
+    yield text
+    if text.endswith(b'-') and ends_in_latin_letter(text[:-1]):
+        yield text[:-1]
+    if text.endswith(b'; '):
+        yield text[:-1]
+
+
+def made_of(word, texts):
+    """The texts shown on one beat, in order, make up word exactly."""
+    def rest(index, at):
+        if index == len(texts):
+            return at == len(word)
+        return any(word.startswith(reading, at) and rest(index + 1, at + len(reading))
+                   for reading in readings(texts[index]))
+    return bool(texts) and rest(0, 0)
+
+
 # ---------------------------------------------------------------- playing
 
 class RunFailed(Exception):
@@ -242,6 +264,9 @@ def convert_and_play(binary, midi, markers, event_list_path, display, report):
 # The player's clock, rewritten in place with a carriage return every second.
 CLOCK = re.compile(rb'\r *\d+:\d\d')
 MARKER = re.compile(rb'<<([^>]*)>>')
+# What the player prints of its own once the song has played.
+PLAYER_STATUS = re.compile(rb'Last \d+ MIDI events are ignored|Playing time: |Notes cut: '
+                           rb'|Notes lost totally: ')
 
 
 def between_markers(output):
