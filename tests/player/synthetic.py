@@ -253,5 +253,44 @@ def long_beats():
     return Song('long_beats', bars)
 
 
+# Japanese syllables: hiragana, katakana with trail bytes 5C (ソ, 表, 能) and
+# 41 (ア), half-width katakana, one syllable ending in a Latin letter.
+JAPANESE = ['さ', 'くら ', 'ソ', '表', 'ﾊﾝｶｸ', 'ア', '能', 'ゆめ', 'の', 'そら ', 'みzu', 'ﾐｽﾞ ', 'ひかり ']
+
+
+def shift_jis_pages():
+    """Japanese lyrics over three pages and more: the screen fills many times."""
+    bars, syllable = [], 0
+    for number in range(1, 221):
+        words = {}
+        for beat in range(1, 5):
+            words[beat] = [_sjis(JAPANESE[syllable % len(JAPANESE)] * 2)]
+            syllable += 1
+        bars.append(Bar(4, 4, words))
+    bars.append(Bar(4, 4))
+    return Song('shift_jis_pages', bars)
+
+
+# Meters of at least three beats, the denominator changing at every bar.
+PAGE_METERS = [(4, 4), (6, 8), (3, 4), (3, 8), (3, 2)]
+
+
+def meter_page_break():
+    """Every bar fills one screen line: three 20-byte syllables pass the 58
+    columns that a 20-byte first-beat syllable leaves free, two do not. So a
+    new page starts on the first beat of bars 25 and 49, where the meter
+    changes too (3/8 to 3/2, 3/4 to 3/8)."""
+    bars = []
+    for number in range(1, 61):
+        numerator, denominator = PAGE_METERS[(number - 1) % len(PAGE_METERS)]
+        words = {beat: [(b'Bar%02d-%d' % (number, beat)).ljust(19, b'x') + b' ']
+                 for beat in range(1, 4)}
+        bars.append(Bar(numerator, denominator, words))
+    bars.append(Bar(4, 4))
+    return Song('meter_page_break', bars)
+
+
 # Songs checked beat by beat in words_on_beat.
 BEAT_SONGS = [odd_meters, seven_eight, six_eight, shift_jis, long_latin, long_beats]
+# Songs whose screens are checked, beside the bundled ones: several pages each.
+SCREEN_SONGS = [long_latin, shift_jis_pages, meter_page_break, long_beats]
