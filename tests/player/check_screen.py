@@ -9,12 +9,15 @@ markers, is fed to a terminal emulator (pyte), and the screen is taken after
 each beat's part. The same screen is built from the script alone: its lines
 up to one without ';' are one step, the player's step of one beat, and
 @LOCATE, the texts, @TCLS and (the script's older form) @SCROLL are carried
-out on an empty screen. Every line of every screen must show exactly what
-the script has written there since the page began: a line left over from an
-earlier page, one that stayed while the text should have moved, or text drawn
-over the remains of another all differ. And the word of each beat (from the
-event list) must be what the script writes on that beat, visible on the
-player's screen where the script puts it.
+out on an empty screen. Then, at every beat:
+
+- every line of the player's screen is the script's: a line that stayed while
+  the script moved or cleared it (frozen), or one drawn over the remains of
+  another (overwritten), differs;
+- the script draws no text over another text of the same page: what the
+  script clears before a new page, or leaves blank, is all it writes on;
+- the word of the beat (from the event list) is what the script writes on
+  that beat, and is visible on the player's screen where the script puts it.
 
 usage: check_screen.py --binary LYRASKEIN [--songs DIR]
 
@@ -101,6 +104,7 @@ class ScriptScreen:
     def __init__(self):
         self.screen = new_screen()
         self.unknown = set()
+        self.overdrawn = []
 
     def run(self, step):
         """Carries out one step; gives [(line, column, bytes, text)] of the
@@ -118,7 +122,7 @@ class ScriptScreen:
                 continue
             if pending:
                 text = pending.decode('cp932', errors='replace')
-                self.screen.draw(text)
+                self.draw(text)
                 written.append((*start, pending, text))
             pending, start = b'', None
             if kind == 'newline':
@@ -126,6 +130,19 @@ class ScriptScreen:
             elif kind == 'command':
                 self.command(*value)
         return written
+
+    def draw(self, text):
+        """Draws text at the cursor, and notes in overdrawn each screen line
+        where it replaced a character other than a blank: the remains of the
+        text there would show beside it, or half a double-byte character."""
+        first = self.screen.cursor.y
+        last = min(LINES, first + len(text) * 2 // COLUMNS + 2)
+        before = [cells_of(self.screen, y) for y in range(first, last)]
+        self.screen.draw(text)
+        for y, old in zip(range(first, last), before):
+            new = cells_of(self.screen, y)
+            if any(o not in (' ', '') and o != n for o, n in zip(old, new)):
+                self.overdrawn.append((y + 1, ''.join(old).rstrip(), text))
 
     def command(self, name, numbers):
         if name == 'LOCATE':
@@ -170,6 +187,10 @@ class PlayerScreen:
         self.stream.feed(self.decoder.decode(kept))
 
 
+def cells_of(screen, y):
+    return [screen.buffer[y][x].data for x in range(COLUMNS)]
+
+
 def lines_of(screen):
     """The screen's lines as text, blanks at their ends taken off. A double-
     byte character's second column holds ''; where a character has been
@@ -204,13 +225,15 @@ def text_at(screen, line, column, length):
 class Tally:
     """Figures: screens taken, screens that differ from the script, lines
     that differ, frozen (unchanged this beat) or overwritten (changed, but
-    not to what the script says), and words not visible on their beat."""
+    not to what the script says), texts the script draws over others on
+    the same page, and words not visible on their beat."""
 
     def __init__(self):
         self.screens = 0
         self.wrong_screens = 0
         self.frozen = 0
         self.overwritten = 0
+        self.drawn_over = 0
         self.missing_words = 0
 
     def add(self, other):
@@ -219,7 +242,8 @@ class Tally:
 
     def __str__(self):
         return (f'{self.screens} screens, {self.wrong_screens} differ ({self.frozen} frozen '
-                f'lines, {self.overwritten} overwritten), {self.missing_words} words not visible')
+                f'lines, {self.overwritten} overwritten), {self.drawn_over} texts drawn over '
+                f'others, {self.missing_words} words not visible')
 
 
 def screen_difference(want, got, before, tally):
@@ -256,7 +280,7 @@ def compare_screens(steps, shown, labels, words, tally):
     """Walks the beats: runs the script's step and feeds the player's part
     for each; gives the failures, screens that differ first."""
     model, player = ScriptScreen(), PlayerScreen()
-    screens, word_failures = [], []
+    screens, drawn_over, word_failures = [], [], []
     before = lines_of(player.screen)
     for index, label in enumerate(labels):
         written = model.run(steps[index]) if index < len(steps) else []
@@ -267,6 +291,11 @@ def compare_screens(steps, shown, labels, words, tally):
         if difference:
             tally.wrong_screens += 1
             screens.append(f'screen of {label} differs from the script:\n' + '\n'.join(difference))
+        for line, old, text in model.overdrawn:
+            drawn_over.append(f'on {label} the script draws {text!r} over line {line}, '
+                              f'which held {old!r}')
+        tally.drawn_over += len(model.overdrawn)
+        model.overdrawn.clear()
         failure = word_failure(words[label], label, written, player.screen) if label in words else None
         if failure is not None:
             tally.missing_words += 1
@@ -276,7 +305,10 @@ def compare_screens(steps, shown, labels, words, tally):
         screens[SHOWN_SCREENS:] = [f'... and {len(screens) - SHOWN_SCREENS} more screens differ']
     unknown = [f'the script uses {", ".join(sorted(model.unknown))}, which this check does not know'
                ] if model.unknown else []
-    return unknown + screens + word_failures
+    if len(drawn_over) > SHOWN_SCREENS:
+        drawn_over[SHOWN_SCREENS:] = [f'... and {len(drawn_over) - SHOWN_SCREENS} more texts '
+                                      'drawn over others']
+    return unknown + screens + drawn_over + word_failures
 
 
 def check_song(name, midi_path, event_list_path, binary, report, tally, script_check=None):
