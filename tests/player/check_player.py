@@ -21,7 +21,6 @@ under CI=true), 77 skipped because TiMidity++ or mido is missing.
 """
 import argparse
 import pathlib
-import re
 import sys
 import tempfile
 import time
