@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Times lyraskein against `wc -l` on the same event lists and prints the figures.
 
-    measure.py BINARY RUNS FULL_INPUT TENTH_INPUT SMALL_INPUT OUTPUT_DIR
+    measure.py BINARY RUNS FULL_INPUT TENTH_INPUT SMALL_INPUT OUTPUT_DIR [FULL_MIDI]
+
+FULL_MIDI, the full-size song as a MIDI file, is converted too and set
+against its event list: it must take less time and less memory, and give the
+same script.
 
 Each input is converted RUNS times, each conversion right after a `wc -l` of
 the same file, so both see the same page cache and the same machine load;
@@ -29,6 +33,7 @@ import time
 TARGET_WC_RATIO = 10.0
 TARGET_RSS_RATIO = 1.5
 TARGET_SCALING = 1.5
+TARGET_MIDI_RATIO = 1.0
 MB = 1_000_000
 
 Run = collections.namedtuple("Run", "wall cpu peak")
@@ -148,10 +153,24 @@ def report(name, r, judge_memory, own):
     print(f"  time per MB         {r['time'] * 1000 / (r['size'] / MB):7.2f} ms/MB")
 
 
+def report_midi(r, listed):
+    time_ratio = r["time"] / listed["time"]
+    peak_ratio = r["peak"] / listed["peak"]
+    same = "the same script" if r["sha256"] == listed["sha256"] else "A DIFFERENT SCRIPT"
+    print(f"full size as MIDI: {r['size'] / MB:.1f} MB -> {same} as its event list")
+    print(f"  wall time (median)  lyraskein {r['time'] * 1000:7.1f} ms   "
+          f"CPU {r['cpu'] * 1000:6.1f} ms   against the event list {time_ratio:5.2f}  "
+          f"({verdict(time_ratio, TARGET_MIDI_RATIO)} < {TARGET_MIDI_RATIO:g})")
+    print(f"  peak resident       {r['peak'] / MB:7.1f} MB   "
+          f"against the event list {peak_ratio:5.2f}  "
+          f"({verdict(peak_ratio, TARGET_MIDI_RATIO)} < {TARGET_MIDI_RATIO:g})")
+
+
 def main(argv):
-    if len(argv) != 7:
+    if len(argv) not in (7, 8):
         sys.exit(__doc__)
-    binary, runs, full, tenth, small, out_dir = argv[1], int(argv[2]), *argv[3:]
+    binary, runs, full, tenth, small, out_dir = argv[1], int(argv[2]), *argv[3:7]
+    midi = argv[7] if len(argv) == 8 else None
     memory = PeakMemory(out_dir)
     print(memory.describe())
     own = memory.of([binary, small, os.path.join(out_dir, "small.wrd")])
@@ -165,6 +184,9 @@ def main(argv):
     scaling = per_mb["full"] / per_mb["tenth"]
     print(f"time per MB, full size against a tenth: {scaling:.2f}  "
           f"({verdict(scaling, TARGET_SCALING)} <= {TARGET_SCALING:g})")
+    if midi:
+        report_midi(measure(binary, runs, midi, os.path.join(out_dir, "midi.wrd"), memory),
+                    results["full"])
 
 
 if __name__ == "__main__":

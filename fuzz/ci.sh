@@ -17,10 +17,15 @@ flags=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -dict=fuzz/conversion.dict)
 echo "== fuzz: replaying fuzz/regressions"
 "$fuzzer" "${flags[@]}" fuzz/regressions/*
 
-# The corpus grows in the build folder from run to run; the songs seed it.
+# The corpus grows in the build folder from run to run; the songs seed it,
+# event lists as they are (their first byte picks no switch) and MIDI files
+# behind a byte that picks none.
 corpus="$build/corpus"
 mkdir -p "$corpus" "$build/findings"
 cp tests/fixtures/songs/*.txt fuzz/regressions/* "$corpus/"
+for song in tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar; do
+  { printf '\0'; cat "$song"; } > "$corpus/$(basename "$song")"
+done
 
 echo "== fuzz: ${seconds} s from $(ls "$corpus" | wc -l) inputs"
 "$fuzzer" "${flags[@]}" -max_total_time="$seconds" -print_final_stats=1 \

@@ -1,7 +1,7 @@
 // libFuzzer target: the whole conversion in memory, on any bytes at all.
 //
-// The first byte chooses the /nohyphen switch (its lowest bit); the rest is
-// the event list. A run may end with a RunStop (that is how the program ends
+// The first byte chooses the switches (its lowest bit /nohyphen, the next
+// one /kar); the rest is the input, an event list or a MIDI file. A run may end with a RunStop (that is how the program ends
 // with status 1 or 217); anything else that escapes, and every sanitizer
 // report, is a finding. The script that comes back is checked for the shape
 // a player relies on.
@@ -46,42 +46,53 @@ std::int64_t BeatsToWrite(const lyraskein::MeasureTable& table) {
   return total;
 }
 
-bool IsCommand(std::string_view line) {
-  return line.starts_with("@WMODE(") || line.starts_with("@LOCATE(") ||
-         line == "@SCROLL(1,1,80,5,0);";
-}
+constexpr std::size_t kLongestLine = 250;
 
-// Every line ends with CR LF; every position line is followed by one text
-// line that a player can't take for a command; nothing else appears.
+// Every line ends with CR LF and is at most 250 bytes long. Every position
+// line is followed by text that a player can't take for a command: one text
+// line, or several that go on (ending in ";") up to one that does not, with
+// position and page lines between them where the song starts a new line
+// inside a beat. Nothing else appears.
 void CheckScript(std::string_view script) {
   if (!script.empty() && !script.ends_with("\r\n")) Finding("script without final CR LF", script);
-  bool textExpected = false;
+  enum class Next { kCommand, kText, kTextOrCommand } next = Next::kCommand;
   while (!script.empty()) {
     std::size_t end = script.find("\r\n");
     std::string_view line = script.substr(0, end);
     script.remove_prefix(end + 2);
     if (line.find_first_of("\r\n") != std::string_view::npos) Finding("stray line end", line);
-    if (textExpected) {
+    if (line.size() > kLongestLine) Finding("line over 250 bytes", line);
+    const bool locate = line.starts_with("@LOCATE(") && line.ends_with(");");
+    const bool page = line == "@TCLS(1,1,80,25,0,32);";
+    const bool mode = line.starts_with("@WMODE(") && line.ends_with(");");
+    if (next == Next::kText || (next == Next::kTextOrCommand && !locate && !page)) {
       if (line.starts_with("@") || line.starts_with("^")) Finding("text line read as command", line);
-      textExpected = false;
+      next = line.ends_with(";") ? Next::kTextOrCommand : Next::kCommand;
       continue;
     }
-    if (!IsCommand(line)) Finding("text line without a position line", line);
-    textExpected = line.starts_with("@LOCATE(");
+    if (next == Next::kTextOrCommand) {
+      next = locate ? Next::kText : Next::kTextOrCommand;
+      continue;
+    }
+    if (!locate && !page && !mode) Finding("text line without a position line", line);
+    if (locate) next = Next::kText;
   }
-  if (textExpected) Finding("position line without its text", "");
+  if (next != Next::kCommand) Finding("position line without its text", "");
 }
 
 // Output bounded by what the input states: a mode line per measure at most,
-// and per beat a position line, a text line with one added byte, and a
-// scroll line; each text is written on one beat only, so all of them
-// together are no longer than the input.
+// and per beat a position line, a text line with one added byte, and a page
+// line. Each text is written on one beat only, so all of them together are
+// no longer than the input, twice over for the ";" of long texts cut in
+// lines; and each new line a text starts inside its beat takes at least one
+// byte of the input for a position line, a page line and a ";".
 void CheckSize(std::string_view script, std::int64_t measures, std::int64_t beats,
                std::size_t inputSize) {
-  constexpr std::int64_t kModeLine = 20;   // "@WMODE(-2147483648)" CR LF, at most
-  constexpr std::int64_t kBeatLines = 32 + 3 + 22;  // position, text ends, scroll
+  constexpr std::int64_t kModeLine = 21;   // "@WMODE(-2147483648);" CR LF, at most
+  constexpr std::int64_t kBeatLines = 32 + 3 + 24;  // position, text ends, page
+  const auto input = static_cast<std::int64_t>(inputSize);
   const std::int64_t bound = std::max<std::int64_t>(measures, 0) * kModeLine +
-                             beats * kBeatLines + static_cast<std::int64_t>(inputSize);
+                             beats * kBeatLines + 2 * input + input * (kBeatLines + 3);
   if (static_cast<std::int64_t>(script.size()) > bound) Finding("script beyond its bound", "");
 }
 
@@ -100,14 +111,16 @@ void CheckStop(const lyraskein::RunStop& stop) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool noHyphen = (data[0] & 1) != 0;
+  const bool karaokeLayout = (data[0] & 2) != 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   try {
     lyraskein::RunContext run;
+    run.settings.karaokeLayout = karaokeLayout;
     run.input = std::string(input);
     lyraskein::PrepareConversion(run);
     const std::int64_t beats = BeatsToWrite(run.table);
     if (beats > kMostBeatsWritten) return 0;
-    const std::string script = lyraskein::ConvertEventList(input, noHyphen);
+    const std::string script = lyraskein::ConvertEventList(input, noHyphen, karaokeLayout);
     CheckScript(script);
     CheckSize(script, run.table.measureCount, beats, input.size());
   } catch (const lyraskein::RunStop& stop) {

@@ -29,7 +29,7 @@ std::vector<std::string> RegressionInputs() {
 class KeptFuzzInput : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(KeptFuzzInput, EndsWithAStatusOfTheProgramsOwn) {
-  // As the fuzzer reads it: the first byte picks /nohyphen, the rest is the list.
+  // As the fuzzer reads it: the first byte picks /nohyphen and /kar, the rest is the input.
   const std::string kept = e2e::ReadFile(fs::path(LYRASKEIN_SOURCE_DIR) / "fuzz" /
                                          "regressions" / GetParam());
   ASSERT_FALSE(kept.empty());
@@ -37,6 +37,7 @@ TEST_P(KeptFuzzInput, EndsWithAStatusOfTheProgramsOwn) {
   e2e::WriteFile(dir / "input.txt", kept.substr(1));
   std::vector<std::string> args{dir / "input.txt", "/dev/null"};
   if (kept[0] & 1) args.push_back("/nohyphen");
+  if (kept[0] & 2) args.push_back("/kar");
 
   e2e::RunResult run = e2e::RunLyraskein(args);
 

@@ -6,8 +6,9 @@
 // the blank after a text ending in ";". A deliberate change of the output
 // remakes them with
 //   lyraskein tests/fixtures/songs/NAME.txt tests/fixtures/golden/NAME.wrd
-// (and the .nohyphen one with /nohyphen after it)
-// and needs the same reading again.
+// (the .nohyphen ones with /nohyphen after it, the .kar ones with /kar: the
+// song's own lines, read against a rendering of the pages) and needs the
+// same reading again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,10 +25,12 @@ struct Song {
   std::string name;    // tests/fixtures/songs/NAME.txt
   std::string golden;  // tests/fixtures/golden/GOLDEN.wrd
   bool noHyphen;
+  bool karaoke = false;
 };
 
 // Every song of the fixtures, so that a new one can't go without its golden
-// script; and one with hyphens once more under the switch.
+// script; one with hyphens once more under the switch; and in the songs' own
+// lines, one with verses and one with new lines inside beats.
 std::vector<Song> Songs() {
   std::vector<Song> songs;
   for (const auto& entry : std::filesystem::directory_iterator(e2e::Fixture("songs"))) {
@@ -38,6 +41,8 @@ std::vector<Song> Songs() {
   std::sort(songs.begin(), songs.end(),
             [](const Song& a, const Song& b) { return a.name < b.name; });
   songs.push_back({"mozart_konigdernacht", "mozart_konigdernacht.nohyphen", true});
+  songs.push_back({"twinkle", "twinkle.kar", false, true});
+  songs.push_back({"schubert_avemaria", "schubert_avemaria.kar", false, true});
   return songs;
 }
 
@@ -51,6 +56,7 @@ TEST_P(GoldenScript, MatchesByteForByte) {
   std::vector<std::string> args = {e2e::Fixture("songs/" + song.name + ".txt"),
                                    dir / "song.wrd"};
   if (song.noHyphen) args.push_back("/nohyphen");
+  if (song.karaoke) args.push_back("/kar");
 
   e2e::RunResult run = e2e::RunLyraskein(args);
 

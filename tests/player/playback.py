@@ -17,13 +17,12 @@ import sys
 import mido
 
 # Fast enough to play a song in a second: the audio goes to a null ALSA device
-# at a low rate, mono, one voice; what the WRD display does is the same. The
-# instruments do not matter either, so timidity gets an empty configuration
-# of its own: the system one may name a sound font that is not installed
-# (Debian's names fluid-soundfont-gm, only recommended), which would end every
-# play before it starts. The texts go out as the script has them, whatever
-# the locale: Shift_JIS.
-TIMIDITY = ['timidity', '-c', 'none.cfg', '-Os', '-idt', '--trace-text-meta',
+# at a low rate, mono, one voice; what the WRD display does is the same. No
+# instruments are needed to follow the script, and the system's configuration
+# names a sound font that is only a recommended package: an empty one of our
+# own plays anywhere. The texts go out as the script has them, whatever the
+# locale: Shift_JIS.
+TIMIDITY = ['timidity', '-c', '/dev/null', '-Os', '-idt', '--trace-text-meta',
             '--output-charset=nocnv',
             '-s', '8000', '--output-mono', '-p', '1']
 ASOUNDRC = 'pcm.!default { type null }\n'
@@ -237,7 +236,6 @@ def play(midi, script, workdir, display):
     home = workdir / 'home'
     home.mkdir(exist_ok=True)
     (home / '.asoundrc').write_text(ASOUNDRC)
-    (workdir / 'none.cfg').write_text('')
     midi.save(str(workdir / 'song.mid'))
     (workdir / 'song.wrd').write_bytes(script)
     env = dict(os.environ, HOME=str(home))

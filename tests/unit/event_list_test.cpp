@@ -84,6 +84,43 @@ TEST(ReadEvents, ValueRuleEmptiesCommandsAndLongValues) {
                                       "a@"}));
 }
 
+TEST(ReadEvents, KaraokeLayoutTakesTheLineMarkOffBeforeTheValueRule) {
+  struct Case {
+    std::string value;
+    std::string kept;
+    LineBreak breakBefore;
+  } cases[] = {
+      {"/Lit", "Lit", LineBreak::kLine},
+      {"\\Twin", "Twin", LineBreak::kVerse},
+      {"<Up", "Up", LineBreak::kVerse},
+      {"/", "", LineBreak::kLine},
+      {"//x", "/x", LineBreak::kLine},          // one mark only
+      {"/@T title", "", LineBreak::kLine},      // no command left for the player
+      {"/" + std::string(29, 'a'), std::string(29, 'a'), LineBreak::kLine},
+      {"are./ ", "are./ ", LineBreak::kNone},   // a mark only counts first
+      {"@/x", "", LineBreak::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string input = Event("00001:01:000", kText, c.value);
+    ReadResult karaoke = ReadEvents(input, false, true);
+    ASSERT_EQ(karaoke.events.size(), 1u);
+    EXPECT_EQ(karaoke.events[0].value, c.kept);
+    EXPECT_EQ(karaoke.events[0].breakBefore, c.breakBefore);
+    // Without the layout the mark is a character like any other.
+    ReadResult plain = ReadEvents(input, false);
+    EXPECT_EQ(plain.events[0].breakBefore, LineBreak::kNone);
+    EXPECT_EQ(plain.events[0].value, ApplyValueRule(c.value));
+  }
+}
+
+TEST(ReadEvents, KaraokeLayoutLeavesTimeSignaturesAlone) {
+  ReadResult read = ReadEvents(Event("00001:01:000", kSignature, "/3/4 24 8"), true, true);
+  ASSERT_EQ(read.events.size(), 1u);
+  EXPECT_EQ(read.events[0].value, "/3/4 24 8");
+  EXPECT_EQ(read.events[0].breakBefore, LineBreak::kNone);
+}
+
 TEST(ReadEvents, TakesOnlyFieldSeven) {
   std::string input = Event("00001:01:000", kLyric, "ka\tmore\tfields");
   ReadResult read = ReadEvents(input, true);

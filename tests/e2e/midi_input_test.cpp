@@ -1,0 +1,187 @@
+// MIDI and karaoke files converted directly: the same script as from the
+// event list a sequencer exports from them, read in their own lines; RIFF
+// RMID wrappers; the line marks of lyric events; and damaged files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "binary_runner.h"
+#include "event_lines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Beat;
+using e2e::Mode;
+using e2e::RunLyraskein;
+using e2e::RunResult;
+using e2e::TempDir;
+
+std::vector<std::string> MidiSongs() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(e2e::Fixture("songs"))) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".mid" || extension == ".kar") names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult Convert(const std::string& input, const std::string& output,
+                  std::vector<std::string> switches = {}) {
+  std::vector<std::string> args = {input, output};
+  args.insert(args.end(), switches.begin(), switches.end());
+  return RunLyraskein(args);
+}
+
+class MidiSong : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MidiSong, SameScriptAsItsEventListInItsOwnLines) {
+  const fs::path midi = e2e::Fixture("songs/" + GetParam());
+  const fs::path events = fs::path(midi).replace_extension(".txt");
+  TempDir dir;
+  RunResult direct = Convert(midi, dir / "direct.wrd");
+  RunResult listed = Convert(events, dir / "listed.wrd", {"/kar"});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(direct.out, "");
+  EXPECT_EQ(direct.err, "");
+  EXPECT_TRUE(e2e::ReadFile(dir / "direct.wrd") == e2e::ReadFile(dir / "listed.wrd"))
+      << "the scripts differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, MidiSong, ::testing::ValuesIn(MidiSongs()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+// ---- building small files
+
+std::string BigEndian(std::uint32_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string LittleEndian(std::uint32_t value) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string Chunk(const std::string& type, const std::string& body) {
+  return type + BigEndian(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+// A format-0 file at 480 ticks a quarter note whose one track is `events`.
+std::string SingleTrackSong(const std::string& events) {
+  return Chunk("MThd", BigEndian(0, 2) + BigEndian(1, 2) + BigEndian(480, 2)) +
+         Chunk("MTrk", events + std::string("\x00\xFF\x2F\x00", 4));
+}
+
+// A variable-length number, as MIDI files store delta times and lengths.
+std::string VariableLength(std::uint32_t value) {
+  std::string out(1, static_cast<char>(value & 0x7F));
+  for (value >>= 7; value != 0; value >>= 7) {
+    out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
+  }
+  return out;
+}
+
+// A lyric meta event `delta` ticks after the event before it.
+std::string LyricAfter(std::uint32_t delta, const std::string& text) {
+  return VariableLength(delta) + "\xFF\x05" + VariableLength(static_cast<std::uint32_t>(text.size())) +
+         text;
+}
+
+std::string Riff(const std::string& form, const std::string& chunks) {
+  return "RIFF" + LittleEndian(static_cast<std::uint32_t>(form.size() + chunks.size())) + form +
+         chunks;
+}
+
+std::string RiffChunk(const std::string& type, const std::string& body) {
+  std::string chunk = type + LittleEndian(static_cast<std::uint32_t>(body.size())) + body;
+  if (body.size() % 2 != 0) chunk += '\0';  // chunks are padded to an even length
+  return chunk;
+}
+
+TEST(MidiInput, RmidFileGivesTheScriptOfTheFileItHolds) {
+  const std::string song = e2e::ReadFile(e2e::Fixture("songs/twinkle.kar"));
+  const std::string info = RiffChunk("LIST", "INFO" + RiffChunk("INAM", "Twinkle"));
+  const std::string bank = RiffChunk("DLS ", std::string(301, '\x7F'));
+  TempDir dir;
+  ASSERT_EQ(Convert(e2e::Fixture("songs/twinkle.kar"), dir / "twinkle.wrd").status, 0);
+  const std::string expected = e2e::ReadFile(dir / "twinkle.wrd");
+  const std::pair<const char*, std::string> cases[] = {
+      {"data alone", Riff("RMID", RiffChunk("data", song))},
+      {"INFO list and sound bank before data", Riff("RMID", info + bank + RiffChunk("data", song))},
+      {"sound bank after data", Riff("RMID", RiffChunk("data", song) + bank)},
+  };
+  for (const auto& [name, rmid] : cases) {
+    SCOPED_TRACE(name);
+    e2e::WriteFile(dir / "song.rmi", rmid);
+    RunResult run = Convert(dir / "song.rmi", dir / "song.wrd");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == expected) << "the scripts differ";
+  }
+}
+
+TEST(MidiInput, LyricsEndingInCrOrLfStartTheNextLineOrVerse) {
+  // One syllable a beat in 4/4; control bytes never reach the script, and a
+  // lone CR is a syllable of its own that only starts a line.
+  using namespace std::string_literals;
+  const std::string events = LyricAfter(0, "Hel") + LyricAfter(480, "lo\r") +
+                             LyricAfter(480, "world\n") + LyricAfter(480, "a\0\0\0"s) +
+                             LyricAfter(480, "\r") + LyricAfter(480, "gain") +
+                             LyricAfter(480, "x\ty");
+  TempDir dir;
+  e2e::WriteFile(dir / "song.mid", SingleTrackSong(events));
+  RunResult run = Convert(dir / "song.mid", "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Mode(23) + Beat(1, 1, "Hel") + Beat(1, 4, "lo") + Beat(2, 1, "world") +
+                         Beat(4, 1, "a") + Beat(4, 2) + Beat(5, 1, "gain") + Beat(5, 5, "xy") +
+                         Beat(5, 7));
+}
+
+TEST(MidiInput, DamagedFilesEndWith217AndLeaveTheOldScript) {
+  const std::string header = Chunk("MThd", BigEndian(0, 2) + BigEndian(1, 2) + BigEndian(480, 2));
+  const std::string track = Chunk("MTrk", LyricAfter(0, "la") + std::string("\x00\xFF\x2F\x00", 4));
+  const std::pair<const char*, std::string> cases[] = {
+      {"header chunk too short", Chunk("MThd", std::string("\x00\x00\x00", 3)) + track},
+      {"format 2", Chunk("MThd", BigEndian(2, 2) + BigEndian(1, 2) + BigEndian(480, 2)) + track},
+      {"division in SMPTE frames",
+       Chunk("MThd", BigEndian(0, 2) + BigEndian(1, 2) + "\xE7\x28") + track},
+      {"running status with no status before it", header + Chunk("MTrk", "\x00\x3C\x40")},
+      {"variable-length number over four bytes",
+       header + Chunk("MTrk", "\x81\x81\x81\x81\x01\xFF\x05\x02la")},
+      {"a status byte where none can be", header + Chunk("MTrk", std::string("\x00\xF4\x00", 3))},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    e2e::WriteFile(dir / "song.mid", bytes);
+    e2e::WriteFile(dir / "song.wrd", "old script");
+    RunResult run = Convert(dir / "song.mid", dir / "song.wrd");
+    EXPECT_EQ(run.status, 217);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("lyraskein: invalid MIDI file: byte ")) << run.err;
+    EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), "old script");
+  }
+}
+
+TEST(MidiInput, AMidiFileWithoutWordsOrMetersIsTheNoLyricsStop) {
+  TempDir dir;
+  e2e::WriteFile(dir / "song.mid", SingleTrackSong(std::string("\x00\x90\x3C\x40\x60\x80\x3C\x00", 8)));
+  RunResult run = Convert(dir / "song.mid", dir / "song.wrd");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.ends_with("\r\n"));
+  EXPECT_FALSE(fs::exists(dir / "song.wrd"));
+}
+
+}  // namespace
