@@ -101,13 +101,16 @@ def compare(name, expected, shown, order, report):
     report.words += len(expected)
 
 
-def check_song(name, midi_path, event_list_path, binary, report, script_check=None):
-    """Converts, plays and checks one song: every word on its own beat."""
+def check_song(name, midi_path, event_list_path, binary, report, script_check=None,
+               switches=()):
+    """Converts with switches, plays and checks one song: every word on its
+    own beat."""
+    name = playback.run_name(name, switches)
     midi = mido.MidiFile(str(midi_path))
     markers = playback.beat_markers(playback.beat_grid(midi))
     try:
         script, trace = playback.convert_and_play(binary, midi, markers, event_list_path,
-                                                  'd', report)
+                                                  'd', report, switches)
     except playback.RunFailed as failure:
         report.fail(name, str(failure))
         print(f'{name}: FAILED')
@@ -116,7 +119,8 @@ def check_song(name, midi_path, event_list_path, binary, report, script_check=No
         script_check(name, script, report)
     labels = [label for _, label in markers]
     expected = []
-    for (measure, beat), text in sorted(playback.expected_words(event_list_path.read_bytes()).items()):
+    words = playback.expected_words(event_list_path.read_bytes(), switches)
+    for (measure, beat), text in sorted(words.items()):
         label = playback.beat_label(measure, beat)
         if label not in labels:
             report.fail(name, f'word {show(text)} at {label} is on no beat of the MIDI file')
@@ -187,7 +191,8 @@ def check_synthetic_songs(binary, report):
 
 def check_words_on_beat(args, report):
     for name, midi_path, event_list_path in playback.song_files(pathlib.Path(args.songs), report):
-        check_song(name, midi_path, event_list_path, args.binary, report)
+        for switches in playback.BUNDLED_SWITCHES:
+            check_song(name, midi_path, event_list_path, args.binary, report, switches=switches)
     check_synthetic_songs(args.binary, report)
 
 

@@ -311,12 +311,14 @@ def compare_screens(steps, shown, labels, words, tally):
     return unknown + screens + drawn_over + word_failures
 
 
-def check_song(name, midi_path, event_list_path, binary, report, tally, script_check=None):
+def check_song(name, midi_path, event_list_path, binary, report, tally, script_check=None,
+               switches=()):
+    name = playback.run_name(name, switches)
     midi = mido.MidiFile(str(midi_path))
     markers = playback.beat_markers(playback.beat_grid(midi))
     try:
         script, output = playback.convert_and_play(binary, midi, markers, event_list_path,
-                                                   't', report)
+                                                   't', report, switches)
     except playback.RunFailed as failure:
         report.fail(name, str(failure))
         print(f'{name}: FAILED')
@@ -324,12 +326,16 @@ def check_song(name, midi_path, event_list_path, binary, report, tally, script_c
     if script_check is not None:
         script_check(name, script, report)
     words = {playback.beat_label(*key): text
-             for key, text in playback.expected_words(event_list_path.read_bytes()).items()}
+             for key, text in playback.expected_words(event_list_path.read_bytes(),
+                                                      switches).items()}
     steps = script_steps(script)
     labels = [label for _, label in markers]
     if len(steps) > len(labels):
         report.fail(name, f'the script has {len(steps)} steps for {len(labels)} beats')
     shown = {label: b'' for label in labels}
+    # Once the song has played, the player reports its time and the display
+    # ends with a newline of its own, which the script has no part in.
+    output = output.split(b'Playing time: ')[0]
     for label, part in playback.between_markers(output):
         if label in shown:
             shown[label] += part
@@ -374,7 +380,9 @@ def main():
         if args.songs:
             for name, midi_path, event_list_path in playback.song_files(pathlib.Path(args.songs),
                                                                          report):
-                check_song(name, midi_path, event_list_path, args.binary, report, tally)
+                for switches in playback.BUNDLED_SWITCHES:
+                    check_song(name, midi_path, event_list_path, args.binary, report, tally,
+                               switches=switches)
         with tempfile.TemporaryDirectory(prefix='lyraskein-songs-') as tmp:
             for make in synthetic.SCREEN_SONGS:
                 song = make()

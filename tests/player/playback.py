@@ -138,9 +138,25 @@ def shown_value(value):
     return value
 
 
-def expected_words(event_list):
+# In the song's own lines (/kar) a syllable's first byte may mark a new line
+# (/) or a new verse (\ or <); the mark is not shown.
+LINE_MARKS = b'/\\<'
+
+# The switch that lays an event list out in the song's own lines.
+OWN_LINES = '/kar'
+# The bundled songs are checked both ways: the width rule alone, and their
+# own lines, where a new screen line may start inside a beat.
+BUNDLED_SWITCHES = [(), (OWN_LINES,)]
+
+
+def run_name(name, switches):
+    return ' '.join([name, *switches])
+
+
+def expected_words(event_list, switches=()):
     """{(measure, beat): text} from the event list, joined per beat in list
-    order; only non-empty texts."""
+    order; only non-empty texts. switches: those the list is converted
+    with."""
     lines = re.split(rb'\r\n|\r|\n', event_list.split(b'\x1a')[0])
     lyric_mode = any(LYRIC_MARK in line for line in lines)
     kind = KIND_LYRIC if lyric_mode else KIND_TEXT
@@ -151,7 +167,10 @@ def expected_words(event_list):
             continue
         position = parts[3]
         key = (int(position[0:5]), int(position[6:8]))
-        words[key] = words.get(key, b'') + shown_value(parts[6])
+        value = shown_value(parts[6])
+        if OWN_LINES in switches and value[:1] and value[:1] in LINE_MARKS:
+            value = value[1:]
+        words[key] = words.get(key, b'') + value
     return {key: text for key, text in words.items() if text}
 
 
@@ -221,9 +240,9 @@ def ended(program, result):
     raise RunFailed(f'{program} {how}' + (f': {said[-2000:]}' if said else ''))
 
 
-def convert(binary, event_list_path, workdir):
+def convert(binary, event_list_path, workdir, switches=()):
     script_path = workdir / 'converted.wrd'
-    result = subprocess.run([binary, str(event_list_path), str(script_path)],
+    result = subprocess.run([binary, str(event_list_path), str(script_path), *switches],
                             capture_output=True, timeout=60)
     ended('lyraskein', result)
     return script_path.read_bytes()
@@ -245,13 +264,14 @@ def play(midi, script, workdir, display):
     return result.stdout
 
 
-def convert_and_play(binary, midi, markers, event_list_path, display, report):
-    """The script converted from event_list_path and what the player wrote
-    playing it beside a copy of midi with markers; times both in report."""
+def convert_and_play(binary, midi, markers, event_list_path, display, report, switches=()):
+    """The script converted from event_list_path with switches, and what the
+    player wrote playing it beside a copy of midi with markers; times both in
+    report."""
     with tempfile.TemporaryDirectory(prefix='lyraskein-player-') as tmp:
         workdir = pathlib.Path(tmp)
         started = time.monotonic()
-        script = convert(binary, event_list_path, workdir)
+        script = convert(binary, event_list_path, workdir, switches)
         converted = time.monotonic()
         output = play(with_markers(midi, markers), script, workdir, display)
         report.convert_seconds.append(converted - started)
