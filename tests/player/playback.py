@@ -167,10 +167,11 @@ def expected_words(event_list, switches=()):
             continue
         position = parts[3]
         key = (int(position[0:5]), int(position[6:8]))
-        value = shown_value(parts[6])
+        value = parts[6]
+        # The mark comes off before the value rule: '/@x' is a command.
         if OWN_LINES in switches and value[:1] and value[:1] in LINE_MARKS:
             value = value[1:]
-        words[key] = words.get(key, b'') + value
+        words[key] = words.get(key, b'') + shown_value(value)
     return {key: text for key, text in words.items() if text}
 
 
