@@ -21,6 +21,7 @@ under CI=true), 77 skipped because TiMidity++ or mido is missing.
 """
 import argparse
 import pathlib
+import re
 import sys
 import tempfile
 import time
@@ -176,8 +177,15 @@ def check_long_beat_script(name, script, report):
                           f'the long beats need {synthetic.LONG_BEAT_CUTS}')
 
 
+def check_own_lines_script(name, script, report):
+    # The song is there to start screen lines inside beats; make sure the
+    # script still does: a text going on (';') to a position line.
+    if re.search(rb'\r\n[^@\r\n][^\r\n]*;\r\n@LOCATE\(', script) is None:
+        report.fail(name, 'no beat starts a new screen line inside it')
+
+
 SCRIPT_CHECKS = {'long_latin': check_long_latin_script, 'shift_jis': check_shift_jis_script,
-                 'long_beats': check_long_beat_script}
+                 'long_beats': check_long_beat_script, 'own_lines': check_own_lines_script}
 
 
 def check_synthetic_songs(binary, report):
@@ -186,7 +194,7 @@ def check_synthetic_songs(binary, report):
             song = make()
             midi_path, event_list_path = synthetic.write(song, pathlib.Path(tmp))
             check_song(song.name, midi_path, event_list_path, binary, report,
-                       SCRIPT_CHECKS.get(song.name))
+                       SCRIPT_CHECKS.get(song.name), song.switches)
 
 
 def check_words_on_beat(args, report):

@@ -388,7 +388,7 @@ def main():
                 song = make()
                 midi_path, event_list_path = synthetic.write(song, pathlib.Path(tmp))
                 check_song(song.name, midi_path, event_list_path, args.binary, report, tally,
-                           SCRIPT_CHECKS.get(song.name))
+                           SCRIPT_CHECKS.get(song.name), song.switches)
     except playback.RunFailed as failure:
         report.fail('screen', str(failure))
     report.print_timing(started, f'{report.words} words, {tally}')

@@ -33,6 +33,7 @@ class Song:
     name: str
     bars: list
     text_events: bool = False  # words as text events rather than lyric events
+    switches: tuple = ()  # the converter's switches, such as ('/kar',)
 
 
 def beat_ticks(denominator):
@@ -291,9 +292,26 @@ def meter_page_break():
     return Song('meter_page_break', bars)
 
 
+def own_lines():
+    """Lyrics in their own lines (/kar): new lines (/) and verses (\\) at the
+    start of beats and inside them, a mark before a command and before a
+    30-byte value, over several pages, so that pages start on a beat's
+    first syllable and inside a beat."""
+    bars = []
+    for number in range(1, 41):
+        verse = b'\\' if number % 4 == 1 else b'/'
+        bars.append(Bar(4, 4, {1: [verse + b'Bar%02d ' % number],
+                               2: [b'moves ', b'/along '],
+                               3: [b'then ', b'/@WMODE(5)', b'/' + b'y' * 29],
+                               4: [b'rests, ', b'/and ']}))
+    bars.append(Bar(4, 4))
+    return Song('own_lines', bars, switches=('/kar',))
+
+
 # Songs checked beat by beat in words_on_beat.
-BEAT_SONGS = [odd_meters, seven_eight, six_eight, shift_jis, long_latin, long_beats]
+BEAT_SONGS = [odd_meters, seven_eight, six_eight, shift_jis, long_latin, long_beats,
+              own_lines]
 # Songs whose screens are checked, beside the bundled ones: several pages each.
 # (long_beats is not among them: a beat wider than the screen wraps over the
 # lines below it, which the script then writes the next beats on.)
-SCREEN_SONGS = [long_latin, shift_jis_pages, meter_page_break]
+SCREEN_SONGS = [long_latin, shift_jis_pages, meter_page_break, own_lines]
