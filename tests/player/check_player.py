@@ -76,13 +76,15 @@ def shown_texts(trace):
 def compare(name, expected, shown, order, report):
     """expected: [(text, place, due)], place naming where the event list puts
     the word and due the label of the marker it must show after; shown:
-    {label: [text]} from the trace; order: {label: index} to find the nearest
-    marker a moved word was shown after."""
+    {label: [text]} from the trace; order: {label: position} to find the
+    nearest marker a moved word was shown after, and how far it moved (in
+    report.offsets)."""
     explained = set()
     due_labels = {due for _, _, due in expected}
     for text, place, due in expected:
         if playback.made_of(text, shown.get(due, [])):
             explained.add(due)
+            report.offsets[0] += 1
             continue
         places = [label for label, texts in shown.items()
                   if label not in explained and label != due and playback.made_of(text, texts)]
@@ -90,6 +92,7 @@ def compare(name, expected, shown, order, report):
                     default=None)
         if moved is not None:
             explained.add(moved)
+        report.offsets[order[moved] - order[due] if moved is not None else 'not shown'] += 1
         seen = shown.get(due, [])
         instead = f'; {due} showed {", ".join(show(t) for t in seen)}' if seen else ''
         report.fail(name, f'word {show(text)} placed on {place}: expected on {due}, '
@@ -233,6 +236,15 @@ def check_denominator_change(args, report):
           f'each at the tick of its beat: {report.verdict(song.name)}')
 
 
+def offsets_text(offsets, unit):
+    """How many words showed how late: '+0 beats: 120, +1 beats: 3'."""
+    moved = sorted(offset for offset in offsets if offset != 'not shown')
+    parts = [f'{offset:+} {unit}: {offsets[offset]}' for offset in moved]
+    if 'not shown' in offsets:
+        parts.append(f'not shown: {offsets["not shown"]}')
+    return ', '.join(parts)
+
+
 CHECKS = {'words_on_beat': check_words_on_beat, 'denominator_change': check_denominator_change}
 
 
@@ -250,7 +262,9 @@ def main():
         CHECKS[args.check](args, report)
     except playback.RunFailed as failure:
         report.fail(args.check, str(failure))
-    report.print_timing(started, f'{report.words} words checked')
+    unit = 'ticks' if args.check == 'denominator_change' else 'beats'
+    report.print_timing(started, f'{report.words} words checked, shown late by '
+                                 f'{offsets_text(report.offsets, unit)}')
     if report.failures:
         report.print_failures()
         return 1

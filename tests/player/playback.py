@@ -6,6 +6,7 @@ each beat.
 
 Import it after tools.require(['mido']).
 """
+import collections
 import os
 import pathlib
 import re
@@ -308,6 +309,7 @@ SHOWN_FAILURES = 12
 class Report:
     def __init__(self):
         self.failures = {}
+        self.offsets = collections.Counter()
         self.words = 0
         self.songs = 0
         self.convert_seconds = []
