@@ -48,7 +48,9 @@ def timed_events(measures):
         numerator, denominator = (int(x) for x in signature.split(b" ")[0].split(b"/"))
         beat_ticks = song.TICKS_PER_BEAT * 4 // denominator
         for beat, tick, _, _, kind, gate, value in song.measure_events(measure, choices):
-            at = start + (beat - 1) * beat_ticks + tick
+            # The list counts a beat's ticks as quarter-note ticks; scaled to the
+            # beat, an off-beat event stays inside its beat in every meter.
+            at = start + (beat - 1) * beat_ticks + tick * beat_ticks // song.TICKS_PER_BEAT
             order += 1
             if kind == KIND_SIGNATURE:
                 events.append((at, 0, order, signature_meta(value)))

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "midi_file.h"
 #include "shared.h"
 #include "wrd_writer.h"
 
@@ -58,8 +59,13 @@ class StringSink : public ScriptSink {
 void Prepare(RunContext& run, std::string_view input) {
   // The events go straight from the reader into the table, never all held at once.
   MeasureTableBuilder builder;
-  run.LyricMode = DetectLyricMode(input);
-  run.MeasureCount = ReadEvents(input, run.LyricMode, run.settings.karaokeLayout, builder);
+  if (IsMidiFile(input)) {
+    // A MIDI file always brings its own line layout.
+    run.MeasureCount = ReadMidiEvents(input, run.texts, builder);
+  } else {
+    run.LyricMode = DetectLyricMode(input);
+    run.MeasureCount = ReadEvents(input, run.LyricMode, run.settings.karaokeLayout, builder);
+  }
   run.table = builder.Finish(run.MeasureCount);
   run.MaxLyricWidth = ComputeMaxLyricWidth(run.table);
 }

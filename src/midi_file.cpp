@@ -1,0 +1,523 @@
+#include "midi_file_internal.h"
+
+#include <algorithm>
+#include <string>
+
+namespace lyraskein {
+
+namespace {
+
+constexpr std::size_t kLongestValue = 29;
+constexpr int kMostDenominatorPower = 30;  // 2^31 would not fit the value text's int32
+
+std::uint32_t BigEndian(std::string_view bytes) {
+  std::uint32_t value = 0;
+  for (char c : bytes) value = (value << 8) | static_cast<unsigned char>(c);
+  return value;
+}
+
+bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+// Chunk ids are four printable ASCII characters.
+bool IsChunkId(std::string_view id) {
+  return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+}  // namespace
+
+void MidiFileFailure(std::size_t at, std::string_view what) {
+  UnexpectedFailure("invalid MIDI file", "byte " + std::to_string(at) + ": " + std::string(what));
+}
+
+bool IsMidiFile(std::string_view input) {
+  return input.starts_with("MThd") ||
+         (input.starts_with("RIFF") && input.size() >= 12 && input.substr(8, 4) == "RMID");
+}
+
+// ---------------------------------------------------------------- reader
+
+bool MidiFileReader::TryReadByte(std::uint8_t& value) {
+  if (offset_ >= end_) return false;
+  value = static_cast<unsigned char>(bytes_[offset_++]);
+  return true;
+}
+
+bool MidiFileReader::TryReadBigEndian(int size, std::uint32_t& value) {
+  std::string_view bytes;
+  if (!TryReadBytes(static_cast<std::size_t>(size), bytes)) return false;
+  value = BigEndian(bytes);
+  return true;
+}
+
+bool MidiFileReader::TryReadBytes(std::size_t size, std::string_view& bytes) {
+  if (size > Remaining()) return false;
+  bytes = bytes_.substr(offset_, size);
+  offset_ += size;
+  return true;
+}
+
+bool MidiFileReader::TryReadVariableLength(std::uint32_t& value) {
+  const std::size_t start = offset_;
+  std::uint32_t result = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::uint8_t byte;
+    if (!TryReadByte(byte)) {
+      offset_ = start;
+      return false;
+    }
+    result = (result << 7) | (byte & 0x7F);
+    if ((byte & 0x80) == 0) {
+      value = result;
+      return true;
+    }
+  }
+  MidiFileFailure(start, "variable-length number longer than four bytes");
+}
+
+// ---------------------------------------------------------------- chunk walk
+
+TrackSpan LocateMidiBytes(std::string_view input) {
+  if (!input.starts_with("RIFF")) return TrackSpan{0, input.size()};
+  // RIFF chunks: a four-byte id, a little-endian length, the data padded to
+  // an even length. The RIFF length itself is not trusted: the walk goes on
+  // to the end of the file, so a wrong one costs nothing.
+  std::size_t at = 12;
+  while (input.size() - std::min(at, input.size()) >= 8) {
+    const std::string_view id = input.substr(at, 4);
+    std::uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<unsigned char>(input[at + 4 + i]);
+    const std::size_t begin = at + 8;
+    if (id == "data") {
+      if (input.substr(begin, 4) != "MThd") MidiFileFailure(begin, "RMID data chunk holds no MThd chunk");
+      return TrackSpan{begin, std::min<std::size_t>(begin + size, input.size())};
+    }
+    at = begin + size + (size & 1);
+  }
+  MidiFileFailure(input.size(), "RMID file without a data chunk");
+}
+
+namespace {
+
+MidiHeader ReadHeader(MidiFileReader& reader) {
+  const std::size_t start = reader.Offset();
+  std::string_view id;
+  std::uint32_t length = 0;
+  if (!reader.TryReadBytes(4, id) || id != "MThd") MidiFileFailure(start, "no MThd chunk");
+  if (!reader.TryReadBigEndian(4, length)) MidiFileFailure(start + 4, "MThd chunk cut short");
+  if (length < 6) {
+    MidiFileFailure(start + 4, "MThd chunk too short (" + std::to_string(length) + " bytes, 6 needed)");
+  }
+  const std::size_t fields = reader.Offset();
+  std::uint32_t format = 0, trackCount = 0, division = 0;
+  if (!reader.TryReadBigEndian(2, format) || !reader.TryReadBigEndian(2, trackCount) ||
+      !reader.TryReadBigEndian(2, division)) {
+    MidiFileFailure(fields, "MThd chunk cut short");
+  }
+  if (format > 1) {
+    MidiFileFailure(fields, "format " + std::to_string(format) +
+                                " (only formats 0 and 1 play their tracks together)");
+  }
+  if (division & 0x8000) {
+    MidiFileFailure(fields + 4, "SMPTE time division: no beats to place words on");
+  }
+  if (division == 0) MidiFileFailure(fields + 4, "time division of 0 ticks per quarter note");
+  reader.Skip(length - 6);  // a longer header: fields this reader does not know
+  return MidiHeader{static_cast<std::uint16_t>(format), static_cast<std::uint16_t>(trackCount),
+                    static_cast<std::uint16_t>(division)};
+}
+
+}  // namespace
+
+MidiLayout ReadLayout(std::string_view input) {
+  const TrackSpan file = LocateMidiBytes(input);
+  MidiFileReader reader(input, file.begin, file.end);
+  MidiLayout layout;
+  layout.header = ReadHeader(reader);
+  const std::size_t wanted = layout.header.format == 0 ? 1 : layout.header.trackCount;
+  while (layout.tracks.size() < wanted) {
+    const std::size_t at = reader.Offset();
+    std::string_view id;
+    std::uint32_t length = 0;
+    if (!reader.TryReadBytes(4, id) || !reader.TryReadBigEndian(4, length)) break;  // cut off
+    const std::size_t begin = reader.Offset();
+    if (id == "MTrk") {
+      layout.tracks.push_back(TrackSpan{begin, begin + std::min<std::size_t>(length, reader.Remaining())});
+      reader.Skip(length);
+      continue;
+    }
+    if (IsChunkId(id) && length <= reader.Remaining()) {
+      reader.Skip(length);
+      continue;
+    }
+    // No chunk starts here: junk after the last track (often read as a
+    // chunk of many megabytes), or the track before it is longer than its
+    // length says. TiMidity++ reads a track to its end-of-track event, so it
+    // plays the second kind; the walk goes on at the next "MTrk", and the
+    // track before it runs up to there.
+    const std::size_t next = input.substr(0, file.end).find("MTrk", at + 1);
+    if (next == std::string_view::npos) break;
+    if (!layout.tracks.empty() && layout.tracks.back().end == at) layout.tracks.back().end = next;
+    reader = MidiFileReader(input, next, file.end);
+  }
+  return layout;
+}
+
+// ---------------------------------------------------------------- events
+
+void TrackDecoder::FailOverrun(std::size_t at) const {
+  MidiFileFailure(at, "an MTrk chunk starts inside the track before it (that track's length runs past it)");
+}
+
+void TrackDecoder::CheckNoChunkAfterEnd() const {
+  const std::string_view rest = input_.substr(reader_.Offset(), reader_.Remaining());
+  const std::size_t found = rest.find("MTrk");
+  if (found != std::string_view::npos) FailOverrun(reader_.Offset() + found);
+}
+
+bool TrackDecoder::NextCarefully(MidiEvent& event) {
+  if (ended_) return false;
+  // A track whose length runs on into the next chunk shows it here, where an
+  // event should start; reading on would take the chunk header for events.
+  if (reader_.StartsWith("MTrk")) FailOverrun(reader_.Offset());
+  event = MidiEvent{};
+  event.offset = reader_.Offset();
+  std::uint8_t first = 0;
+  if (!reader_.TryReadVariableLength(event.delta) || !reader_.TryReadByte(first)) {
+    ended_ = true;
+    return false;
+  }
+  const std::size_t statusAt = reader_.Offset() - 1;
+  bool complete = true;
+  if (first == 0xFF) {
+    event.status = first;
+    std::uint32_t length = 0;
+    complete = reader_.TryReadByte(event.metaType) && reader_.TryReadVariableLength(length) &&
+               reader_.TryReadBytes(length, event.data);
+    if (complete && event.metaType == kMetaEndOfTrack) {
+      ended_ = true;
+      CheckNoChunkAfterEnd();
+      return false;
+    }
+  } else if (first == 0xF0 || first == 0xF7) {
+    event.status = first;
+    std::uint32_t length = 0;
+    complete = reader_.TryReadVariableLength(length) && reader_.TryReadBytes(length, event.data);
+  } else if (first > 0xF0) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const char status[] = {kHex[first >> 4], kHex[first & 15], '\0'};
+    MidiFileFailure(statusAt, std::string("status byte ") + status + " where an event should start");
+  } else {
+    // Meta and SysEx events leave running status as it was (as TiMidity++
+    // does). Data bytes are counted, not judged by their high bit, as a
+    // player counts them.
+    std::size_t dataBytes = 0;
+    if (first & 0x80) {
+      runningStatus_ = first;
+      dataBytes = kDataBytes[(first >> 4) & 7];
+    } else {
+      if (runningStatus_ == 0) MidiFileFailure(statusAt, "running status with no status before it");
+      dataBytes = kDataBytes[(runningStatus_ >> 4) & 7] - 1;
+    }
+    event.status = runningStatus_;
+    std::string_view data;
+    complete = reader_.TryReadBytes(dataBytes, data);
+  }
+  if (!complete) {
+    ended_ = true;  // the track's bytes end inside this event
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- time
+
+TimeSignature DecodeTimeSignature(const MidiEvent& event, std::uint64_t tick,
+                                  std::uint16_t ticksPerQuarter) {
+  if (event.data.size() < 4) {
+    MidiFileFailure(event.offset, "time signature of " + std::to_string(event.data.size()) +
+                                      " bytes (4 needed)");
+  }
+  TimeSignature signature;
+  signature.tick = tick;
+  signature.numerator = static_cast<std::uint8_t>(event.data[0]);
+  signature.denominatorPower = static_cast<std::uint8_t>(event.data[1]);
+  signature.clocksPerClick = static_cast<std::uint8_t>(event.data[2]);
+  signature.thirtySecondsPerQuarter = static_cast<std::uint8_t>(event.data[3]);
+  if (signature.numerator == 0) MidiFileFailure(event.offset, "time signature with numerator 0");
+  if (signature.denominatorPower > kMostDenominatorPower) {
+    MidiFileFailure(event.offset, "time signature with denominator 2^" +
+                                      std::to_string(signature.denominatorPower));
+  }
+  if ((std::int64_t{4} * ticksPerQuarter >> signature.denominatorPower) == 0) {
+    MidiFileFailure(event.offset, "time signature whose beat is shorter than one tick");
+  }
+  return signature;
+}
+
+MeasureClock::MeasureClock(std::uint16_t ticksPerQuarter, const std::vector<TimeSignature>& changes)
+    : changes_(changes), ticksPerQuarter_(ticksPerQuarter) {
+  Enter(4, 2);
+  if (!changes_.empty() && changes_.front().tick == 0) {
+    Enter(changes_.front().numerator, changes_.front().denominatorPower);
+    next_ = 1;
+  }
+}
+
+void MeasureClock::Enter(std::int64_t numerator, std::int64_t denominatorPower) {
+  barTicks_ = (numerator * 4 * ticksPerQuarter_) >> denominatorPower;
+  beatTicks_ = (4 * ticksPerQuarter_) >> denominatorPower;
+}
+
+BeatPosition MeasureClock::At(std::uint64_t tick) {
+  while (next_ < changes_.size() && tick >= changes_[next_].tick) {
+    const TimeSignature& change = changes_[next_++];
+    // Whole bars up to the change, and the one it cuts short.
+    const auto span = static_cast<std::int64_t>(change.tick - segmentStart_);
+    segmentMeasure_ += (span + barTicks_ - 1) / barTicks_;
+    segmentStart_ = change.tick;
+    Enter(change.numerator, change.denominatorPower);
+  }
+  const auto offset = static_cast<std::int64_t>(tick - segmentStart_);
+  const std::int64_t bars = offset / barTicks_;
+  const std::int64_t rest = offset - bars * barTicks_;
+  return BeatPosition{segmentMeasure_ + bars, rest / beatTicks_ + 1};
+}
+
+// ---------------------------------------------------------------- words
+
+Syllable MakeSyllable(std::string_view piece, LineBreak breakBefore, TextArena* texts) {
+  std::size_t start = 0;
+  while (start < piece.size() && IsControlByte(piece[start])) ++start;
+  if (start < piece.size()) {
+    const char mark = piece[start];
+    if (mark == '/') breakBefore = Stronger(breakBefore, LineBreak::kLine);
+    if (mark == '\\' || mark == '<') breakBefore = Stronger(breakBefore, LineBreak::kVerse);
+    if (mark == '/' || mark == '\\' || mark == '<') ++start;
+  }
+  std::string_view rest = piece.substr(start);
+  const std::size_t controls =
+      static_cast<std::size_t>(std::count_if(rest.begin(), rest.end(), IsControlByte));
+  const std::size_t length = rest.size() - controls;
+  std::size_t first = 0;
+  while (first < rest.size() && IsControlByte(rest[first])) ++first;
+  // A player would read a text line starting with "@" or "^" as a command,
+  // and a value this long is taken for something other than a syllable.
+  if (length == 0 || rest[first] == '@' || rest[first] == '^' || length > kLongestValue) {
+    return Syllable{{}, breakBefore};
+  }
+  if (controls == 0 || texts == nullptr) return Syllable{rest, breakBefore};
+  char* copy = texts->Allocate(length);
+  std::copy_if(rest.begin(), rest.end(), copy, [](char c) { return !IsControlByte(c); });
+  return Syllable{{copy, length}, breakBefore};
+}
+
+// ---------------------------------------------------------------- the song
+
+namespace {
+
+// What the first pass learns about one track.
+struct TrackWords {
+  std::int64_t lyricSyllables = 0;
+  std::int64_t textSyllables = 0;
+};
+
+// A time signature with the place it has in the merged song.
+struct PlacedSignature {
+  TimeSignature signature;
+  std::size_t track = 0;
+  std::uint64_t order = 0;  // of the event in its track
+  std::size_t offset = 0;   // of the event in the input
+};
+
+struct WordSource {
+  std::size_t track = 0;
+  std::uint8_t metaType = 0;  // 0: no words in the song
+};
+
+// The syllables of a text that count for the choice of words. Most texts
+// are one plain syllable (no control byte, no mark, short): those are
+// counted here without cutting them up: the reader alone went from 28 to
+// 25 ms on the benchmark's song (below, at TrackDecoder::Next).
+std::int64_t CountSyllables(std::string_view text, LineBreak& carried) {
+  if (!text.empty() && text.size() <= kLongestValue &&
+      std::none_of(text.begin(), text.end(), IsControlByte)) {
+    const char first = text[0];
+    const bool marked = first == '/' || first == '\\' || first == '<';
+    if (!marked) {
+      carried = LineBreak::kNone;
+      return first == '@' || first == '^' ? 0 : 1;
+    }
+  }
+  std::int64_t count = 0;
+  carried = ForEachSyllable(text, carried, nullptr, [&count](const Syllable& syllable) {
+    if (!syllable.value.empty()) ++count;
+  });
+  return count;
+}
+
+// First pass: every track once, keeping only the time signatures and the
+// syllable count of each (track, kind) pair.
+WordSource Survey(std::string_view input, const MidiLayout& layout,
+                  std::vector<PlacedSignature>& signatures) {
+  std::vector<TrackWords> words(layout.tracks.size());
+  for (std::size_t track = 0; track < layout.tracks.size(); ++track) {
+    TrackDecoder decoder(input, layout.tracks[track]);
+    MidiEvent event;
+    std::uint64_t tick = 0;
+    std::uint64_t order = 0;
+    LineBreak lyricBreak = LineBreak::kNone;
+    LineBreak textBreak = LineBreak::kNone;
+    while (decoder.Next(event)) {
+      tick += event.delta;
+      ++order;
+      if (event.status != 0xFF) continue;
+      if (event.metaType == kMetaTimeSignature) {
+        signatures.push_back(PlacedSignature{
+            DecodeTimeSignature(event, tick, layout.header.ticksPerQuarter), track, order, event.offset});
+      } else if (event.metaType == kMetaLyric) {
+        words[track].lyricSyllables += CountSyllables(event.data, lyricBreak);
+      } else if (event.metaType == kMetaText) {
+        words[track].textSyllables += CountSyllables(event.data, textBreak);
+      }
+    }
+  }
+  // Most syllables; on a tie lyric events before text events, then the
+  // first track. Pairs are never merged: a karaoke text track often sits
+  // beside a lyric track with the same words, and text events also name
+  // instruments.
+  WordSource source;
+  std::int64_t most = 0;
+  for (std::uint8_t type : {kMetaLyric, kMetaText}) {
+    for (std::size_t track = 0; track < words.size(); ++track) {
+      const std::int64_t count =
+          type == kMetaLyric ? words[track].lyricSyllables : words[track].textSyllables;
+      if (count > most) {
+        most = count;
+        source = WordSource{track, type};
+      }
+    }
+  }
+  return source;
+}
+
+// The tick-ordered merge of every track is by tick, then track, then order
+// in the track.
+bool Before(const PlacedSignature& a, const PlacedSignature& b) {
+  if (a.signature.tick != b.signature.tick) return a.signature.tick < b.signature.tick;
+  if (a.track != b.track) return a.track < b.track;
+  return a.order < b.order;
+}
+
+// Hands entries to the sink with their positions as decimal texts. Each
+// measure number is written to the arena once and each beat number once:
+// a million syllables make no million small texts.
+class EntryWriter {
+ public:
+  EntryWriter(std::uint16_t ticksPerQuarter, const std::vector<TimeSignature>& changes, TextArena& texts,
+              EventSink& sink)
+      : clock_(ticksPerQuarter, changes), texts_(texts), sink_(sink) {}
+
+  void Add(std::uint64_t tick, std::size_t offset, EventKind kind, std::string_view value,
+           LineBreak breakBefore) {
+    if (tick != lastTick_ || !any_) {
+      const BeatPosition position = clock_.At(tick);
+      if (position.measure > INT32_MAX) MidiFileFailure(offset, "event past measure 2147483647");
+      if (position.measure != measure_ || !any_) {
+        measure_ = position.measure;
+        measureText_ = Decimal(measure_);
+      }
+      beatText_ = BeatText(position.beat);
+      lastTick_ = tick;
+      any_ = true;
+    }
+    sink_.Add(EventEntry{measureText_, beatText_, kind, value, breakBefore});
+  }
+
+  // The value an exported event list gives a time signature: "6/8 24 8".
+  void AddSignature(const PlacedSignature& placed) {
+    const TimeSignature& s = placed.signature;
+    char text[40];
+    char* const end = text + sizeof text;
+    char* p = DigitsBefore(end, s.thirtySecondsPerQuarter);
+    *--p = ' ';
+    p = DigitsBefore(p, s.clocksPerClick);
+    *--p = ' ';
+    p = DigitsBefore(p, std::uint64_t{1} << s.denominatorPower);
+    *--p = '/';
+    p = DigitsBefore(p, s.numerator);
+    Add(s.tick, placed.offset, EventKind::kTimeSignature,
+        texts_.Copy(std::string_view(p, static_cast<std::size_t>(end - p))), LineBreak::kNone);
+  }
+
+  bool Any() const { return any_; }
+  std::int32_t LastMeasure() const { return static_cast<std::int32_t>(measure_); }
+
+ private:
+  std::string_view Decimal(std::int64_t value) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* begin = DigitsBefore(end, static_cast<std::uint64_t>(value));
+    return texts_.Copy(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  }
+
+  std::string_view BeatText(std::int64_t beat) {
+    const auto index = static_cast<std::size_t>(beat);
+    if (index >= beatTexts_.size()) beatTexts_.resize(index + 1);
+    if (beatTexts_[index].empty()) beatTexts_[index] = Decimal(beat);
+    return beatTexts_[index];
+  }
+
+  MeasureClock clock_;
+  TextArena& texts_;
+  EventSink& sink_;
+  std::vector<std::string_view> beatTexts_;  // beats are under 2 * 255 + 1
+  std::uint64_t lastTick_ = 0;
+  std::int64_t measure_ = 0;
+  std::string_view measureText_;
+  std::string_view beatText_;
+  bool any_ = false;
+};
+
+}  // namespace
+
+std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, EventSink& sink) {
+  const MidiLayout layout = ReadLayout(input);
+  std::vector<PlacedSignature> placed;
+  const WordSource source = Survey(input, layout, placed);
+  std::stable_sort(placed.begin(), placed.end(), Before);
+  // The clock wants one signature per tick: of several, the last.
+  std::vector<TimeSignature> changes;
+  changes.reserve(placed.size());
+  for (const PlacedSignature& p : placed) {
+    if (!changes.empty() && changes.back().tick == p.signature.tick) changes.pop_back();
+    changes.push_back(p.signature);
+  }
+
+  EntryWriter writer(layout.header.ticksPerQuarter, changes, texts, sink);
+  std::size_t nextSignature = 0;
+  if (source.metaType != 0) {
+    const EventKind kind = source.metaType == kMetaLyric ? EventKind::kLyric : EventKind::kText;
+    TrackDecoder decoder(input, layout.tracks[source.track]);
+    MidiEvent event;
+    std::uint64_t tick = 0;
+    std::uint64_t order = 0;
+    LineBreak carried = LineBreak::kNone;
+    while (decoder.Next(event)) {
+      tick += event.delta;
+      ++order;
+      if (event.status != 0xFF || event.metaType != source.metaType) continue;
+      const PlacedSignature here{TimeSignature{tick, 0, 0, 0, 0}, source.track, order, event.offset};
+      while (nextSignature < placed.size() && Before(placed[nextSignature], here)) {
+        writer.AddSignature(placed[nextSignature++]);
+      }
+      carried = ForEachSyllable(event.data, carried, &texts, [&](const Syllable& syllable) {
+        writer.Add(tick, event.offset, kind, syllable.value, syllable.breakBefore);
+      });
+    }
+  }
+  while (nextSignature < placed.size()) writer.AddSignature(placed[nextSignature++]);
+  if (!writer.Any()) StopForNoEvents();
+  return writer.LastMeasure();
+}
+
+}  // namespace lyraskein

@@ -1,0 +1,29 @@
+// Reading a Standard MIDI File (or an RMID file holding one): the song's time
+// signatures and the words of one track, handed to an EventSink as the event
+// list reader hands its lines, so that the measure table and the writer never
+// learn that MIDI exists.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "event_list.h"
+#include "shared.h"
+
+namespace lyraskein {
+
+// True when `input` is a Standard MIDI File ("MThd" at byte 0) or a RIFF
+// file of form "RMID" (which holds one in its "data" chunk).
+bool IsMidiFile(std::string_view input);
+
+// Hands the song's time signatures (from every track) and the words of one
+// track and one kind (lyric or text events: the pair with the most
+// syllables) to `sink` in time order, and returns the measure of the last
+// entry handed over. Ends the run with StopForNoEvents() when there is none,
+// and with UnexpectedFailure("invalid MIDI file", "byte N: what") for a file
+// whose meaning is not clear. Measure and beat texts, time-signature values
+// and values that lost control bytes live in `texts`; every other value is a
+// view into `input`. Both must outlive what the sink keeps.
+std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, EventSink& sink);
+
+}  // namespace lyraskein

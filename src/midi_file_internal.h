@@ -1,0 +1,289 @@
+// The steps of reading a MIDI file, each tested on its own
+// (midi_file_test.cpp): seen only by midi_file.cpp and its tests; the rest of
+// the program knows only midi_file.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "event_list.h"
+#include "midi_file.h"
+#include "shared.h"
+
+namespace lyraskein {
+
+// Ends the run for a fault at byte `at` of the input.
+[[noreturn]] void MidiFileFailure(std::size_t at, std::string_view what);
+
+// Reads bytes [begin, end) of a buffer, counting offsets from the buffer's
+// start, so that a failure names the byte in the file however deep in it the
+// reader works. `bytes` must outlive the reader.
+class MidiFileReader {
+ public:
+  MidiFileReader(std::string_view bytes, std::size_t begin, std::size_t end)
+      : bytes_(bytes), offset_(begin), end_(end) {}
+  explicit MidiFileReader(std::string_view bytes) : MidiFileReader(bytes, 0, bytes.size()) {}
+  MidiFileReader(std::string&&, std::size_t, std::size_t) = delete;  // would outlive the bytes
+  explicit MidiFileReader(std::string&&) = delete;
+
+  std::size_t Offset() const { return offset_; }
+  std::size_t End() const { return end_; }
+  std::size_t Remaining() const { return end_ - offset_; }
+  bool StartsWith(std::string_view text) const {
+    return Remaining() >= text.size() && bytes_.substr(offset_, text.size()) == text;
+  }
+
+  // Each Try call returns false, and leaves the offset where it was, when
+  // the window ends before the item does.
+  bool TryReadByte(std::uint8_t& value);
+  bool TryReadBigEndian(int size, std::uint32_t& value);  // size 1 to 4
+  bool TryReadBytes(std::size_t size, std::string_view& bytes);
+  // A variable-length number; stops the run when it has more than four bytes.
+  bool TryReadVariableLength(std::uint32_t& value);
+  // Moves up to `size` bytes on, fewer where the window ends.
+  void Skip(std::size_t size) { offset_ += size < Remaining() ? size : Remaining(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t offset_;
+  std::size_t end_;
+};
+
+// --- Chunk walk
+
+struct MidiHeader {
+  std::uint16_t format = 0;
+  std::uint16_t trackCount = 0;
+  std::uint16_t ticksPerQuarter = 0;
+};
+
+// The event bytes of one "MTrk" chunk, as offsets into the input.
+struct TrackSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+struct MidiLayout {
+  MidiHeader header;
+  std::vector<TrackSpan> tracks;  // at most header.trackCount, in file order
+};
+
+// Where the Standard MIDI File lies in `input`: all of it, or the payload of
+// an RMID file's "data" chunk (other RIFF chunks, before or after it, are
+// passed over). Stops the run when an RMID file has no such chunk or the
+// chunk holds no "MThd".
+TrackSpan LocateMidiBytes(std::string_view input);
+
+// Reads the header chunk and finds the track chunks after it, passing over
+// chunks of any other kind. A track cut short by the end of the file ends
+// there; fewer tracks than the header counts are the tracks there are; chunks
+// after the counted tracks are never read. Where no chunk starts (no id of
+// printable characters, or a length past the end of the file) the walk goes
+// on at the next "MTrk" and the track just before runs up to it (its length
+// was short); with none, the walk ends (junk after the last track). Stops the run for a header chunk
+// under six bytes, format 2 or above, an SMPTE division or a division of 0.
+MidiLayout ReadLayout(std::string_view input);
+
+// --- Event decoding
+
+struct MidiEvent {
+  std::uint32_t delta = 0;
+  std::uint8_t status = 0;    // 80-EF a channel message, F0/F7 SysEx, FF meta
+  std::uint8_t metaType = 0;  // FF events only
+  std::string_view data;      // meta and SysEx payload; empty for channel messages
+  std::size_t offset = 0;     // of the event's delta time, in the input
+};
+
+inline constexpr std::uint8_t kMetaText = 0x01;
+inline constexpr std::uint8_t kMetaLyric = 0x05;
+inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+inline constexpr std::uint8_t kMetaTimeSignature = 0x58;
+
+// Decodes the events of one track in order. `input` must outlive it.
+class TrackDecoder {
+ public:
+  TrackDecoder(std::string_view input, TrackSpan span) : input_(input), reader_(input, span.begin, span.end) {}
+  TrackDecoder(std::string&&, TrackSpan) = delete;  // would outlive the bytes
+
+  // The next event; false at the end of the track: after its end-of-track
+  // event (which is not handed out), at the end of its bytes, or where they
+  // end inside an event (that event is dropped). Stops the run for a status
+  // byte where none can be (F1-F6, F8-FE), running status with no status
+  // before it, a variable-length number over four bytes, and a following
+  // "MTrk" chunk inside this one's bytes (its length overruns it).
+  bool Next(MidiEvent& event);
+
+  // Next without its fast path: every event the careful way. Used by tests,
+  // which hold the fast path to it.
+  bool NextCarefully(MidiEvent& event);
+
+ private:
+  // Data bytes after a status byte, by its high nibble (80 to E0).
+  static constexpr std::uint8_t kDataBytes[8] = {2, 2, 2, 2, 1, 1, 2, 0};
+
+  [[noreturn]] void FailOverrun(std::size_t at) const;
+  void CheckNoChunkAfterEnd() const;
+
+  std::string_view input_;
+  MidiFileReader reader_;
+  std::uint8_t runningStatus_ = 0;  // 0: none yet
+  bool ended_ = false;
+};
+
+// hot: once per event of every track in the first pass and of the chosen
+// track in the second, 3.1 million calls for a song of 99,999 measures (the
+// benchmark's, as a 7 MB file of 1.6 million events). The usual event, a
+// channel message or a short meta event well inside the track, is read here
+// without a bounds check per byte; the rest, and every fault, goes the
+// careful way. With it the reader alone (both passes, a sink that keeps
+// nothing) takes 28 ms on that song instead of 30, -O2 Release.
+inline bool TrackDecoder::Next(MidiEvent& event) {
+  constexpr std::size_t kRoom = 8;  // a 2-byte delta, FF, type, 1-byte length: 5
+  const std::size_t at = reader_.Offset();
+  if (ended_ || reader_.Remaining() < kRoom) return NextCarefully(event);
+  const auto* p = reinterpret_cast<const unsigned char*>(input_.data()) + at;
+  if (p[0] == 'M') return NextCarefully(event);  // perhaps an "MTrk": a fault
+  std::uint32_t delta = p[0];
+  std::size_t i = 1;
+  if (delta & 0x80) {
+    if (p[1] & 0x80) return NextCarefully(event);
+    delta = ((delta & 0x7F) << 7) | p[1];
+    i = 2;
+  }
+  const unsigned char first = p[i];
+  if (first < 0xF0) {
+    std::uint8_t status = first;
+    std::size_t size = i + 1 + kDataBytes[(first >> 4) & 7];
+    if (first < 0x80) {
+      if (runningStatus_ == 0) return NextCarefully(event);
+      status = runningStatus_;
+      size = i + kDataBytes[(status >> 4) & 7];
+    }
+    runningStatus_ = status;
+    event = MidiEvent{delta, status, 0, {}, at};
+    reader_.Skip(size);  // at most 5 bytes: within kRoom
+    return true;
+  }
+  if (first != 0xFF || p[i + 1] == kMetaEndOfTrack || (p[i + 2] & 0x80)) return NextCarefully(event);
+  const std::size_t length = p[i + 2];
+  if (i + 3 + length > reader_.Remaining()) return NextCarefully(event);
+  event = MidiEvent{delta, first, p[i + 1], input_.substr(at + i + 3, length), at};
+  reader_.Skip(i + 3 + length);
+  return true;
+}
+
+// --- Time signatures and the tick-to-measure:beat step
+
+struct TimeSignature {
+  std::uint64_t tick = 0;
+  std::uint8_t numerator = 0;
+  std::uint8_t denominatorPower = 0;  // the denominator is 2 to this power
+  std::uint8_t clocksPerClick = 0;
+  std::uint8_t thirtySecondsPerQuarter = 0;
+};
+
+// The time signature a FF 58 event at `event.offset` states; stops the run
+// when it has fewer than four bytes, or leaves no beat: numerator 0, a
+// denominator power above 30, or a beat shorter than one tick.
+TimeSignature DecodeTimeSignature(const MidiEvent& event, std::uint64_t tick,
+                                  std::uint16_t ticksPerQuarter);
+
+struct BeatPosition {
+  std::int64_t measure = 1;
+  std::int64_t beat = 1;
+};
+
+// Places ticks on measures and beats. Measure 1 starts at tick 0 in 4/4 until
+// the first time signature; each time signature starts a new measure at its
+// tick (a bar it cuts short still counts); a beat is 4 * ticksPerQuarter /
+// denominator ticks and a bar numerator times that before the division.
+// Keeps a reference to `changes`: sorted by tick, one per tick, each one
+// leaving a beat (as DecodeTimeSignature checks); it must outlive the clock.
+class MeasureClock {
+ public:
+  MeasureClock(std::uint16_t ticksPerQuarter, const std::vector<TimeSignature>& changes);
+  MeasureClock(std::uint16_t, std::vector<TimeSignature>&&) = delete;
+
+  // REQUIRES: `tick` no smaller than at the call before.
+  BeatPosition At(std::uint64_t tick);
+
+ private:
+  void Enter(std::int64_t numerator, std::int64_t denominatorPower);
+
+  const std::vector<TimeSignature>& changes_;
+  std::int64_t ticksPerQuarter_;
+  std::size_t next_ = 0;         // the first change not yet entered
+  std::uint64_t segmentStart_ = 0;
+  std::int64_t segmentMeasure_ = 1;
+  std::int64_t barTicks_ = 0;
+  std::int64_t beatTicks_ = 0;
+};
+
+// --- Words
+
+// One syllable of a word text: what is handed over as the value, and where
+// it starts on the screen.
+struct Syllable {
+  std::string_view value;
+  LineBreak breakBefore = LineBreak::kNone;
+};
+
+// Cuts the text of a word event into syllables and calls `visit(syllable)`
+// for each; returns the break the text passes to the next word event.
+//   - CR and LF are line marks: CR (or CR LF) a new line, LF a new verse;
+//     marks in a row combine, a verse beating a line. A mark inside the text
+//     starts a new syllable at the same position; marks at its end pass to
+//     the next word event; `carried` is what the event before passed on.
+//   - Other control bytes (00-1F) are never copied.
+//   - A piece of nothing but control bytes is no syllable: its break passes
+//     on. A text with no syllable still yields one empty one, so that its
+//     position counts, carrying the break that came before it.
+//   - A mark at the start of a syllable: "/" a new line, "\" or "<" a new
+//     verse; it is not copied.
+//   - A value starting with "@" or "^", or of 30 bytes or more, is emptied.
+// Values are views into `text`, or copies in `texts` when control bytes were
+// left out; with `texts` null such values are left as they are, and only
+// whether a value is empty can be trusted (enough for counting syllables).
+template <typename Visit>
+LineBreak ForEachSyllable(std::string_view text, LineBreak carried, TextArena* texts, Visit visit);
+
+// The value rules on one piece of text between line marks (no CR or LF in it).
+Syllable MakeSyllable(std::string_view piece, LineBreak breakBefore, TextArena* texts);
+
+inline LineBreak Stronger(LineBreak a, LineBreak b) { return a > b ? a : b; }
+
+template <typename Visit>
+LineBreak ForEachSyllable(std::string_view text, LineBreak carried, TextArena* texts, Visit visit) {
+  bool any = false;
+  LineBreak marks = LineBreak::kNone;  // seen since the last syllable
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t start = i;
+    bool substance = false;  // a byte that is not a control byte
+    while (i < text.size() && text[i] != '\r' && text[i] != '\n') {
+      if (static_cast<unsigned char>(text[i]) >= 0x20) substance = true;
+      ++i;
+    }
+    if (substance) {
+      visit(MakeSyllable(text.substr(start, i - start), Stronger(any ? LineBreak::kNone : carried, marks),
+                         texts));
+      any = true;
+      marks = LineBreak::kNone;
+    }
+    if (i == text.size()) break;
+    if (text[i] == '\r') {
+      marks = Stronger(marks, LineBreak::kLine);
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF: one line mark
+    } else {
+      marks = LineBreak::kVerse;
+    }
+    ++i;
+  }
+  if (!any) visit(Syllable{{}, carried});
+  return marks;
+}
+
+}  // namespace lyraskein

@@ -1,0 +1,933 @@
+#include "midi_file_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_stop.h"
+#include "shared.h"
+
+namespace lyraskein {
+
+// Readable failures for the enum the entries carry.
+void PrintTo(LineBreak value, std::ostream* out) {
+  *out << (value == LineBreak::kNone ? "none" : value == LineBreak::kLine ? "line" : "verse");
+}
+
+namespace {
+
+// ------------------------------------------------------------ file builders
+
+std::string BigEndian(std::uint32_t value, int size) {
+  std::string bytes;
+  for (int i = size - 1; i >= 0; --i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+std::string LittleEndian32(std::uint32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+std::string VarLen(std::uint32_t value) {
+  std::string bytes(1, static_cast<char>(value & 0x7F));
+  while ((value >>= 7) != 0) bytes.insert(bytes.begin(), static_cast<char>(0x80 | (value & 0x7F)));
+  return bytes;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int v : values) bytes += static_cast<char>(v);
+  return bytes;
+}
+
+std::string Meta(std::uint32_t delta, int type, std::string_view data) {
+  return VarLen(delta) + Bytes({0xFF, type}) + VarLen(static_cast<std::uint32_t>(data.size())) +
+         std::string(data);
+}
+std::string Lyric(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x05, text); }
+std::string Text(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x01, text); }
+std::string TimeSig(std::uint32_t delta, int numerator, int power, int clocks = 24, int notes = 8) {
+  return Meta(delta, 0x58, Bytes({numerator, power, clocks, notes}));
+}
+std::string NoteOn(std::uint32_t delta, int key) { return VarLen(delta) + Bytes({0x90, key, 0x40}); }
+std::string EndOfTrack() { return Meta(0, 0x2F, ""); }
+
+std::string Chunk(std::string_view id, std::string_view body) {
+  return std::string(id) + BigEndian(static_cast<std::uint32_t>(body.size()), 4) + std::string(body);
+}
+std::string Header(int format, int tracks, int division) {
+  return Chunk("MThd", BigEndian(format, 2) + BigEndian(tracks, 2) + BigEndian(division, 2));
+}
+std::string Track(std::string_view events) { return Chunk("MTrk", events); }
+
+// A file of format 1 (or 0 with one track) and 480 ticks per quarter note,
+// each track ended properly.
+std::string Song(std::initializer_list<std::string> tracks, int format = 1, int division = 480) {
+  std::string file = Header(format, static_cast<int>(tracks.size()), division);
+  for (const std::string& events : tracks) file += Track(events + EndOfTrack());
+  return file;
+}
+
+std::string RiffChunk(std::string_view id, std::string_view body) {
+  std::string chunk = std::string(id) + LittleEndian32(static_cast<std::uint32_t>(body.size())) +
+                      std::string(body);
+  if (body.size() % 2 != 0) chunk += '\0';
+  return chunk;
+}
+std::string Rmid(std::initializer_list<std::string> chunks) {
+  std::string body = "RMID";
+  for (const std::string& chunk : chunks) body += chunk;
+  return RiffChunk("RIFF", body);
+}
+
+// ------------------------------------------------------------ what comes out
+
+struct Entry {
+  std::string measure;
+  std::string beat;
+  EventKind kind = EventKind::kLyric;
+  std::string value;
+  LineBreak breakBefore = LineBreak::kNone;
+
+  bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& entry, std::ostream* out) {
+  static const char* const kKinds[] = {"sig", "lyric", "text"};
+  *out << entry.measure << ":" << entry.beat << " " << kKinds[static_cast<int>(entry.kind)] << " \""
+       << entry.value << "\" ";
+  PrintTo(entry.breakBefore, out);
+}
+
+Entry Sig(std::string measure, std::string beat, std::string value) {
+  return Entry{std::move(measure), std::move(beat), EventKind::kTimeSignature, std::move(value)};
+}
+Entry Word(std::string measure, std::string beat, std::string value,
+           LineBreak breakBefore = LineBreak::kNone, EventKind kind = EventKind::kLyric) {
+  return Entry{std::move(measure), std::move(beat), kind, std::move(value), breakBefore};
+}
+
+struct Collector : EventSink {
+  void Add(const EventEntry& entry) override {
+    entries.push_back(Entry{std::string(entry.measure), std::string(entry.beat), entry.kind,
+                            std::string(entry.value), entry.breakBefore});
+  }
+  std::vector<Entry> entries;
+};
+
+struct ReadOut {
+  std::vector<Entry> entries;
+  std::int32_t lastMeasure = 0;
+};
+
+ReadOut Read(std::string_view file) {
+  TextArena texts;
+  Collector sink;
+  ReadOut out;
+  out.lastMeasure = ReadMidiEvents(file, texts, sink);
+  out.entries = std::move(sink.entries);
+  return out;
+}
+
+std::vector<std::string> Values(const ReadOut& read) {
+  std::vector<std::string> values;
+  for (const Entry& entry : read.entries) values.push_back(entry.value);
+  return values;
+}
+
+// The report of the stop that reading `file` ends the run with.
+std::string FailureOf(const std::string& file) {
+  RunStop stop = StopOf([&] { Read(file); }, "reading a damaged file");
+  EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+  EXPECT_EQ(stop.failureKind, "invalid MIDI file");
+  return stop.message;
+}
+
+// ------------------------------------------------------------ the byte reader
+
+TEST(MidiFileReader, ReadsVariableLengthNumbersOfOneToFourBytes) {
+  struct Case {
+    std::string bytes;
+    std::uint32_t value;
+  };
+  const Case cases[] = {
+      {Bytes({0x00}), 0},
+      {Bytes({0x7F}), 0x7F},
+      {Bytes({0x81, 0x00}), 0x80},
+      {Bytes({0xC0, 0x00}), 0x2000},
+      {Bytes({0xFF, 0xFF, 0x7F}), 0x1FFFFF},
+      {Bytes({0xFF, 0xFF, 0xFF, 0x7F}), 0x0FFFFFFF},
+      {Bytes({0x81, 0x80, 0x80, 0x00}), 0x200000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const std::string bytes = c.bytes + "tail";
+    MidiFileReader reader(bytes);
+    std::uint32_t value = 0;
+    ASSERT_TRUE(reader.TryReadVariableLength(value));
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(reader.Offset(), c.bytes.size());
+  }
+}
+
+TEST(MidiFileReader, ANumberCutOffByTheWindowLeavesTheOffsetAlone) {
+  const std::string bytes = Bytes({0x00, 0x81, 0x82});
+  MidiFileReader reader(bytes, 1, 3);
+  std::uint32_t value = 7;
+  EXPECT_FALSE(reader.TryReadVariableLength(value));
+  EXPECT_EQ(reader.Offset(), 1u);
+  EXPECT_EQ(value, 7u);
+}
+
+TEST(MidiFileReader, AFifthLengthByteStopsTheRunNamingTheFirst) {
+  const std::string bytes = Bytes({0x00, 0x00, 0x81, 0x81, 0x81, 0x81, 0x01});
+  MidiFileReader reader(bytes, 2, bytes.size());
+  std::uint32_t value = 0;
+  RunStop stop = StopOf([&] { reader.TryReadVariableLength(value); });
+  EXPECT_EQ(stop.message, "byte 2: variable-length number longer than four bytes");
+}
+
+TEST(MidiFileReader, ReadsBigEndianAndStopsAtTheWindowsEnd) {
+  const std::string bytes = Bytes({0x12, 0x34, 0x56, 0x78, 0x9A});
+  MidiFileReader reader(bytes, 0, 4);
+  std::uint32_t value = 0;
+  ASSERT_TRUE(reader.TryReadBigEndian(2, value));
+  EXPECT_EQ(value, 0x1234u);
+  EXPECT_FALSE(reader.TryReadBigEndian(4, value));  // byte 4 lies outside the window
+  ASSERT_TRUE(reader.TryReadBigEndian(2, value));
+  EXPECT_EQ(value, 0x5678u);
+  std::uint8_t byte = 0;
+  EXPECT_FALSE(reader.TryReadByte(byte));
+}
+
+// ------------------------------------------------------------ chunk walk
+
+TEST(MidiLayout, FindsTracksAmongOtherChunks) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<TrackSpan> tracks;  // as offsets into the file
+  };
+  const std::string track = Track(NoteOn(0, 60) + EndOfTrack());  // 8 + 8 bytes
+  const Case cases[] = {
+      {"two tracks", Header(1, 2, 96) + track + track, {{22, 30}, {38, 46}}},
+      {"a chunk of another kind between them",
+       Header(1, 2, 96) + track + Chunk("XFIH", "abc") + track, {{22, 30}, {49, 57}}},
+      {"a longer header: its extra bytes passed over",
+       Chunk("MThd", BigEndian(1, 2) + BigEndian(1, 2) + BigEndian(96, 2) + "ext") + track,
+       {{25, 33}}},
+      {"fewer tracks than the header counts", Header(1, 5, 96) + track, {{22, 30}}},
+      {"format 0 reads one track only", Header(0, 2, 96) + track + track, {{22, 30}}},
+      {"a chunk after the counted tracks is never read", Header(1, 1, 96) + track + track,
+       {{22, 30}}},
+      {"the last track cut short: it ends with the file",
+       Header(1, 1, 96) + std::string("MTrk") + BigEndian(400, 4) + NoteOn(0, 60), {{22, 26}}},
+      {"junk after the last track claiming 48 MB",
+       Header(1, 3, 96) + track + Bytes({0x03, 0x00, 0x00, 0x00}) + BigEndian(48u << 20, 4) + std::string(3000, 'j'),
+       {{22, 30}}},
+      {"a chunk header cut off by the end", Header(1, 2, 96) + track + "MTr", {{22, 30}}},
+      {"a track longer than its length says runs on to the next MTrk",
+       Header(1, 2, 96) + "MTrk" + BigEndian(2, 4) + NoteOn(0, 60) + EndOfTrack() + track,
+       {{22, 30}, {38, 46}}},
+      {"junk where a chunk should start: the walk goes on at the next MTrk",
+       Header(1, 2, 96) + track + Bytes({0x01, 0x02, 0x03, 0x04, 0x05}) + track, {{22, 35}, {43, 51}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MidiLayout layout = ReadLayout(c.file);
+    ASSERT_EQ(layout.tracks.size(), c.tracks.size());
+    for (std::size_t i = 0; i < c.tracks.size(); ++i) {
+      EXPECT_EQ(layout.tracks[i].begin, c.tracks[i].begin) << "track " << i;
+      EXPECT_EQ(layout.tracks[i].end, c.tracks[i].end) << "track " << i;
+    }
+  }
+}
+
+TEST(MidiLayout, ReadsTheHeaderFields) {
+  const MidiLayout layout = ReadLayout(Header(1, 3, 0x1E0));
+  EXPECT_EQ(layout.header.format, 1);
+  EXPECT_EQ(layout.header.trackCount, 3);
+  EXPECT_EQ(layout.header.ticksPerQuarter, 0x1E0);
+  EXPECT_TRUE(layout.tracks.empty());
+}
+
+TEST(MidiLayout, FindsTheFileInsideAnRmidWhereverItsDataChunkLies) {
+  const std::string smf = Song({Lyric(0, "la")});
+  const std::string info = RiffChunk("LIST", "INFOINAM" + LittleEndian32(5) + "Song" + '\0' + '\0');
+  const std::string bank = RiffChunk("RIFF", "DLS " + RiffChunk("colh", "abc"));  // odd: padded
+  struct Case {
+    const char* name;
+    std::string file;
+    std::size_t smfAt;
+  };
+  const Case cases[] = {
+      {"data first", Rmid({RiffChunk("data", smf), info, bank}), 20},
+      {"info and a sound bank before it", Rmid({info, bank, RiffChunk("data", smf)}),
+       12 + info.size() + bank.size() + 8},
+      {"a wrong RIFF length", [&] {
+         std::string file = Rmid({info, RiffChunk("data", smf)});
+         file.replace(4, 4, LittleEndian32(4));
+         return file;
+       }(), 12 + info.size() + 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(IsMidiFile(c.file));
+    const TrackSpan span = LocateMidiBytes(c.file);
+    EXPECT_EQ(span.begin, c.smfAt);
+    EXPECT_EQ(span.end, c.smfAt + smf.size());
+    EXPECT_EQ(Values(Read(c.file)), std::vector<std::string>{"la"});
+  }
+}
+
+TEST(MidiLayout, IsMidiFileKnowsBothWrappings) {
+  EXPECT_TRUE(IsMidiFile("MThd"));
+  EXPECT_TRUE(IsMidiFile(std::string_view("RIFF\x10\0\0\0RMIDdata", 16)));
+  EXPECT_FALSE(IsMidiFile(std::string_view("RIFF\x10\0\0\0WAVEfmt ", 16)));
+  EXPECT_FALSE(IsMidiFile("RIFF\x10RMI"));
+  EXPECT_FALSE(IsMidiFile("No.\tTr\tCh"));
+  EXPECT_FALSE(IsMidiFile("MTh"));
+  EXPECT_FALSE(IsMidiFile(""));
+}
+
+// ------------------------------------------------------------ event decoding
+
+struct Decoded {
+  std::uint32_t delta;
+  int status;
+  int metaType;
+  std::string data;
+  bool operator==(const Decoded&) const = default;
+};
+
+void PrintTo(const Decoded& d, std::ostream* out) {
+  *out << "+" << d.delta << " " << std::hex << d.status << " " << d.metaType << " " << std::dec
+       << testing::PrintToString(d.data);
+}
+
+std::vector<Decoded> DecodeAll(const std::string& events) {
+  const std::string file = "pre" + events + "post";
+  TrackDecoder decoder(file, TrackSpan{3, 3 + events.size()});
+  std::vector<Decoded> out;
+  MidiEvent event;
+  while (decoder.Next(event)) {
+    out.push_back(Decoded{event.delta, event.status, event.metaType, std::string(event.data)});
+  }
+  return out;
+}
+
+TEST(MidiTrackDecoder, DecodesEachKindOfEvent) {
+  struct Case {
+    const char* name;
+    std::string events;
+    std::vector<Decoded> decoded;
+  };
+  const Case cases[] = {
+      {"note on, two data bytes", Bytes({0x00, 0x91, 60, 100}), {{0, 0x91, 0, ""}}},
+      {"program change, one data byte, then a meta event",
+       Bytes({0x05, 0xC0, 0x07}) + Lyric(0x81, "ka"), {{5, 0xC0, 0, ""}, {0x81, 0xFF, 5, "ka"}}},
+      {"running status", Bytes({0x00, 0x90, 60, 100, 0x10, 62, 100, 0x10, 64, 0}),
+       {{0, 0x90, 0, ""}, {0x10, 0x90, 0, ""}, {0x10, 0x90, 0, ""}}},
+      {"running status lives on across meta and SysEx events",
+       Bytes({0x00, 0xB0, 7, 100}) + Text(0, "t") + Bytes({0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 10, 20}),
+       {{0, 0xB0, 0, ""}, {0, 0xFF, 1, "t"}, {0, 0xF0, 0, "\x7E\xF7"}, {0, 0xB0, 0, ""}}},
+      {"data bytes above 7F are counted, not taken for a status",
+       Bytes({0x00, 0x90, 0xBC, 0xE4, 0x00, 0xC0, 0x99}) + Lyric(0, "x"),
+       {{0, 0x90, 0, ""}, {0, 0xC0, 0, ""}, {0, 0xFF, 5, "x"}}},
+      {"F7 escape with a long length", Bytes({0x00, 0xF7, 0x81, 0x00}) + std::string(128, 'e'),
+       {{0, 0xF7, 0, std::string(128, 'e')}}},
+      {"pitch wheel and channel pressure", Bytes({0x00, 0xE3, 0, 64, 0x00, 0xD3, 5}),
+       {{0, 0xE3, 0, ""}, {0, 0xD3, 0, ""}}},
+      {"the end-of-track event ends it", Lyric(0, "a") + EndOfTrack() + Lyric(0, "after"),
+       {{0, 0xFF, 5, "a"}}},
+      {"no end-of-track event: the bytes end it", Lyric(0, "a") + Lyric(3, "b"),
+       {{0, 0xFF, 5, "a"}, {3, 0xFF, 5, "b"}}},
+      {"a text cut off by the end is dropped", Lyric(0, "a") + Bytes({0x00, 0xFF, 0x05, 0x09}) + "abc",
+       {{0, 0xFF, 5, "a"}}},
+      {"a note cut off by the end is dropped", Lyric(0, "a") + Bytes({0x00, 0x90, 60}),
+       {{0, 0xFF, 5, "a"}}},
+      {"a delta cut off by the end", Lyric(0, "a") + Bytes({0x81}), {{0, 0xFF, 5, "a"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeAll(c.events), c.decoded);
+  }
+}
+
+TEST(MidiTrackDecoder, GivesEachEventItsOffsetInTheFile) {
+  const std::string events = Lyric(0, "a") + NoteOn(0x81, 60);
+  const std::string file = "pre" + events;
+  TrackDecoder decoder(file, TrackSpan{3, file.size()});
+  MidiEvent event;
+  ASSERT_TRUE(decoder.Next(event));
+  EXPECT_EQ(event.offset, 3u);
+  ASSERT_TRUE(decoder.Next(event));
+  EXPECT_EQ(event.offset, 8u);
+  EXPECT_EQ(event.delta, 0x81u);
+}
+
+// Decodes `bytes` as one track with Next or NextCarefully: the events, and
+// the report of the stop the track ends the run with (empty if none).
+std::pair<std::vector<Decoded>, std::string> DecodeBoth(const std::string& bytes, bool carefully) {
+  TrackDecoder decoder(bytes, TrackSpan{0, bytes.size()});
+  std::vector<Decoded> out;
+  MidiEvent event;
+  try {
+    while (carefully ? decoder.NextCarefully(event) : decoder.Next(event)) {
+      out.push_back(Decoded{event.delta, event.status, event.metaType, std::string(event.data)});
+      out.back().delta += static_cast<std::uint32_t>(event.offset) << 28;  // offsets must agree too
+    }
+  } catch (const RunStop& stop) {
+    return {out, stop.message};
+  }
+  return {out, ""};
+}
+
+TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnRandomTracks) {
+  std::mt19937 random(7);
+  auto pick = [&random](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+  for (int round = 0; round < 2000; ++round) {
+    std::string track;
+    const int events = pick(40);
+    for (int i = 0; i < events; ++i) {
+      const int deltas[] = {0, 5, 0x7F, 0x80, 0x3FFF, 0x4000, 0x0FFFFFFF};
+      std::string event = VarLen(deltas[pick(7)]);
+      switch (pick(8)) {
+        case 0: event += Bytes({0x80 + pick(0x70), pick(256), pick(256)}); break;  // any channel message
+        case 1: event += Bytes({pick(0x80), pick(256)}); break;                   // running status
+        case 2: event += Bytes({0xFF, pick(256)}) + VarLen(pick(3) == 0 ? 200 : pick(8)) + std::string(pick(20), 'x'); break;
+        case 3: event += Bytes({0xF0 + 7 * pick(2)}) + VarLen(pick(5)) + std::string(3, '\x7F'); break;
+        case 4: event = Lyric(deltas[pick(7)], std::string(pick(140), 'y')); break;
+        case 5: event += Bytes({0xF1 + pick(15)}); break;  // mostly faults
+        case 6: event = Bytes({0x4D, 0x54, 0x72, 0x6B}); break;  // "MTrk" where an event starts
+        default: event += Bytes({0xC0 + pick(16), pick(128)}); break;
+      }
+      track += event;
+    }
+    track = track.substr(0, track.size() - std::min<std::size_t>(track.size(), pick(4)));  // cut short now and then
+    SCOPED_TRACE(testing::PrintToString(track));
+    ASSERT_EQ(DecodeBoth(track, false), DecodeBoth(track, true));
+  }
+}
+
+TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnTheBundledSongs) {
+  const std::filesystem::path songs = std::filesystem::path(LYRASKEIN_FIXTURES) / "songs";
+  for (const char* name : {"twinkle.kar", "Negra_Sombra.kar", "haendel_hallelujah.mid", "test.mid"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(songs / name, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const MidiLayout layout = ReadLayout(file);
+    ASSERT_FALSE(layout.tracks.empty());
+    for (const TrackSpan& span : layout.tracks) {
+      const std::string track = file.substr(span.begin, span.end - span.begin);
+      const auto fast = DecodeBoth(track, false);
+      EXPECT_EQ(fast, DecodeBoth(track, true));
+      EXPECT_EQ(fast.second, "");
+    }
+  }
+}
+
+// ------------------------------------------------------------ positions
+
+// The statement of the rule, as the exporter has it: walk the signature
+// changes from the start each time.
+BeatPosition PlainPosition(std::uint16_t division, const std::vector<TimeSignature>& changes,
+                           std::uint64_t tick) {
+  std::vector<TimeSignature> sigs{TimeSignature{0, 4, 2, 24, 8}};
+  for (const TimeSignature& change : changes) {
+    if (sigs.back().tick == change.tick) sigs.pop_back();
+    sigs.push_back(change);
+  }
+  std::int64_t measure = 1;
+  std::uint64_t start = 0;
+  for (std::size_t i = 0; i < sigs.size(); ++i) {
+    const std::int64_t denominator = std::int64_t{1} << sigs[i].denominatorPower;
+    const std::int64_t bar = sigs[i].numerator * division * 4 / denominator;
+    if (i + 1 == sigs.size() || tick < sigs[i + 1].tick) {
+      const auto offset = static_cast<std::int64_t>(tick - start);
+      const std::int64_t beat = division * 4 / denominator;
+      return BeatPosition{measure + offset / bar, offset % bar / beat + 1};
+    }
+    const auto span = static_cast<std::int64_t>(sigs[i + 1].tick - start);
+    measure += (span + bar - 1) / bar;
+    start = sigs[i + 1].tick;
+  }
+  return {};
+}
+
+TEST(MidiMeasureClock, PlacesTicksOnMeasuresAndBeats) {
+  struct Case {
+    const char* name;
+    std::uint16_t division;
+    std::vector<TimeSignature> changes;
+    std::vector<std::pair<std::uint64_t, BeatPosition>> ticks;
+  };
+  const Case cases[] = {
+      {"4/4 until a signature", 480, {},
+       {{0, {1, 1}}, {479, {1, 1}}, {480, {1, 2}}, {1919, {1, 4}}, {1920, {2, 1}}, {19200, {11, 1}}}},
+      {"one at tick 0 replaces 4/4", 480, {{0, 3, 2, 24, 8}},
+       {{0, {1, 1}}, {1440, {2, 1}}, {2879, {2, 3}}}},
+      {"6/8: beats of an eighth", 96, {{0, 6, 3, 36, 8}},
+       {{47, {1, 1}}, {48, {1, 2}}, {287, {1, 6}}, {288, {2, 1}}}},
+      {"a change cuts a bar short and starts a measure", 480, {{2400, 3, 2, 24, 8}},
+       {{1920, {2, 1}}, {2399, {2, 1}}, {2400, {3, 1}}, {2400 + 1440, {4, 1}}}},
+      {"a change on a bar line", 480, {{3840, 2, 2, 24, 8}, {3840 + 960 * 2, 5, 3, 24, 8}},
+       {{3839, {2, 4}}, {3840, {3, 1}}, {3840 + 960, {4, 1}}, {5760, {5, 1}}, {5760 + 1200, {6, 1}}}},
+      {"a bar of more beats than its numerator", 96, {{0, 3, 8, 24, 8}},  // beat 1 tick, bar 4
+       {{0, {1, 1}}, {3, {1, 4}}, {5, {2, 2}}}},
+      {"bar and beat rounded apart", 96, {{0, 3, 7, 24, 8}},  // beat 3 ticks, bar 9
+       {{8, {1, 3}}, {9, {2, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureClock clock(c.division, c.changes);
+    for (const auto& [tick, expected] : c.ticks) {
+      SCOPED_TRACE("tick " + std::to_string(tick));
+      const BeatPosition got = clock.At(tick);
+      EXPECT_EQ(got.measure, expected.measure);
+      EXPECT_EQ(got.beat, expected.beat);
+      const BeatPosition plain = PlainPosition(c.division, c.changes, tick);
+      EXPECT_EQ(plain.measure, expected.measure) << "the table itself is wrong";
+      EXPECT_EQ(plain.beat, expected.beat) << "the table itself is wrong";
+    }
+  }
+}
+
+TEST(MidiMeasureClock, AgreesWithThePlainWalkOnRandomSongs) {
+  std::mt19937 random(20240611);
+  for (int song = 0; song < 300; ++song) {
+    const std::uint16_t division = std::uniform_int_distribution<int>(1, 1000)(random);
+    std::vector<TimeSignature> changes;
+    std::uint64_t tick = 0;
+    const int count = std::uniform_int_distribution<int>(0, 6)(random);
+    for (int i = 0; i < count; ++i) {
+      tick += std::uniform_int_distribution<int>(i == 0 ? 0 : 1, 5000)(random);
+      int power = std::uniform_int_distribution<int>(0, 5)(random);
+      while ((4 * division >> power) == 0) --power;
+      changes.push_back(TimeSignature{tick, static_cast<std::uint8_t>(
+                                                std::uniform_int_distribution<int>(1, 13)(random)),
+                                      static_cast<std::uint8_t>(power), 24, 8});
+    }
+    MeasureClock clock(division, changes);
+    std::uint64_t at = 0;
+    for (int step = 0; step < 60; ++step) {
+      at += std::uniform_int_distribution<int>(0, 700)(random);
+      SCOPED_TRACE("song " + std::to_string(song) + " tick " + std::to_string(at));
+      const BeatPosition got = clock.At(at);
+      const BeatPosition plain = PlainPosition(division, changes, at);
+      ASSERT_EQ(got.measure, plain.measure);
+      ASSERT_EQ(got.beat, plain.beat);
+    }
+  }
+}
+
+// ------------------------------------------------------------ syllables
+
+struct Split {
+  std::vector<Syllable> syllables;
+  LineBreak passed;
+};
+
+TEST(MidiSyllables, CutsTextsAtLineMarksAndReadsKaraokeMarks) {
+  using enum LineBreak;
+  struct Case {
+    const char* name;
+    std::string text;
+    LineBreak carried;
+    std::vector<std::pair<std::string, LineBreak>> syllables;
+    LineBreak passed;
+  };
+  const Case cases[] = {
+      {"plain", "ka", kNone, {{"ka", kNone}}, kNone},
+      {"carries the break from before", "ka", kLine, {{"ka", kLine}}, kNone},
+      {"ending in CR: a new line next", "ka\r", kNone, {{"ka", kNone}}, kLine},
+      {"ending in LF: a new verse next", "ka\n", kNone, {{"ka", kNone}}, kVerse},
+      {"ending in CR LF: one line mark", "ka\r\n", kNone, {{"ka", kNone}}, kLine},
+      {"LF CR: the verse wins", "ka\n\r", kNone, {{"ka", kNone}}, kVerse},
+      {"CR LF LF: the verse wins", "ka\r\n\n", kNone, {{"ka", kNone}}, kVerse},
+      {"a CR inside splits it", "ka\rna", kNone, {{"ka", kNone}, {"na", kLine}}, kNone},
+      {"a LF inside splits it", "ka\nna\r", kVerse, {{"ka", kVerse}, {"na", kVerse}}, kLine},
+      {"a leading mark joins the break from before", "\rka", kNone, {{"ka", kLine}}, kNone},
+      {"other control bytes are never copied", "k\ta\x01", kNone, {{"ka", kNone}}, kNone},
+      {"a piece of control bytes only is no syllable", "ka\r\x01\x02\rna", kNone,
+       {{"ka", kNone}, {"na", kLine}}, kNone},
+      {"only marks: one empty syllable, the marks pass on", "\r\n", kVerse, {{"", kVerse}}, kLine},
+      {"empty text: one empty syllable", "", kLine, {{"", kLine}}, kNone},
+      {"slash: a new line", "/How", kNone, {{"How", kLine}}, kNone},
+      {"backslash: a new verse", "\\Twin", kLine, {{"Twin", kVerse}}, kNone},
+      {"less-than: a new verse", "<Up", kNone, {{"Up", kVerse}}, kNone},
+      {"a mark alone: an empty syllable with its break", "/", kNone, {{"", kLine}}, kNone},
+      {"a mark only at the start", "a/b", kNone, {{"a/b", kNone}}, kNone},
+      {"a mark after a control byte", "\x01/x", kNone, {{"x", kLine}}, kNone},
+      {"at-sign: a player command, emptied", "@KMIDI KARAOKE FILE", kNone, {{"", kNone}}, kNone},
+      {"caret: emptied", "^x", kNone, {{"", kNone}}, kNone},
+      {"a mark, then an at-sign", "/@T", kNone, {{"", kLine}}, kNone},
+      {"29 bytes are kept", std::string(29, 'x'), kNone, {{std::string(29, 'x'), kNone}}, kNone},
+      {"30 bytes are emptied", std::string(30, 'x'), kNone, {{"", kNone}}, kNone},
+      {"the length counts no mark and no control byte", "/" + std::string(29, 'x') + "\x01", kNone,
+       {{std::string(29, 'x'), kLine}}, kNone},
+      {"bytes above 7F are copied as they are", "\x89\xCC\xC3\xB7", kNone,
+       {{"\x89\xCC\xC3\xB7", kNone}}, kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextArena texts;
+    std::vector<std::pair<std::string, LineBreak>> got;
+    const LineBreak passed = ForEachSyllable(c.text, c.carried, &texts, [&](const Syllable& s) {
+      got.emplace_back(std::string(s.value), s.breakBefore);
+    });
+    EXPECT_EQ(got, c.syllables);
+    EXPECT_EQ(passed, c.passed);
+  }
+}
+
+TEST(MidiSyllables, ValuesAreViewsIntoTheTextUnlessBytesWereLeftOut) {
+  TextArena texts;
+  const std::string text = "ka\rna\x01";
+  std::vector<std::string_view> values;
+  ForEachSyllable(text, LineBreak::kNone, &texts, [&](const Syllable& s) { values.push_back(s.value); });
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].data(), text.data());
+  EXPECT_EQ(values[1], "na");
+  EXPECT_FALSE(values[1].data() >= text.data() && values[1].data() < text.data() + text.size());
+}
+
+// ------------------------------------------------------------ the song
+
+TEST(MidiReadEvents, MergesSignaturesFromEveryTrackWithTheWords) {
+  // Tick 1920 is measure 2 in 4/4; the change to 3/4 comes from another
+  // track than the words, and at equal ticks the lower track goes first.
+  const std::string file = Song({TimeSig(0, 4, 2) + TimeSig(1920, 3, 2),
+                                 Lyric(0, "a") + Lyric(1920, "b") + Lyric(1440, "c"),
+                                 TimeSig(3360, 6, 3, 36, 8)});
+  const ReadOut read = Read(file);
+  EXPECT_EQ(read.entries, (std::vector<Entry>{
+                              Sig("1", "1", "4/4 24 8"),
+                              Word("1", "1", "a"),
+                              Sig("2", "1", "3/4 24 8"),
+                              Word("2", "1", "b"),
+                              Word("3", "1", "c"),
+                              Sig("3", "1", "6/8 36 8"),
+                          }));
+  EXPECT_EQ(read.lastMeasure, 3);
+}
+
+TEST(MidiReadEvents, AtEqualTicksTracksThenOrderInTheTrack) {
+  const std::string file = Song({Lyric(0, "a") + TimeSig(0, 3, 2) + Lyric(0, "b") + TimeSig(0, 2, 2)});
+  EXPECT_EQ(Read(file).entries, (std::vector<Entry>{
+                                    Word("1", "1", "a"),
+                                    Sig("1", "1", "3/4 24 8"),
+                                    Word("1", "1", "b"),
+                                    Sig("1", "1", "2/4 24 8"),
+                                }));
+}
+
+TEST(MidiReadEvents, OfSignaturesAtOneTickTheLastPlacesTheWords) {
+  const std::string file = Song({TimeSig(0, 3, 2) + TimeSig(0, 2, 2) + Lyric(960, "a")});
+  EXPECT_EQ(Read(file).entries.back(), Word("2", "1", "a"));
+}
+
+TEST(MidiReadEvents, TakesTheWordsOfOnePairOnly) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> values;
+    EventKind kind;
+  };
+  const Case cases[] = {
+      {"the track with most syllables",
+       Song({Text(0, "Piano"), Lyric(0, "a") + Lyric(10, "b"), Lyric(0, "x") + Lyric(10, "y") + Lyric(10, "z")}),
+       {"x", "y", "z"}, EventKind::kLyric},
+      {"the kind with most syllables within a track",
+       Song({Lyric(0, "a") + Text(0, "p") + Text(0, "q")}), {"p", "q"}, EventKind::kText},
+      {"on a tie lyric events beat text events",
+       Song({Text(0, "p") + Text(0, "q"), Lyric(0, "a") + Lyric(0, "b")}), {"a", "b"}, EventKind::kLyric},
+      {"on a tie of one kind the first track",
+       Song({Text(0, "p"), Lyric(0, "a"), Lyric(0, "b")}), {"a"}, EventKind::kLyric},
+      {"empty syllables do not count, but are handed over",
+       Song({Text(0, "@KMIDI") + Text(0, "@T") + Text(0, "@I") + Text(0, "la"),
+             Lyric(0, "x") + Lyric(0, "y")}),
+       {"x", "y"}, EventKind::kLyric},
+      {"the chosen pair's empty syllables still come",
+       Song({Text(0, "@KMIDI") + Text(0, "\\la") + Text(0, "/lo")}), {"", "la", "lo"}, EventKind::kText},
+      {"a karaoke text track beside a lyric track with fewer lines",
+       Song({Lyric(0, "one") + Lyric(0, "two"), Text(0, "one") + Text(0, "two") + Text(0, "three")}),
+       {"one", "two", "three"}, EventKind::kText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadOut read = Read(c.file);
+    EXPECT_EQ(Values(read), c.values);
+    for (const Entry& entry : read.entries) EXPECT_EQ(entry.kind, c.kind);
+  }
+}
+
+TEST(MidiReadEvents, LineMarksCarryAcrossWordEventsOfTheChosenPairOnly) {
+  const std::string file = Song({Lyric(0, "ka\r") + Text(0, "Piano\n") + Lyric(480, "na") +
+                                 Lyric(480, "/da\n") + Lyric(480, "") + Lyric(480, "mo")});
+  EXPECT_EQ(Read(file).entries, (std::vector<Entry>{
+                                    Word("1", "1", "ka"),
+                                    Word("1", "2", "na", LineBreak::kLine),
+                                    Word("1", "3", "da", LineBreak::kLine),
+                                    Word("1", "4", "", LineBreak::kVerse),  // empty, not dropped
+                                    Word("2", "1", "mo"),
+                                }));
+}
+
+TEST(MidiReadEvents, ASongWithoutWordsHandsOverItsSignatures) {
+  EXPECT_EQ(Read(Song({TimeSig(0, 3, 2) + NoteOn(0, 60)})).entries,
+            (std::vector<Entry>{Sig("1", "1", "3/4 24 8")}));
+}
+
+TEST(MidiReadEvents, NothingToHandOverStopsWithTheNoLyricsMessage) {
+  for (const std::string& file : {Song({NoteOn(0, 60)}), Header(1, 0, 96), Song({Text(0, "")})}) {
+    SCOPED_TRACE(testing::PrintToString(file));
+    RunStop stop = StopOf([&] { Read(file); });
+    EXPECT_EQ(stop.kind, RunStop::Kind::kFatal);
+  }
+}
+
+TEST(MidiReadEvents, WritesLargeMeasureNumbersAndDenominatorsInFull) {
+  const std::string file = Song({TimeSig(0, 1, 0) + TimeSig(0, 255, 0, 255, 255) + Lyric(0, "a") +
+                                 TimeSig(0x0FFFFFFF, 1, 2) + Lyric(0x0FFFFFFF, "b")},
+                                1, 0x7FFF);
+  const ReadOut read = Read(file);
+  ASSERT_EQ(read.entries.size(), 5u);
+  EXPECT_EQ(read.entries[1].value, "255/1 255 255");
+  // 2^28 - 1 ticks in bars of 255 whole notes: 8 full bars and a cut one.
+  EXPECT_EQ(read.entries[3], Sig("10", "1", "1/4 24 8"));
+  EXPECT_EQ(read.entries[4], Word(std::to_string(10 + 0x0FFFFFFF / 0x7FFF), "1", "b"));
+  EXPECT_EQ(read.lastMeasure, 10 + 0x0FFFFFFF / 0x7FFF);
+}
+
+// ------------------------------------------------------------ faults
+
+// A good file and the offsets of its parts, to damage one at a time.
+class MidiFailure : public testing::Test {
+ protected:
+  // Header at 0 (fields at 8), first track chunk at 14 (events from 22).
+  static constexpr std::size_t kFormat = 8;
+  static constexpr std::size_t kDivision = 12;
+  static constexpr std::size_t kEvents = 22;
+
+  std::string file_ = Song({Lyric(0, "a") + Lyric(96, "b"), Lyric(0, "c")}, 1, 96);
+
+  void Set(std::size_t at, std::string_view bytes) { file_.replace(at, bytes.size(), bytes); }
+};
+
+TEST_F(MidiFailure, HeaderChunkUnderSixBytesNamesItsLength) {
+  Set(4, BigEndian(5, 4));
+  EXPECT_EQ(FailureOf(file_), "byte 4: MThd chunk too short (5 bytes, 6 needed)");
+}
+
+TEST_F(MidiFailure, HeaderCutShortNamesWhereItsFieldsStart) {
+  EXPECT_EQ(FailureOf(file_.substr(0, 12)), "byte 8: MThd chunk cut short");
+  EXPECT_EQ(FailureOf(std::string("MThd\0\0", 6)), "byte 4: MThd chunk cut short");
+}
+
+TEST_F(MidiFailure, Format2NamesTheFormatField) {
+  Set(kFormat, BigEndian(2, 2));
+  EXPECT_EQ(FailureOf(file_), "byte 8: format 2 (only formats 0 and 1 play their tracks together)");
+  Set(kFormat, BigEndian(0x100, 2));
+  EXPECT_EQ(FailureOf(file_), "byte 8: format 256 (only formats 0 and 1 play their tracks together)");
+}
+
+TEST_F(MidiFailure, SmpteDivisionNamesTheDivisionField) {
+  Set(kDivision, Bytes({0xE7, 0x28}));  // 25 frames of 40 ticks
+  EXPECT_EQ(FailureOf(file_), "byte 12: SMPTE time division: no beats to place words on");
+}
+
+TEST_F(MidiFailure, ZeroDivisionNamesTheDivisionField) {
+  Set(kDivision, BigEndian(0, 2));
+  EXPECT_EQ(FailureOf(file_), "byte 12: time division of 0 ticks per quarter note");
+}
+
+TEST_F(MidiFailure, StatusByteWhereNoneCanBeNamesItsOffset) {
+  const std::pair<int, const char*> statuses[] = {{0xF1, "F1"}, {0xF2, "F2"}, {0xF3, "F3"},
+                                                  {0xF4, "F4"}, {0xF5, "F5"}, {0xF6, "F6"},
+                                                  {0xF8, "F8"}, {0xFA, "FA"}, {0xFE, "FE"}};
+  for (const auto& [status, hex] : statuses) {
+    SCOPED_TRACE(hex);
+    Set(kEvents + 1, std::string(1, static_cast<char>(status)));  // the first lyric's FF
+    EXPECT_EQ(FailureOf(file_), std::string("byte 23: status byte ") + hex + " where an event should start");
+  }
+}
+
+TEST_F(MidiFailure, RunningStatusWithNoStatusBeforeItNamesItsOffset) {
+  Set(kEvents + 1, "\x3C");  // a data byte where the first lyric's FF was
+  EXPECT_EQ(FailureOf(file_), "byte 23: running status with no status before it");
+}
+
+TEST_F(MidiFailure, VariableLengthOverFourBytesNamesItsFirstByte) {
+  Set(kEvents, "\x80\x80\x80\x80");  // the first delta
+  EXPECT_EQ(FailureOf(file_), "byte 22: variable-length number longer than four bytes");
+  file_ = Song({Bytes({0x00, 0xFF, 0x05, 0x81, 0x81, 0x81, 0x81, 0x01})});
+  EXPECT_EQ(FailureOf(file_), "byte 25: variable-length number longer than four bytes");
+}
+
+TEST_F(MidiFailure, TrackOverrunningTheNextNamesWhereThatOneStarts) {
+  // The first track (events 22-35, next chunk at 36) claims 4 bytes more.
+  Set(18, BigEndian(14 + 4, 4));
+  EXPECT_EQ(FailureOf(file_),
+            "byte 36: an MTrk chunk starts inside the track before it (that track's length runs past it)");
+}
+
+TEST_F(MidiFailure, TrackWithoutEndOverrunningTheNextNamesWhereThatOneStarts) {
+  file_ = Header(1, 2, 96) + std::string("MTrk") + BigEndian(100, 4) + Lyric(0, "a") +
+          Track(Lyric(0, "b") + EndOfTrack());
+  EXPECT_EQ(FailureOf(file_),
+            "byte 27: an MTrk chunk starts inside the track before it (that track's length runs past it)");
+}
+
+TEST_F(MidiFailure, TimeSignatureWithoutABeatNamesItsEvent) {
+  struct Case {
+    const char* name;
+    std::string signature;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"numerator 0", TimeSig(0, 0, 2), "byte 22: time signature with numerator 0"},
+      {"denominator 2^31", TimeSig(0, 4, 31), "byte 22: time signature with denominator 2^31"},
+      {"a beat under one tick", TimeSig(0, 4, 9), "byte 22: time signature whose beat is shorter than one tick"},
+      {"three bytes", Meta(0, 0x58, "\x04\x02\x18"), "byte 22: time signature of 3 bytes (4 needed)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FailureOf(Song({c.signature + Lyric(0, "a")}, 1, 96)), c.message);
+  }
+}
+
+TEST_F(MidiFailure, RmidWithoutMidiDataNamesWhereItLooked) {
+  const std::string info = RiffChunk("LIST", "INFO");
+  EXPECT_EQ(FailureOf(Rmid({info})), "byte 24: RMID file without a data chunk");
+  EXPECT_EQ(FailureOf(Rmid({info, RiffChunk("data", "RIFF")})), "byte 32: RMID data chunk holds no MThd chunk");
+}
+
+// ------------------------------------------------------------ leniency
+
+TEST(MidiLenient, DamagedButClearFilesConvert) {
+  const std::string events = Lyric(0, "a") + NoteOn(0, 60) + Lyric(96, "b");
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"no end-of-track event", Header(1, 1, 96) + Track(events)},
+      {"bytes after the end-of-track event",
+       Header(1, 1, 96) + Track(events + EndOfTrack() + Bytes({0x00, 0xF4, 0x81}))},
+      {"the last track cut short",
+       Header(1, 2, 96) + Track(EndOfTrack()) + "MTrk" + BigEndian(5000, 4) + events + Bytes({0x00, 0xFF, 0x05, 0x10})},
+      {"fewer tracks than the header says", Header(1, 9, 96) + Track(events + EndOfTrack())},
+      {"kilobytes of junk after the last track",
+       Header(1, 1, 96) + Track(events + EndOfTrack()) + Bytes({0x7F, 0x03, 0x00, 0x00}) + std::string(4000, '\xA5')},
+      {"junk read as a chunk header claiming 48 MB",
+       Header(1, 3, 96) + Track(events + EndOfTrack()) + Bytes({0x7F, 0x03, 0x00, 0x00}) + BigEndian(48u << 20, 4) +
+           std::string(4000, '\xA5')},
+      {"data bytes above 7F", Header(1, 1, 96) + Track(Bytes({0x00, 0x90, 0xBC, 0xE4}) + events)},
+      {"a track longer than its length says",
+       Header(1, 2, 96) + "MTrk" + BigEndian(3, 4) + events + EndOfTrack() + Track(NoteOn(0, 60))},
+      {"a longer header", Chunk("MThd", BigEndian(1, 2) + BigEndian(1, 2) + BigEndian(96, 2) + "xx") +
+                              Track(events)},
+      {"an RMID with info and a sound bank",
+       Rmid({RiffChunk("LIST", "INFOICMT" + LittleEndian32(3) + "abc" + '\0'),
+             RiffChunk("RIFF", "DLS " + RiffChunk("vers", "12345")),
+             RiffChunk("data", Header(0, 1, 96) + Track(events + EndOfTrack()))})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadOut read = Read(c.file);
+    EXPECT_EQ(read.entries, (std::vector<Entry>{Word("1", "1", "a"), Word("1", "2", "b")}));
+  }
+}
+
+// ------------------------------------------------------------ bundled songs
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The lines of an exported event list that carry what the reader hands over:
+// every time signature and the words of one track and kind, the value rules
+// and karaoke marks applied as they are to the MIDI file's texts.
+std::vector<Entry> ExportedEntries(const std::string& list, int track, EventKind kind) {
+  std::vector<Entry> entries;
+  ForEachLine(list, [&](std::string_view line) {
+    std::vector<std::string_view> fields;
+    while (fields.size() < 7) fields.push_back(SplitField(line));
+    const std::string_view trackField = fields[1];
+    const std::string_view position = fields[3];
+    const std::string_view kindText = fields[4];
+    std::string value(fields[6]);
+    if (kindText == kKindTimeSignature) {
+      entries.push_back(Sig(std::to_string(ParseInteger(position.substr(0, 5))),
+                            std::to_string(ParseInteger(position.substr(6, 2))), value));
+      return;
+    }
+    const std::string_view wanted = kind == EventKind::kLyric ? kKindLyric : kKindText;
+    if (kindText != wanted || trackField != std::to_string(track)) return;
+    LineBreak breakBefore = LineBreak::kNone;
+    if (!value.empty() && value[0] == '/') breakBefore = LineBreak::kLine;
+    if (!value.empty() && (value[0] == '\\' || value[0] == '<')) breakBefore = LineBreak::kVerse;
+    if (breakBefore != LineBreak::kNone) value.erase(0, 1);
+    if (!value.empty() && (value[0] == '@' || value[0] == '^' || value.size() >= 30)) value.clear();
+    entries.push_back(Word(std::to_string(ParseInteger(position.substr(0, 5))),
+                           std::to_string(ParseInteger(position.substr(6, 2))), value, breakBefore, kind));
+  });
+  return entries;
+}
+
+TEST(MidiSongs, EachBundledSongGivesWhatItsEventListHolds) {
+  struct Case {
+    const char* midi;
+    const char* list;
+    int track;  // as the list counts them, from 1
+    EventKind kind;
+  };
+  const Case cases[] = {
+      {"twinkle.kar", "twinkle.txt", 1, EventKind::kText},
+      {"Negra_Sombra.kar", "Negra_Sombra.txt", 3, EventKind::kText},
+      {"Schubert_Standchen.mid", "Schubert_Standchen.txt", 2, EventKind::kLyric},
+      {"haendel_hallelujah.mid", "haendel_hallelujah.txt", 7, EventKind::kLyric},
+      {"lindaamiga.mid", "lindaamiga.txt", 2, EventKind::kLyric},
+      {"mozart_aveverum.mid", "mozart_aveverum.txt", 6, EventKind::kLyric},
+      {"mozart_diesirae.mid", "mozart_diesirae.txt", 9, EventKind::kLyric},
+      {"mozart_konigdernacht.mid", "mozart_konigdernacht.txt", 13, EventKind::kLyric},
+      {"schubert_avemaria.mid", "schubert_avemaria.txt", 3, EventKind::kLyric},
+      {"test.mid", "test.txt", 0, EventKind::kLyric},  // no words: its signature only
+  };
+  const fs::path songs = fs::path(LYRASKEIN_FIXTURES) / "songs";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.midi);
+    const std::string midi = ReadWhole(songs / c.midi);
+    ASSERT_FALSE(midi.empty());
+    ASSERT_TRUE(IsMidiFile(midi));
+    const std::vector<Entry> expected = ExportedEntries(ReadWhole(songs / c.list), c.track, c.kind);
+    const ReadOut read = Read(midi);
+    ASSERT_EQ(read.entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(read.entries[i], expected[i]) << "entry " << i;
+    }
+    EXPECT_EQ(std::to_string(read.lastMeasure), expected.back().measure);
+  }
+}
+
+}  // namespace
+}  // namespace lyraskein
