@@ -106,15 +106,16 @@ def compare(name, expected, shown, order, report):
 
 
 def check_song(name, midi_path, event_list_path, binary, report, script_check=None,
-               switches=()):
-    """Converts with switches, plays and checks one song: every word on its
-    own beat."""
-    name = playback.run_name(name, switches)
+               conversion=playback.Conversion()):
+    """Converts one song as conversion says, plays and checks it: every word
+    on its own beat."""
+    name = conversion.name(name)
     midi = mido.MidiFile(str(midi_path))
     markers = playback.beat_markers(playback.beat_grid(midi))
     try:
-        script, trace = playback.convert_and_play(binary, midi, markers, event_list_path,
-                                                  'd', report, switches)
+        script, trace = playback.convert_and_play(
+            binary, midi, markers, conversion.source(midi_path, event_list_path), 'd', report,
+            conversion.switches)
     except playback.RunFailed as failure:
         report.fail(name, str(failure))
         print(f'{name}: FAILED')
@@ -123,7 +124,7 @@ def check_song(name, midi_path, event_list_path, binary, report, script_check=No
         script_check(name, script, report)
     labels = [label for _, label in markers]
     expected = []
-    words = playback.expected_words(event_list_path.read_bytes(), switches)
+    words = playback.expected_words(event_list_path.read_bytes(), conversion.layout())
     for (measure, beat), text in sorted(words.items()):
         label = playback.beat_label(measure, beat)
         if label not in labels:
@@ -197,13 +198,15 @@ def check_synthetic_songs(binary, report):
             song = make()
             midi_path, event_list_path = synthetic.write(song, pathlib.Path(tmp))
             check_song(song.name, midi_path, event_list_path, binary, report,
-                       SCRIPT_CHECKS.get(song.name), song.switches)
+                       SCRIPT_CHECKS.get(song.name),
+                       playback.Conversion(switches=song.switches))
 
 
 def check_words_on_beat(args, report):
     for name, midi_path, event_list_path in playback.song_files(pathlib.Path(args.songs), report):
-        for switches in playback.BUNDLED_SWITCHES:
-            check_song(name, midi_path, event_list_path, args.binary, report, switches=switches)
+        for conversion in playback.BUNDLED_CONVERSIONS:
+            check_song(name, midi_path, event_list_path, args.binary, report,
+                       conversion=conversion)
     check_synthetic_songs(args.binary, report)
 
 

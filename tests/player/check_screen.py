@@ -296,8 +296,8 @@ def compare_screens(steps, shown, labels, words, tally):
                               f'which held {old!r}')
         tally.drawn_over += len(model.overdrawn)
         model.overdrawn.clear()
-        failure = word_failure(words[label], label, written, player.screen) if label in words else None
-        if failure is not None:
+        failure = label in words and word_failure(words[label], label, written, player.screen)
+        if failure:
             tally.missing_words += 1
             word_failures.append(failure)
         before = got
@@ -312,13 +312,14 @@ def compare_screens(steps, shown, labels, words, tally):
 
 
 def check_song(name, midi_path, event_list_path, binary, report, tally, script_check=None,
-               switches=()):
-    name = playback.run_name(name, switches)
+               conversion=playback.Conversion()):
+    name = conversion.name(name)
     midi = mido.MidiFile(str(midi_path))
     markers = playback.beat_markers(playback.beat_grid(midi))
     try:
-        script, output = playback.convert_and_play(binary, midi, markers, event_list_path,
-                                                   't', report, switches)
+        script, output = playback.convert_and_play(
+            binary, midi, markers, conversion.source(midi_path, event_list_path), 't', report,
+            conversion.switches)
     except playback.RunFailed as failure:
         report.fail(name, str(failure))
         print(f'{name}: FAILED')
@@ -327,7 +328,7 @@ def check_song(name, midi_path, event_list_path, binary, report, tally, script_c
         script_check(name, script, report)
     words = {playback.beat_label(*key): text
              for key, text in playback.expected_words(event_list_path.read_bytes(),
-                                                      switches).items()}
+                                                      conversion.layout()).items()}
     steps = script_steps(script)
     labels = [label for _, label in markers]
     if len(steps) > len(labels):
@@ -380,15 +381,16 @@ def main():
         if args.songs:
             for name, midi_path, event_list_path in playback.song_files(pathlib.Path(args.songs),
                                                                          report):
-                for switches in playback.BUNDLED_SWITCHES:
+                for conversion in playback.BUNDLED_CONVERSIONS:
                     check_song(name, midi_path, event_list_path, args.binary, report, tally,
-                               switches=switches)
+                               conversion=conversion)
         with tempfile.TemporaryDirectory(prefix='lyraskein-songs-') as tmp:
             for make in synthetic.SCREEN_SONGS:
                 song = make()
                 midi_path, event_list_path = synthetic.write(song, pathlib.Path(tmp))
                 check_song(song.name, midi_path, event_list_path, args.binary, report, tally,
-                           SCRIPT_CHECKS.get(song.name), song.switches)
+                           SCRIPT_CHECKS.get(song.name),
+                           playback.Conversion(switches=song.switches))
     except playback.RunFailed as failure:
         report.fail('screen', str(failure))
     report.print_timing(started, f'{report.words} words, {tally}')

@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import time
 import sys
+from dataclasses import dataclass
 
 import mido
 
@@ -145,13 +146,32 @@ LINE_MARKS = b'/\\<'
 
 # The switch that lays an event list out in the song's own lines.
 OWN_LINES = '/kar'
-# The bundled songs are checked both ways: the width rule alone, and their
-# own lines, where a new screen line may start inside a beat.
-BUNDLED_SWITCHES = [(), (OWN_LINES,)]
 
 
-def run_name(name, switches):
-    return ' '.join([name, *switches])
+@dataclass(frozen=True)
+class Conversion:
+    """How a song is converted: its event list with switches, or its MIDI
+    file itself, which is always laid out in its own lines and gives the
+    same words as its event list so laid out."""
+    from_midi: bool = False
+    switches: tuple = ()
+
+    def name(self, song):
+        return ' '.join([song, *self.switches] + (['(MIDI file)'] if self.from_midi else []))
+
+    def source(self, midi_path, event_list_path):
+        return midi_path if self.from_midi else event_list_path
+
+    def layout(self):
+        """The switches to read the event list's words with."""
+        return (OWN_LINES,) if self.from_midi else self.switches
+
+
+# The bundled songs are checked three ways: the width rule alone, their own
+# lines (where a new screen line may start inside a beat), and from the MIDI
+# file.
+BUNDLED_CONVERSIONS = [Conversion(), Conversion(switches=(OWN_LINES,)),
+                       Conversion(from_midi=True)]
 
 
 def expected_words(event_list, switches=()):
@@ -242,9 +262,9 @@ def ended(program, result):
     raise RunFailed(f'{program} {how}' + (f': {said[-2000:]}' if said else ''))
 
 
-def convert(binary, event_list_path, workdir, switches=()):
+def convert(binary, source_path, workdir, switches=()):
     script_path = workdir / 'converted.wrd'
-    result = subprocess.run([binary, str(event_list_path), str(script_path), *switches],
+    result = subprocess.run([binary, str(source_path), str(script_path), *switches],
                             capture_output=True, timeout=60)
     ended('lyraskein', result)
     return script_path.read_bytes()
@@ -266,14 +286,14 @@ def play(midi, script, workdir, display):
     return result.stdout
 
 
-def convert_and_play(binary, midi, markers, event_list_path, display, report, switches=()):
-    """The script converted from event_list_path with switches, and what the
-    player wrote playing it beside a copy of midi with markers; times both in
-    report."""
+def convert_and_play(binary, midi, markers, source_path, display, report, switches=()):
+    """The script converted from source_path (an event list or a MIDI file)
+    with switches, and what the player wrote playing it beside a copy of midi
+    with markers; times both in report."""
     with tempfile.TemporaryDirectory(prefix='lyraskein-player-') as tmp:
         workdir = pathlib.Path(tmp)
         started = time.monotonic()
-        script = convert(binary, event_list_path, workdir, switches)
+        script = convert(binary, source_path, workdir, switches)
         converted = time.monotonic()
         output = play(with_markers(midi, markers), script, workdir, display)
         report.convert_seconds.append(converted - started)
