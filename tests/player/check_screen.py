@@ -60,9 +60,10 @@ COMMAND = re.compile(rb'@([A-Z]+)\(([^)]*)\)')
 
 def script_steps(script):
     """The script cut into the player's steps: [[(kind, value)]], kind
-    'command' with (name, [numbers]) or 'text' with the bytes of one line, its
-    ';' taken off. A line without ';' at its end ends a step, and a text line
-    without it also ends its screen line (the player writes a newline)."""
+    'command' with (name, [numbers]), 'text' with the bytes of one line, its
+    ';' taken off, or 'newline'. A line without ';' at its end ends a step,
+    and a text line without it also ends its screen line: the player writes
+    a newline after it."""
     steps, current = [], []
     lines = script.split(b'\r\n')
     if lines and lines[-1] == b'':
