@@ -33,6 +33,7 @@ class Song:
     name: str
     bars: list
     text_events: bool = False  # words as text events rather than lyric events
+    switches: tuple = ()  # the converter's switches, such as ('/kar',)
 
 
 def beat_ticks(denominator):
@@ -183,7 +184,7 @@ LATIN = [b'Antidisestablishmentaria', b'nism ', b'Wander', b'lust ', b'and ', b'
 
 def long_latin():
     """Text events in 4/4 with long Latin words: the lines wrap, break inside
-    words (hyphens) and pass the 24th screen line (scrolls)."""
+    words (hyphens) and pass the 24th screen line (new pages)."""
     bars, word = [], 0
     for number in range(1, 91):
         if number % 5 == 0:
@@ -199,19 +200,118 @@ def long_latin():
 
 
 def denominator_changes():
-    """4/4, then 6/8 (on a bar with words), 4/4, 2/2 (on a bar without words)
-    and 3/8: every change of the denominator."""
-    bars = [Bar(4, 4, {1: [b'a '], 3: [b'b ']}),
-            Bar(4, 4, {4: [b'c ']}),
-            Bar(6, 8, {1: [b'd '], 4: [b'e ']}),
-            Bar(6, 8, {6: [b'f ']}),
-            Bar(4, 4, {1: [b'g '], 2: [b'h ']}),
-            Bar(2, 2),
-            Bar(2, 2, {2: [b'i ']}),
-            Bar(3, 8, {1: [b'j '], 3: [b'k ']}),
-            Bar(3, 8)]
+    """The denominator changes ten times, both ways between sixteenths, eighths,
+    quarters and halves, with words on every bar and on the first beat right
+    after each change."""
+    meters = [(4, 4), (6, 8), (2, 2), (3, 8), (4, 4), (2, 2), (6, 8), (3, 4), (5, 16), (4, 2),
+              (4, 4)]
+    bars, letter = [], ord('a')
+    for numerator, denominator in meters:
+        for beats in ([1, numerator], [2]):
+            words = {beat: [bytes([letter + i]) + b' '] for i, beat in enumerate(beats)}
+            letter += len(beats)
+            if letter > ord('z') - 2:
+                letter = ord('A')
+            bars.append(Bar(numerator, denominator, words))
+    bars.append(Bar(4, 4))
     return Song('denominator_changes', bars)
 
 
-# Songs whose denominator never changes: every word shows one beat late.
-EXACT_SONGS = [odd_meters, seven_eight, six_eight, shift_jis, long_latin]
+# A syllable of 29 bytes, the longest the converter keeps.
+def _latin_syllable(number):
+    return (b'Syllable%02d' % number).ljust(28, b'o') + b' '
+
+
+def _wide_syllable():
+    # One byte, then fourteen double-byte characters.
+    return b'x' + _sjis('あ' * 14)
+
+
+LONG_BEATS = [
+    # Nine syllables: 261 bytes, just over a line.
+    [_latin_syllable(n) for n in range(9)],
+    # Twenty: 580 bytes, three lines. Byte 249 (from 0) is a lead byte, so a
+    # line of 250 bytes of text would split a character...
+    [_wide_syllable() for _ in range(20)],
+    [_latin_syllable(n) for n in range(20)],
+    # ... and here byte 248 is, so a line of 249 bytes of text and its ';'
+    # would.
+    [b'y'] + [_wide_syllable() for _ in range(20)],
+]
+# Lines of the long beats that the script must continue with ';'.
+LONG_BEAT_CUTS = sum((len(b''.join(beat)) - 1) // 250 for beat in LONG_BEATS)
+
+
+def long_beats():
+    """Beats joining enough syllables to pass 250 bytes, Latin and Shift_JIS,
+    each with words on the beats before and after it."""
+    bars = [Bar(4, 4, {1: [b'Here '], 2: LONG_BEATS[0], 3: [b'and '], 4: [b'on ']}),
+            Bar(4, 4, {1: [b'next '], 3: [_sjis('うた')]}),
+            Bar(4, 4, {1: LONG_BEATS[1], 2: [_sjis('あと')], 4: [b'then ']}),
+            Bar(3, 4, {1: [b'three '], 3: LONG_BEATS[2]}),
+            Bar(3, 4, {1: LONG_BEATS[3], 2: [b'the '], 3: [b'end']}),
+            Bar(3, 4)]
+    return Song('long_beats', bars)
+
+
+# Japanese syllables: hiragana, katakana with trail bytes 5C (ソ, 表, 能) and
+# 41 (ア), half-width katakana, one syllable ending in a Latin letter.
+JAPANESE = ['さ', 'くら ', 'ソ', '表', 'ﾊﾝｶｸ', 'ア', '能', 'ゆめ', 'の', 'そら ', 'みzu', 'ﾐｽﾞ ', 'ひかり ', 'ね']
+
+
+def shift_jis_pages():
+    """Japanese lyrics over four pages, no two alike line for line: the screen
+    fills three times."""
+    bars, syllable = [], 0
+    for number in range(1, 221):
+        words = {}
+        for beat in range(1, 5):
+            words[beat] = [_sjis(JAPANESE[syllable % len(JAPANESE)] * 2)]
+            syllable += 1
+        bars.append(Bar(4, 4, words))
+    bars.append(Bar(4, 4))
+    return Song('shift_jis_pages', bars)
+
+
+# Meters of at least three beats, the denominator changing at every bar.
+PAGE_METERS = [(4, 4), (6, 8), (3, 4), (3, 8), (3, 2)]
+
+
+def meter_page_break():
+    """Every bar fills one screen line: three 20-byte syllables pass the 58
+    columns that a 20-byte first-beat syllable leaves free, two do not. So a
+    new page starts on the first beat of bars 25 and 49, where the meter
+    changes too (3/8 to 3/2, 3/4 to 3/8)."""
+    bars = []
+    for number in range(1, 61):
+        numerator, denominator = PAGE_METERS[(number - 1) % len(PAGE_METERS)]
+        words = {beat: [(b'Bar%02d-%d' % (number, beat)).ljust(19, b'x') + b' ']
+                 for beat in range(1, 4)}
+        bars.append(Bar(numerator, denominator, words))
+    bars.append(Bar(4, 4))
+    return Song('meter_page_break', bars)
+
+
+def own_lines():
+    """Lyrics in their own lines (/kar): new lines (/) and verses (\\) at the
+    start of beats and inside them, a mark before a command and before a
+    30-byte value, over several pages, so that pages start on a beat's
+    first syllable and inside a beat."""
+    bars = []
+    for number in range(1, 41):
+        verse = b'\\' if number % 4 == 1 else b'/'
+        bars.append(Bar(4, 4, {1: [verse + b'Bar%02d ' % number],
+                               2: [b'moves ', b'/along '],
+                               3: [b'then ', b'/@WMODE(5)', b'/' + b'y' * 29],
+                               4: [b'rests, ', b'/and ']}))
+    bars.append(Bar(4, 4))
+    return Song('own_lines', bars, switches=('/kar',))
+
+
+# Songs checked beat by beat in words_on_beat.
+BEAT_SONGS = [odd_meters, seven_eight, six_eight, shift_jis, long_latin, long_beats,
+              own_lines]
+# Songs whose screens are checked, beside the bundled ones: several pages each.
+# (long_beats is not among them: a beat wider than the screen wraps over the
+# lines below it, which the script then writes the next beats on.)
+SCREEN_SONGS = [long_latin, shift_jis_pages, meter_page_break, own_lines]
