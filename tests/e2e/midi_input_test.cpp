@@ -176,6 +176,31 @@ TEST(MidiInput, DamagedFilesEndWith217AndLeaveTheOldScript) {
   }
 }
 
+TEST(MidiInput, DamageThePlayerPassesOverConvertsAsTheWholeFile) {
+  // lindaamiga.mid: format 1, five tracks, the words in the second.
+  const std::string song = e2e::ReadFile(e2e::Fixture("songs/lindaamiga.mid"));
+  ASSERT_EQ(song.substr(0, 4), "MThd");
+  std::string moreTracksCounted = song;
+  moreTracksCounted[11] = static_cast<char>(moreTracksCounted[11] + 1);
+  std::string lastTrackCutShort = song.substr(0, song.size() - 40);
+  std::string junkAfterTheEnd = song + "\x4A\x55\x4E\x4B\x03\x00\x00\x00" + std::string(4096, '\x5A');
+  const std::pair<const char*, std::string> cases[] = {
+      {"fewer tracks than the header counts", moreTracksCounted},
+      {"the last track cut short, its end-of-track lost", lastTrackCutShort},
+      {"kilobytes of junk after the last track, read as a 48 MB chunk", junkAfterTheEnd},
+  };
+  TempDir dir;
+  ASSERT_EQ(Convert(e2e::Fixture("songs/lindaamiga.mid"), dir / "whole.wrd").status, 0);
+  const std::string expected = e2e::ReadFile(dir / "whole.wrd");
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    e2e::WriteFile(dir / "song.mid", bytes);
+    RunResult run = Convert(dir / "song.mid", dir / "song.wrd");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == expected) << "the scripts differ";
+  }
+}
+
 TEST(MidiInput, AMidiFileWithoutWordsOrMetersIsTheNoLyricsStop) {
   TempDir dir;
   e2e::WriteFile(dir / "song.mid", SingleTrackSong(std::string("\x00\x90\x3C\x40\x60\x80\x3C\x00", 8)));
