@@ -362,12 +362,12 @@ TEST(CommandLine, OneArgumentWritesTheScriptBesideTheInput) {
 
 TEST(Messages, AnUnexpectedFailureNamesTheInputLine) {
   TempDir dir;
-  const std::string events = e2e::Text(1, 1, "x") + "\n" + Signature(2, "3/0 24 8") + Lyric(1, 1, "a");
+  const std::string events = e2e::Text(1, 1, "x") + "\n" + Lyric(1, 1, "a") + Signature(2, "3/0 24 8");
   e2e::WriteFile(dir / "in.txt", events);
   RunResult run = RunLyraskein({dir / "in.txt", dir / "out.wrd"});
   EXPECT_EQ(run.status, 217);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "lyraskein: " + dir / "in.txt" + ":3: division by zero: Division by zero\n");
+  EXPECT_EQ(run.err, "lyraskein: " + dir / "in.txt" + ":4: division by zero: Division by zero\n");
 }
 
 }  // namespace
