@@ -1,4 +1,5 @@
-// libFuzzer target: the whole conversion in memory, on any bytes at all.
+// libFuzzer target: the whole conversion in memory, on any bytes at all,
+// read and tabled once.
 //
 // The first byte chooses the switches (its lowest bit /nohyphen, the next
 // one /kar); the rest is the input, an event list or a MIDI file. A run may end with a RunStop (that is how the program ends
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion.h"
 #include "run_control.h"
 #include "shared.h"
 
@@ -98,8 +100,9 @@ void CheckSize(std::string_view script, std::int64_t measures, std::int64_t beat
 
 void CheckStop(const lyraskein::RunStop& stop) {
   using Kind = lyraskein::RunStop::Kind;
-  if (stop.kind == Kind::kFatal && !stop.consoleText.ends_with("\r\n")) {
-    Finding("fatal stop without its message", stop.consoleText);
+  // A reader's only expected stop is the one for an input with nothing to convert.
+  if (stop.kind == Kind::kFatal && stop.fatal != lyraskein::Fatal::kNoLyrics) {
+    Finding("fatal stop other than nothing to convert", stop.message);
   }
   if (stop.kind == Kind::kUnexpected && stop.failureKind.empty()) {
     Finding("unexpected failure without its kind", stop.message);
@@ -114,15 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool karaokeLayout = (data[0] & 2) != 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   try {
-    lyraskein::RunContext run;
-    run.settings.karaokeLayout = karaokeLayout;
-    run.input = std::string(input);
-    lyraskein::PrepareConversion(run);
-    const std::int64_t beats = BeatsToWrite(run.table);
+    const lyraskein::PreparedSong song = lyraskein::PrepareSong(input, karaokeLayout);
+    const std::int64_t beats = BeatsToWrite(song.table);
     if (beats > kMostBeatsWritten) return 0;
-    const std::string script = lyraskein::ConvertEventList(input, noHyphen, karaokeLayout);
+    const std::string script = lyraskein::WriteScript(song, noHyphen);
     CheckScript(script);
-    CheckSize(script, run.table.measureCount, beats, input.size());
+    CheckSize(script, song.table.measureCount, beats, input.size());
   } catch (const lyraskein::RunStop& stop) {
     CheckStop(stop);
   }

@@ -9,11 +9,6 @@ namespace lyraskein {
 
 namespace {
 
-// "入力ファイルが違うか、歌詞がないようです。"
-constexpr std::string_view kNoLyricsMessage =
-    "\x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x88\xE1\x82\xA4\x82\xA9"
-    "\x81\x41\x89\xCC\x8E\x8C\x82\xAA\x82\xC8\x82\xA2\x82\xE6\x82\xA4\x82\xC5\x82\xB7\x81\x42";
-
 constexpr std::size_t kLongestValue = 29;
 
 bool Retained(std::string_view kind, bool lyricMode, EventKind& eventKind) {
@@ -61,7 +56,7 @@ std::string_view VisibleInput(std::string_view input) {
   return input.substr(0, input.find('\x1A'));
 }
 
-void StopForNoEvents() { FatalStop(std::string(kNoLyricsMessage) + std::string(kLineEnd)); }
+void StopForNoEvents() { FatalStop(Fatal::kNoLyrics); }
 
 bool DetectLyricMode(std::string_view input) {
   // The marker holds no line-end byte, so searching the whole text finds

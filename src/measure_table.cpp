@@ -38,11 +38,12 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
   std::int32_t beat = ParseInteger(entry.beat);
   if (measure < 0 || measure > kMaxMeasure) {
     UnexpectedFailure("measure out of range", "measure \"" + std::string(entry.measure) +
-                                                  "\" has no place in the measure table");
+                                                  "\" has no place in the measure table",
+                      entry.measure);
   }
   if (beat < 1) {
     UnexpectedFailure("beat out of range",
-                      "beat \"" + std::string(entry.beat) + "\" is not a beat of a measure");
+                      "beat \"" + std::string(entry.beat) + "\" is not a beat of a measure", entry.beat);
   }
   highestTextMeasure_ = std::max(highestTextMeasure_, measure);
   // An emptied value still counts for the measure count, but adds nothing to

@@ -1,14 +1,17 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -200,25 +203,33 @@ std::string TempTemplate(const std::string& target) {
   return folder + "." + base.substr(0, kLongestKeptName) + ".lyraskein-XXXXXX";
 }
 
-std::unique_ptr<OutputFile> CreateReplacing(const std::string& target, const Keep& keep) {
+// nullptr, with the system's reason for `error` in `whyNot`.
+std::unique_ptr<OutputFile> NoOutput(std::string& whyNot, int error) {
+  whyNot = std::strerror(error);
+  return nullptr;
+}
+
+std::unique_ptr<OutputFile> CreateReplacing(const std::string& target, const Keep& keep,
+                                            std::string& whyNot) {
   std::string temp = TempTemplate(target);
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return NoOutput(whyNot, errno);
   // Only root may give a file away; anyone else gets a file of their own.
   if (keep.owner) (void)!::fchown(fd, keep.uid, keep.gid);
   if (::fchmod(fd, keep.mode) != 0) {
+    const int error = errno;
     ::close(fd);
     ::unlink(name.data());
-    return nullptr;
+    return NoOutput(whyNot, error);
   }
   return std::make_unique<ReplacingOutput>(fd, std::string(name.data()), target);
 }
 
-std::unique_ptr<OutputFile> CreateDirect(const std::string& path) {
+std::unique_ptr<OutputFile> CreateDirect(const std::string& path, std::string& whyNot) {
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return NoOutput(whyNot, errno);
   return std::make_unique<DirectOutput>(fd, true, path);
 }
 
@@ -235,6 +246,33 @@ void HoldClosedConsole() {
       ::close(placeholder);
     }
   }
+}
+
+// "UTF-8", "utf8", "UTF8": the names systems give the character set.
+bool IsUtf8Name(std::string_view name) {
+  std::string letters;
+  for (char c : name) {
+    if (c == '-' || c == '_') continue;
+    letters += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return letters == "UTF8";
+}
+
+// The locale the environment asks for character types, by the POSIX order.
+std::string_view ChosenLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+// "ja_JP.UTF-8@variant" gives "UTF-8".
+std::string_view CodesetOfLocaleName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  name.remove_prefix(dot + 1);
+  return name.substr(0, name.find('@'));
 }
 
 class SystemPlatform : public Platform {
@@ -268,25 +306,45 @@ class SystemPlatform : public Platform {
     return content;
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                           const std::string& inputPath) override {
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const std::string& inputPath,
+                                           std::string& whyNot) override {
     if (path.empty()) return std::make_unique<DirectOutput>(STDOUT_FILENO, false, "standard output");
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
       // Only a name that is simply not there yet can be created; a missing
       // folder shows when the temporary file can't be made in it.
-      if (errno != ENOENT) return nullptr;
-      return CreateReplacing(ResolveLinks(path), Keep{NewFileMode()});
+      if (errno != ENOENT) return NoOutput(whyNot, errno);
+      return CreateReplacing(ResolveLinks(path), Keep{NewFileMode()}, whyNot);
     }
-    if (S_ISDIR(info.st_mode)) return nullptr;
-    if (!S_ISREG(info.st_mode)) return CreateDirect(path);
-    if (IsInput(info, inputPath)) return nullptr;
+    if (S_ISDIR(info.st_mode)) return NoOutput(whyNot, EISDIR);
+    if (!S_ISREG(info.st_mode)) return CreateDirect(path, whyNot);
+    if (IsInput(info, inputPath)) {
+      whyNot = "it is the input file itself";
+      return nullptr;
+    }
     // Replacing needs the right to write the old file, as writing over it would.
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return NoOutput(whyNot, errno);
     Keep keep{static_cast<mode_t>(info.st_mode & 07777), info.st_uid != ::geteuid() ||
                                                            info.st_gid != ::getegid(),
               info.st_uid, info.st_gid};
-    return CreateReplacing(ResolveLinks(path), keep);
+    return CreateReplacing(ResolveLinks(path), keep, whyNot);
+  }
+
+  bool ConsoleWantsUtf8() override {
+    // The user's locale is asked for and put back at once: nothing else in a
+    // run may depend on one.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current != nullptr ? current : "C";
+    bool utf8 = false;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      utf8 = IsUtf8Name(::nl_langinfo(CODESET));
+    } else {
+      // A locale named but not installed (common in containers): the name
+      // still says what the terminal shows.
+      utf8 = IsUtf8Name(CodesetOfLocaleName(ChosenLocaleName()));
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return utf8;
   }
 
   void WriteStdout(std::string_view bytes) override { WriteQuietly(STDOUT_FILENO, bytes); }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "wrd_writer.h"
+#include "script_sink.h"
 
 namespace lyraskein {
 
@@ -26,9 +26,14 @@ class Platform {
   // The whole content of the input; a failure to read ends the run (unexpected).
   virtual std::string ReadInput(const std::string& path) = 0;
   // Creates the output (an empty path means standard output); nullptr when it
-  // can't be created or would be the input itself.
+  // can't be created or would be the input itself, with `whyNot` set to the
+  // reason in English (the system's own words where it gave one).
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                                   const std::string& inputPath) = 0;
+                                                   const std::string& inputPath,
+                                                   std::string& whyNot) = 0;
+  // True when the console shows text as UTF-8; otherwise it is taken to show
+  // Shift_JIS. Only answers the question: run control picks the bytes.
+  virtual bool ConsoleWantsUtf8() = 0;
   virtual void WriteStdout(std::string_view bytes) = 0;
   virtual void WriteStderr(std::string_view bytes) = 0;
 };

@@ -1,43 +1,29 @@
 #include "run_control.h"
 
+#include <functional>
+#include <memory>
 #include <new>
 
+#include "messages.h"
 #include "midi_file.h"
-#include "shared.h"
 #include "wrd_writer.h"
 
 namespace lyraskein {
 
 namespace {
 
-// 使用方法: Lyraskein  <入力タブ区切りテキストファイル>  <出力WRDファイル>  [/nohyphen]
-constexpr std::string_view kUsageLine1 =
-    "\x8Eg\x97p\x95\xFB\x96@: Lyraskein  <\x93\xFC\x97\xCD\x83^\x83u\x8B\xE6\x90\xD8\x82\xE8\x83"
-    "e\x83L\x83X\x83g\x83t\x83@\x83"
-    "C\x83\x8B>  "
-    "<\x8Fo\x97\xCDWRD\x83t\x83@\x83"
-    "C\x83\x8B>  [/nohyphen]";
-
-// （"/nohyphen"は行末にハイフンを付けないオプションです）
-constexpr std::string_view kUsageLine2 =
-    "\x81i\x22/nohyphen\x22\x82\xCD\x8Ds\x96\x96\x82\xC9\x83n\x83"
-    "C\x83t\x83\x93\x82\xF0\x95t\x82\xAF\x82\xC8\x82\xA2\x83I\x83v\x83V\x83\x87\x83\x93\x82\xC5"
-    "\x82\xB7\x81j";
-
-// WRDファイルの書き込みでエラーが発生しました。
-constexpr std::string_view kWriteErrorMessage =
-    "WRD\x83t\x83@\x83"
-    "C\x83\x8B\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC5\x83G\x83\x89\x81[\x82\xAA\x94\xAD"
-    "\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B";
-
 constexpr std::string_view kNoHyphenSwitch = "/NOHYPHEN";
+constexpr std::string_view kNoHyphenLongSwitch = "--NO-HYPHEN";
 constexpr std::string_view kKaraokeSwitch = "/KAR";
 constexpr std::string_view kKaraokeLongSwitch = "--KAR";
 // Input and output, then up to one of each switch.
 constexpr std::size_t kMostArguments = 4;
 
-[[noreturn]] void ShowUsage() { FatalStop(UsageText()); }
+[[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
+
+void CheckInput(const std::string& path, Platform& platform) {
+  if (!platform.IsExistingFile(path)) ShowUsage(path + ": no such file, or it is a folder");
+}
 
 std::string AsciiUpper(std::string text) {
   for (char& c : text) {
@@ -46,52 +32,127 @@ std::string AsciiUpper(std::string text) {
   return text;
 }
 
-// Collects the script in memory, for ConvertEventList.
-class StringSink : public ScriptSink {
+// The conventional options have a meaning only alone: with more arguments
+// the same words are paths, as they always were.
+bool TakeLoneOption(const std::string& word, RunSettings& settings) {
+  if (word == "--help" || word == "-h") {
+    settings.action = RunSettings::Action::kShowHelp;
+  } else if (word == "--version") {
+    settings.action = RunSettings::Action::kShowVersion;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The stream for the run's messages: never the one the script goes to.
+class Console {
  public:
-  explicit StringSink(std::string& out) : out_(out) {}
-  void Write(std::string_view bytes) override { out_ += bytes; }
+  Console(Platform& platform, bool scriptOnStdout)
+      : platform_(platform), scriptOnStdout_(scriptOnStdout) {}
+
+  Charset ConsoleCharset() const {
+    return platform_.ConsoleWantsUtf8() ? Charset::kUtf8 : Charset::kShiftJis;
+  }
+  void Message(std::string_view bytes) {
+    if (scriptOnStdout_) {
+      platform_.WriteStderr(bytes);
+    } else {
+      platform_.WriteStdout(bytes);
+    }
+  }
+  void Diagnostic(std::string_view text) {
+    platform_.WriteStderr(std::string("lyraskein: ").append(text).append("\n"));
+  }
 
  private:
-  std::string& out_;
+  Platform& platform_;
+  bool scriptOnStdout_;
 };
 
-void Prepare(RunContext& run, std::string_view input) {
-  // The events go straight from the reader into the table, never all held at once.
-  MeasureTableBuilder builder;
-  if (IsMidiFile(input)) {
-    // A MIDI file always brings its own line layout.
-    run.MeasureCount = ReadMidiEvents(input, run.texts, builder);
-  } else {
-    run.LyricMode = DetectLyricMode(input);
-    run.MeasureCount = ReadEvents(input, run.LyricMode, run.settings.karaokeLayout, builder);
+std::string NothingToConvert(const std::string& inputPath) {
+  return inputPath + ": nothing to convert: no lyric, text or time-signature event";
+}
+
+// The unexpected failure's report, with the input's line where the stop
+// points into an event list.
+std::string FailureReport(const RunStop& stop, const std::string& inputPath,
+                          std::string_view input) {
+  std::string report;
+  if (!IsMidiFile(input)) {
+    if (const std::int64_t line = LineOf(input, stop.offending); line > 0) {
+      report = inputPath + ":" + std::to_string(line) + ": ";
+    }
   }
-  run.table = builder.Finish(run.MeasureCount);
-  run.MaxLyricWidth = ComputeMaxLyricWidth(run.table);
+  return report + stop.failureKind + ": " + stop.message;
+}
+
+int Report(const RunStop& stop, const RunSettings& settings, std::string_view input,
+           Console& console) {
+  if (stop.kind == RunStop::Kind::kUnexpected) {
+    console.Diagnostic(FailureReport(stop, settings.inputPath, input));
+    return kExitUnexpected;
+  }
+  const std::string detail =
+      stop.fatal == Fatal::kNoLyrics && stop.message.empty() ? NothingToConvert(settings.inputPath)
+                                                             : stop.message;
+  if (!detail.empty()) console.Diagnostic(detail);
+  console.Message(FatalMessage(stop.fatal, console.ConsoleCharset()));
+  return kExitFatal;
+}
+
+int Convert(const RunSettings& settings, std::string& input, Platform& platform) {
+  input = platform.ReadInput(settings.inputPath);
+  const PreparedSong song = PrepareSong(input, settings.karaokeLayout);
+  std::string whyNot;
+  std::unique_ptr<OutputFile> output =
+      platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);
+  if (!output) {
+    FatalStop(Fatal::kWriteError, settings.outputPath + ": cannot create the script: " + whyNot);
+  }
+  WriteWrdScript(song.table, song.MaxLyricWidth, settings.NoHyphen, *output);
+  output->Commit();
+  return kExitSuccess;
 }
 
 }  // namespace
 
-std::string UsageText() {
-  return std::string(kUsageLine1) + std::string(kLineEnd) + std::string(kUsageLine2) +
-         std::string(kLineEnd);
+std::string ScriptPathBeside(const std::string& inputPath) {
+  const std::size_t slash = inputPath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = inputPath.rfind('.');
+  // A dot that starts the name hides the file; it opens no extension.
+  const bool hasExtension = dot != std::string::npos && dot > nameStart;
+  return inputPath.substr(0, hasExtension ? dot : inputPath.size()) + ".wrd";
 }
 
 RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& platform) {
-  if (args.size() < 2 || args.size() > kMostArguments) ShowUsage();
-  if (!platform.IsExistingFile(args[0])) ShowUsage();
   RunSettings settings;
+  if (args.size() == 1) {
+    if (TakeLoneOption(args[0], settings)) return settings;
+    CheckInput(args[0], platform);
+    settings.inputPath = args[0];
+    settings.outputPath = ScriptPathBeside(args[0]);
+    return settings;
+  }
+  if (args.empty()) ShowUsage({});
+  if (args.size() > kMostArguments) {
+    ShowUsage("too many arguments: an input, an output and at most two switches");
+  }
+  CheckInput(args[0], platform);
   // Each switch once, in any order; a lone empty third argument stands for none.
   bool noHyphenGiven = false;
   bool karaokeGiven = false;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string word = AsciiUpper(args[i]);
-    if (word == kNoHyphenSwitch && !noHyphenGiven) {
+    if ((word == kNoHyphenSwitch || word == kNoHyphenLongSwitch) && !noHyphenGiven) {
       noHyphenGiven = true;
     } else if ((word == kKaraokeSwitch || word == kKaraokeLongSwitch) && !karaokeGiven) {
       karaokeGiven = true;
     } else if (!word.empty() || args.size() != 3) {
-      ShowUsage();
+      ShowUsage("\"" + args[i] +
+                "\": not a switch, or given twice (the switches: /nohyphen or --no-hyphen, "
+                "/kar or --kar)");
     }
   }
   settings.NoHyphen = noHyphenGiven;
@@ -101,46 +162,61 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
   return settings;
 }
 
-void PrepareConversion(RunContext& run) { Prepare(run, run.input); }
+PreparedSong PrepareSong(std::string_view input, bool karaokeLayout) {
+  PreparedSong song;
+  // The events go straight from the reader into the table, never all held at once.
+  MeasureTableBuilder builder;
+  if (IsMidiFile(input)) {
+    // A MIDI file always brings its own line layout.
+    song.MeasureCount = ReadMidiEvents(input, song.texts, builder);
+  } else {
+    song.LyricMode = DetectLyricMode(input);
+    song.MeasureCount = ReadEvents(input, song.LyricMode, karaokeLayout, builder);
+  }
+  song.table = builder.Finish(song.MeasureCount);
+  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table);
+  return song;
+}
 
-std::string ConvertEventList(std::string_view input, bool noHyphen, bool karaokeLayout) {
-  RunContext run;
-  run.settings.NoHyphen = noHyphen;
-  run.settings.karaokeLayout = karaokeLayout;
-  Prepare(run, input);
-  std::string script;
-  StringSink sink(script);
-  WriteWrdScript(run.table, run.MaxLyricWidth, noHyphen, sink);
-  return script;
+std::int64_t LineOf(std::string_view input, std::string_view at) {
+  // Only when a run fails: a count from the start is no cost worth avoiding.
+  const std::less<const char*> before;
+  const char* begin = input.data();
+  const char* end = begin + input.size();
+  if (at.data() == nullptr || before(at.data(), begin) || !before(at.data(), end)) return 0;
+  std::int64_t line = 1;
+  for (const char* p = begin; p != at.data(); ++p) {
+    if (*p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'))) ++line;
+  }
+  return line;
 }
 
 int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
+  // An empty output path sends the script to standard output; no message may
+  // land among its lines.
+  Console console(platform, args.size() >= 2 && args[1].empty());
+  RunSettings settings;
+  std::string input;  // outlives the stops that point into it
   try {
-    RunContext run;
-    run.settings = ParseCommandLine(args, platform);
-    run.input = platform.ReadInput(run.settings.inputPath);
-    PrepareConversion(run);
-    std::unique_ptr<OutputFile> output =
-        platform.CreateOutput(run.settings.outputPath, run.settings.inputPath);
-    if (!output) FatalStop(std::string(kWriteErrorMessage) + std::string(kLineEnd));
-    WriteWrdScript(run.table, run.MaxLyricWidth, run.settings.NoHyphen, *output);
-    output->Commit();
-    return kExitSuccess;
-  } catch (const RunStop& stop) {
-    if (stop.kind == RunStop::Kind::kFatal) {
-      platform.WriteStdout(stop.consoleText);
-      return kExitFatal;
+    settings = ParseCommandLine(args, platform);
+    switch (settings.action) {
+      case RunSettings::Action::kShowHelp:
+        platform.WriteStdout(HelpText(console.ConsoleCharset()));
+        return kExitSuccess;
+      case RunSettings::Action::kShowVersion:
+        platform.WriteStdout(VersionText());
+        return kExitSuccess;
+      case RunSettings::Action::kConvert:
+        break;
     }
-    platform.WriteStderr("lyraskein: " + stop.failureKind + ": " + stop.message +
-                         std::string(kLineEnd));
-    return kExitUnexpected;
+    return Convert(settings, input, platform);
+  } catch (const RunStop& stop) {
+    return Report(stop, settings, input, console);
   } catch (const std::bad_alloc&) {
-    platform.WriteStderr("lyraskein: out of memory: the input is too large" +
-                         std::string(kLineEnd));
+    console.Diagnostic("out of memory: the input is too large");
     return kExitUnexpected;
   } catch (const std::exception& error) {
-    platform.WriteStderr("lyraskein: internal error: " + std::string(error.what()) +
-                         std::string(kLineEnd));
+    console.Diagnostic("internal error: " + std::string(error.what()));
     return kExitUnexpected;
   }
 }

@@ -7,23 +7,25 @@
 #include <string_view>
 #include <vector>
 
-#include "event_list.h"
 #include "measure_table.h"
 #include "platform.h"
+#include "shared.h"
 
 namespace lyraskein {
 
 struct RunSettings {
+  enum class Action { kConvert, kShowHelp, kShowVersion };
+  Action action = Action::kConvert;
   std::string inputPath;
-  std::string outputPath;  // empty: standard output
-  bool NoHyphen = false;   // keeps its established spelling, as LyricMode below
-  bool karaokeLayout = false;  // the song's own lines: always for MIDI files
+  std::string outputPath;       // empty: standard output
+  bool karaokeLayout = false;   // the song's own lines: always for MIDI files
+  // Given names keep their established spelling, here and in PreparedSong.
+  bool NoHyphen = false;
 };
 
-// What the phases hand on to each other during one run.
-struct RunContext {
-  RunSettings settings;
-  std::string input;
+// A song read and tabled, ready to be written (every phase but the writing).
+// Its table views the input it was made from, which must outlive it.
+struct PreparedSong {
   TextArena texts;  // texts the readers make, viewed by the table
   bool LyricMode = false;
   std::int32_t MeasureCount = 0;
@@ -31,20 +33,22 @@ struct RunContext {
   std::int64_t MaxLyricWidth = 0;
 };
 
-// The two usage lines, Shift_JIS, each ended by CR LF.
-std::string UsageText();
-
-// Validates the arguments (without the program name); a bad command line
-// makes the fatal stop with the usage text.
+// Validates the arguments (without the program name). A bad command line, or
+// an input that is no existing file, makes the fatal stop Fatal::kUsage, its
+// detail saying what was wrong.
 RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& platform);
 
-// Phases 2 to 5 over an input already in memory: everything up to the point
-// where the script can be written.
-void PrepareConversion(RunContext& run);
+// The script's path for a run given only its input: the input's name with
+// its extension (if any) replaced by ".wrd", in the input's folder.
+std::string ScriptPathBeside(const std::string& inputPath);
 
-// The whole conversion in memory, as the command line runs it: returns the
-// script, or throws RunStop exactly as a run would end.
-std::string ConvertEventList(std::string_view input, bool noHyphen, bool karaokeLayout = false);
+// Reads `input` (a MIDI file or an event list) into the table the writer
+// needs. Stops the run as the readers and the table do.
+PreparedSong PrepareSong(std::string_view input, bool karaokeLayout);
+
+// The line (from 1) of `input` that `at` points into: CR LF, LF and a lone
+// CR each end a line. 0 when `at` does not point into `input`.
+std::int64_t LineOf(std::string_view input, std::string_view at);
 
 // Runs the program and returns its exit status; all console output goes
 // through `platform`.

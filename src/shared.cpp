@@ -6,12 +6,13 @@
 
 namespace lyraskein {
 
-void FatalStop(std::string consoleText) {
-  throw RunStop{RunStop::Kind::kFatal, std::move(consoleText), {}, {}};
+void FatalStop(Fatal which, std::string detail) {
+  throw RunStop{RunStop::Kind::kFatal, which, {}, std::move(detail), {}};
 }
 
-void UnexpectedFailure(std::string failureKind, std::string message) {
-  throw RunStop{RunStop::Kind::kUnexpected, {}, std::move(failureKind), std::move(message)};
+void UnexpectedFailure(std::string failureKind, std::string message, std::string_view offending) {
+  throw RunStop{RunStop::Kind::kUnexpected, Fatal::kUsage, std::move(failureKind),
+                std::move(message), offending};
 }
 
 std::string_view Slice(std::string_view text, std::size_t from, std::size_t count) {
@@ -85,7 +86,7 @@ std::int32_t ParseAnyInteger(std::string_view text) {
     // append, not +: g++ 12 at -O3 takes "\"" + std::string(...) for an
     // overlapping copy (-Wrestrict) and the Release build fails.
     UnexpectedFailure("invalid number",
-                      std::string("\"").append(text).append("\" is an invalid integer"));
+                      std::string("\"").append(text).append("\" is an invalid integer"), text);
   }
   return value;
 }

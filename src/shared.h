@@ -12,18 +12,32 @@
 
 namespace lyraskein {
 
+// The expected ways a run can fail, each with a fixed message of its own.
+// The messages and their encoding belong to run control; a phase only names
+// which one it ends with.
+enum class Fatal {
+  kUsage,       // a wrong command line, or an input that is no existing file
+  kNoLyrics,    // nothing to convert in the input
+  kWriteError,  // the output can't be created
+};
+
 // How a run ends when it does not end normally. Every failure, expected or
 // not, is thrown as a RunStop and turned into console output and an exit
 // status in exactly one place (RunLyraskein).
 struct RunStop {
   enum class Kind {
-    kFatal,       // expected: a fixed message (or the usage text) on stdout, status 1
+    kFatal,       // expected: a fixed message (or the usage text), status 1
     kUnexpected,  // anything else: a report on stderr, status 217
   };
-  Kind kind;
-  std::string consoleText;  // kFatal: the exact bytes for stdout, line ends included
-  std::string failureKind;  // kUnexpected: what went wrong, e.g. "invalid number"
-  std::string message;      // kUnexpected: the details
+  Kind kind = Kind::kUnexpected;
+  Fatal fatal = Fatal::kUsage;  // kFatal: which message
+  std::string failureKind;      // kUnexpected: what went wrong, e.g. "invalid number"
+  std::string message;          // kUnexpected: the details; kFatal: what the user is told
+                                // besides the fixed message (may be empty)
+  // The text at fault, when the stop can point at it; run control gives its
+  // line when it lies in the input. A view only: valid as long as what it
+  // points into, and never read, only compared with the input's bounds.
+  std::string_view offending;
 };
 
 inline constexpr int kExitSuccess = 0;
@@ -32,11 +46,14 @@ inline constexpr int kExitUnexpected = 217;
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// Expected failure: `consoleText` goes to stdout as it is, the run ends with status 1.
-[[noreturn]] void FatalStop(std::string consoleText);
+// Expected failure: run control prints the message `which` names (and
+// `detail`, when given) and the run ends with status 1.
+[[noreturn]] void FatalStop(Fatal which, std::string detail = {});
 
 // Unexpected failure: a report on stderr, the run ends with status 217.
-[[noreturn]] void UnexpectedFailure(std::string failureKind, std::string message);
+// `offending` is the text at fault, when known (see RunStop::offending).
+[[noreturn]] void UnexpectedFailure(std::string failureKind, std::string message,
+                                    std::string_view offending = {});
 
 // Bytes `from` to `from + count - 1` of `text`, counting from 1; clipped to the text.
 std::string_view Slice(std::string_view text, std::size_t from, std::size_t count);

@@ -169,7 +169,7 @@ class ScriptWriter {
   void CheckDenominators() const {
     for (std::int32_t m = 1; m <= table_.measureCount; ++m) {
       if (ParseInteger(Measure(m).Denominator) == 0) {
-        UnexpectedFailure("division by zero", "Division by zero");
+        UnexpectedFailure("division by zero", "Division by zero", Measure(m).Denominator);
       }
     }
   }
@@ -336,7 +336,8 @@ std::vector<std::int32_t> ReadBeatCounts(const MeasureTable& table) {
     if (n > kMaxBeats) {
       UnexpectedFailure("numerator out of range",
                         std::string("\"").append(numerator).append(
-                            "\" beats exceed the 255 a measure can have"));
+                            "\" beats exceed the 255 a measure can have"),
+                        numerator);
     }
     beats[static_cast<std::size_t>(m)] = n;
   }

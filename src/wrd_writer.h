@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "measure_table.h"
+#include "script_sink.h"
 
 namespace lyraskein {
-
-// Where the script goes. Write may end the run as an unexpected failure.
-class ScriptSink {
- public:
-  virtual ~ScriptSink() = default;
-  virtual void Write(std::string_view bytes) = 0;
-};
 
 // The greatest byte length of beat 1 over measures 1 to the count.
 std::int64_t ComputeMaxLyricWidth(const MeasureTable& table);

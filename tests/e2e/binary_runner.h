@@ -36,8 +36,11 @@ inline std::string Fixture(const std::string& relative) {
 
 // Runs the binary with `args` (program name excluded); `input` is fed to its
 // standard input. Output is captured through files, so no pipe can fill up.
+// The run's locale is `locale` (LC_ALL), whatever the test's own: the
+// console's character set decides the bytes of the program's messages.
 inline RunResult RunLyraskein(const std::vector<std::string>& args, const std::string& input = "",
-                              const std::string& binary = LYRASKEIN_BINARY) {
+                              const std::string& binary = LYRASKEIN_BINARY,
+                              const std::string& locale = "C") {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() /
                  ("lyraskein-run-" + std::to_string(::getpid()) + "-" +
@@ -52,6 +55,7 @@ inline RunResult RunLyraskein(const std::vector<std::string>& args, const std::s
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    ::setenv("LC_ALL", locale.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -1,5 +1,6 @@
 // The command line and the console messages, on the real binary: exact bytes
-// on standard output, exit statuses, and which files a run leaves behind.
+// on standard output and error, in the C locale and in a UTF-8 one, exit
+// statuses, and which files a run leaves behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,12 +64,18 @@ std::string HyphenSongScript(bool hyphen) {
          Beat(2, 1, "cious") + Beat(2, 6);
 }
 
+// The same messages as UTF-8, for a console whose locale says UTF-8.
+const std::string kUsageUtf8 =
+    "使用方法: Lyraskein  <入力タブ区切りテキストファイル>  <出力WRDファイル>  [/nohyphen]\r\n"
+    "（\"/nohyphen\"は行末にハイフンを付けないオプションです）\r\n";
+const std::string kWriteErrorUtf8 = "WRDファイルの書き込みでエラーが発生しました。\r\n";
+const std::string kNoLyricsUtf8 = "入力ファイルが違うか、歌詞がないようです。\r\n";
+
 TEST(CommandLine, WrongArgumentCountShowsUsage) {
   TempDir dir;
   e2e::WriteFile(dir / "in.txt", kSong);
   const std::vector<std::vector<std::string>> cases = {
       {},
-      {dir / "in.txt"},
       {dir / "in.txt", dir / "out.wrd", "/nohyphen", "/nohyphen"},
       {dir / "in.txt", dir / "out.wrd", "/kar", "--kar"},
       {dir / "in.txt", dir / "out.wrd", "/nohyphen", ""},
@@ -79,7 +86,13 @@ TEST(CommandLine, WrongArgumentCountShowsUsage) {
     RunResult run = RunLyraskein(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
-    EXPECT_EQ(run.err, "");
+    // Alone, the usage says it all; otherwise one line says what was wrong.
+    if (args.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_TRUE(run.err.starts_with("lyraskein: ")) << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.wrd"));
   }
 }
@@ -92,6 +105,7 @@ TEST(CommandLine, InputThatIsNoExistingFileShowsUsage) {
     RunResult run = RunLyraskein({input, dir / "out.wrd"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "lyraskein: " + input + ": no such file, or it is a folder\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.wrd"));
   }
 }
@@ -112,6 +126,9 @@ TEST(CommandLine, SwitchesAreTakenInAnyLetterCaseAndOrderAndAnEmptyThirdArgument
       {{"--KAR"}, true},
       {{"/Kar", "/nohyphen"}, false},
       {{"/nohyphen", "--kar"}, false},
+      {{"--no-hyphen"}, false},
+      {{"--NO-HYPHEN", "/kar"}, false},
+      {{"--kar", "--no-hyphen"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.extra));
@@ -124,7 +141,8 @@ TEST(CommandLine, SwitchesAreTakenInAnyLetterCaseAndOrderAndAnEmptyThirdArgument
 
 TEST(CommandLine, AnyOtherThirdArgumentShowsUsage) {
   for (const char* third :
-       {"-nohyphen", "/NOHYPHENS", "nohyphen", "/nohyphen ", "/", "-kar", "/karaoke", "kar"}) {
+       {"-nohyphen", "/NOHYPHENS", "nohyphen", "/nohyphen ", "/", "-kar", "/karaoke", "kar",
+        "--nohyphen", "--no-hyphens", "-no-hyphen", "--help", "-h", "--version", "--"}) {
     SCOPED_TRACE(third);
     e2e::Conversion conversion = e2e::ConvertEvents(kSong, {third});
     EXPECT_EQ(conversion.run.status, 1);
@@ -145,12 +163,16 @@ TEST(Output, EmptyOutputPathWritesTheScriptToStandardOutput) {
 TEST(Output, OutputThatCannotBeCreatedIsAWriteError) {
   TempDir dir;
   e2e::WriteFile(dir / "in.txt", kSong);
-  for (const std::string& output : {dir / "missing/out.wrd", dir / "in.txt"}) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {dir / "missing/out.wrd", "No such file or directory"},
+      {dir / "in.txt", "it is the input file itself"},
+  };
+  for (const auto& [output, reason] : cases) {
     SCOPED_TRACE(output);
     RunResult run = RunLyraskein({dir / "in.txt", output});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kWriteError);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "lyraskein: " + output + ": cannot create the script: " + reason + "\n");
     EXPECT_EQ(e2e::ReadFile(dir / "in.txt"), kSong);
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
@@ -186,7 +208,10 @@ TEST(Messages, NothingRetainedStopsWithTheNoLyricsMessage) {
     e2e::Conversion conversion = e2e::ConvertEvents(events);
     EXPECT_EQ(conversion.run.status, 1);
     EXPECT_EQ(conversion.run.out, kNoLyrics);
-    EXPECT_EQ(conversion.run.err, "");
+    EXPECT_TRUE(conversion.run.err.starts_with("lyraskein: ")) << conversion.run.err;
+    EXPECT_TRUE(conversion.run.err.ends_with(
+        "in.txt: nothing to convert: no lyric, text or time-signature event\n"))
+        << conversion.run.err;
     EXPECT_FALSE(conversion.created);
   }
 }
@@ -232,6 +257,117 @@ TEST(Input, EventListThroughAPipe) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kSongScript);
   EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Japanese messages in the console's character set: the bytes above where the
+// locale is C, POSIX or not UTF-8, UTF-8 where it is, installed or not.
+TEST(Messages, FollowTheLocalesCharacterSet) {
+  TempDir dir;
+  e2e::WriteFile(dir / "in.txt", kSong);
+  e2e::WriteFile(dir / "empty.txt", "");
+  struct Message {
+    const char* name;
+    std::vector<std::string> args;
+    std::string shiftJis;
+    std::string utf8;
+  };
+  const std::vector<Message> messages = {
+      {"usage", {dir / "in.txt", dir / "out.wrd", "/x"}, kUsage, kUsageUtf8},
+      {"no lyrics", {dir / "empty.txt", dir / "out.wrd"}, kNoLyrics, kNoLyricsUtf8},
+      {"write error", {dir / "in.txt", dir / "missing/out.wrd"}, kWriteError, kWriteErrorUtf8},
+  };
+  const std::vector<std::pair<std::string, bool>> locales = {
+      {"C", false}, {"POSIX", false}, {"C.UTF-8", true},
+      {"xx_XX.UTF-8", true}, {"xx_XX.utf8", true}, {"ja_JP.SJIS", false}, {"xx_XX.CP932", false},
+  };
+  for (const auto& [locale, utf8] : locales) {
+    for (const Message& message : messages) {
+      SCOPED_TRACE(locale + ", " + message.name);
+      RunResult run = RunLyraskein(message.args, "", LYRASKEIN_BINARY, locale);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, utf8 ? message.utf8 : message.shiftJis);
+      EXPECT_TRUE(run.err.starts_with("lyraskein: ")) << run.err;
+    }
+  }
+}
+
+TEST(Output, WhenTheScriptGoesToStandardOutputMessagesGoToStandardError) {
+  TempDir dir;
+  e2e::WriteFile(dir / "empty.txt", "");
+  e2e::WriteFile(dir / "bad.txt", kSong + e2e::EventAt("0000x:01:000", e2e::kLyric, "a"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"no lyrics", {dir / "empty.txt", ""}, 1,
+       "lyraskein: " + dir / "empty.txt" +
+           ": nothing to convert: no lyric, text or time-signature event\n" + kNoLyrics},
+      {"missing input", {dir / "absent.txt", ""}, 1,
+       "lyraskein: " + dir / "absent.txt" + ": no such file, or it is a folder\n" + kUsage},
+      {"bad number", {dir / "bad.txt", ""}, 217,
+       "lyraskein: " + dir / "bad.txt" + ":3: invalid number: \"0000x\" is an invalid integer\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = RunLyraskein(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(CommandLine, HelpAndVersionAloneAnswerOnStandardOutput) {
+  for (const std::string locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    for (const char* option : {"--help", "-h"}) {
+      RunResult help = RunLyraskein({option}, "", LYRASKEIN_BINARY, locale);
+      EXPECT_EQ(help.status, 0);
+      std::string usage = locale == "C" ? kUsage : kUsageUtf8;
+      std::erase(usage, '\r');
+      EXPECT_TRUE(help.out.starts_with(usage + "\nUsage: lyraskein INPUT OUTPUT.wrd")) << help.out;
+      EXPECT_TRUE(help.out.ends_with("goes to standard error.\n")) << help.out;
+      EXPECT_EQ(help.err, "");
+    }
+    RunResult version = RunLyraskein({"--version"}, "", LYRASKEIN_BINARY, locale);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "lyraskein " LYRASKEIN_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+  }
+}
+
+TEST(CommandLine, OneArgumentWritesTheScriptBesideTheInput) {
+  TempDir dir;
+  std::filesystem::copy_file(e2e::Fixture("songs/twinkle.txt"), dir / "twinkle.txt");
+  RunResult run = RunLyraskein({dir / "twinkle.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(e2e::ReadFile(dir / "twinkle.wrd"), e2e::ReadFile(e2e::Fixture("golden/twinkle.wrd")));
+
+  // An input named like its script is never written over.
+  e2e::WriteFile(dir / "song.wrd", kSong);
+  RunResult same = RunLyraskein({dir / "song.wrd"});
+  EXPECT_EQ(same.status, 1);
+  EXPECT_EQ(same.out, kWriteError);
+  EXPECT_EQ(same.err, "lyraskein: " + dir / "song.wrd" +
+                          ": cannot create the script: it is the input file itself\n");
+  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), kSong);
+}
+
+TEST(Messages, AnUnexpectedFailureNamesTheInputLine) {
+  TempDir dir;
+  const std::string events = e2e::Text(1, 1, "x") + "\n" + Lyric(1, 1, "a") + Signature(2, "3/0 24 8");
+  e2e::WriteFile(dir / "in.txt", events);
+  RunResult run = RunLyraskein({dir / "in.txt", dir / "out.wrd"});
+  EXPECT_EQ(run.status, 217);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "lyraskein: " + dir / "in.txt" + ":4: division by zero: Division by zero\n");
 }
 
 }  // namespace

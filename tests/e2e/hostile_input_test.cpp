@@ -48,7 +48,7 @@ TEST_P(KeptFuzzInput, EndsWithAStatusOfTheProgramsOwn) {
       break;
     case 1:
       EXPECT_TRUE(run.out.ends_with("\r\n")) << run.out;
-      EXPECT_EQ(run.err, "");
+      EXPECT_TRUE(run.err.starts_with("lyraskein: ")) << run.err;
       break;
     case 217:
       EXPECT_EQ(run.out, "");

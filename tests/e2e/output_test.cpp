@@ -213,7 +213,8 @@ TEST_P(OutputThatIsTheInput, IsRefusedAndTheInputLeftUntouched) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kWriteError);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err,
+            "lyraskein: " + output.string() + ": cannot create the script: it is the input file itself\n");
   EXPECT_EQ(e2e::ReadFile(dir / "song.txt"), song);
   for (const std::string& name : Entries(dir.path())) {
     EXPECT_FALSE(name.starts_with(".")) << "left behind: " << name;
@@ -337,7 +338,11 @@ TEST_P(UncreatableOutput, StopsWithTheWriteErrorAndMakesNothing) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kWriteError);
-  EXPECT_EQ(run.err, "");
+  // One line that names the output and gives the system's reason.
+  const std::string named = "lyraskein: " + dir / GetParam() + ": cannot create the script: ";
+  EXPECT_TRUE(run.err.starts_with(named)) << run.err;
+  EXPECT_GT(run.err.size(), named.size() + 1) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   EXPECT_EQ(Entries(dir.path()), before);
   EXPECT_TRUE(fs::is_empty(dir.path() / "folder"));
 }

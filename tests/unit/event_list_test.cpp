@@ -148,11 +148,7 @@ TEST(ReadEvents, NothingRetainedIsTheNoLyricsStop) {
            "", "1\t2\t3\t00001:01:000", Event("00001:01:000", kText, "a")}) {
     RunStop stop = StopOf([&] { ReadEvents(input, true); }, "retained something from: " + input);
     EXPECT_EQ(stop.kind, RunStop::Kind::kFatal);
-    // 入力ファイルが違うか、歌詞がないようです。
-    EXPECT_EQ(stop.consoleText,
-              "\x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x88\xE1\x82\xA4\x82\xA9"
-              "\x81\x41\x89\xCC\x8E\x8C\x82\xAA\x82\xC8\x82\xA2\x82\xE6\x82\xA4\x82\xC5\x82\xB7"
-              "\x81\x42\r\n");
+    EXPECT_EQ(stop.fatal, Fatal::kNoLyrics);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "event_list.h"
-#include "run_control.h"
+#include "conversion.h"
 
 namespace lyraskein {
 namespace {

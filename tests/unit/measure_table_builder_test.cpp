@@ -7,7 +7,7 @@
 
 #include "event_list.h"
 #include "measure_table.h"
-#include "run_control.h"
+#include "conversion.h"
 #include "run_stop.h"
 #include "shared.h"
 

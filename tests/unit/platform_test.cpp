@@ -1,9 +1,16 @@
 // The system layer's output file, at the moments a whole run can't reach:
-// a rename that fails, two writers on one target.
+// a rename that fails, two writers on one target; and the console's
+// character set as the locale gives it.
 #include "platform.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
@@ -45,11 +52,93 @@ class OutputFolder : public ::testing::Test {
   }
 
   fs::path folder_;
+  std::string whyNot_;
   std::unique_ptr<Platform> platform_ = MakeSystemPlatform();
 };
 
+TEST_F(OutputFolder, AnOutputThatCannotBeCreatedGivesTheSystemsReason) {
+  fs::create_directory(folder_ / "folder");
+  std::ofstream(folder_ / "song.txt") << "song";
+  const struct {
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {Path("missing/song.wrd"), "No such file or directory"},
+      {Path("folder"), "Is a directory"},
+      {Path("song.txt"), "it is the input file itself"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    whyNot_.clear();
+    EXPECT_EQ(platform_->CreateOutput(c.output, Path("song.txt"), whyNot_), nullptr);
+    EXPECT_EQ(whyNot_, c.reason);
+  }
+}
+
+// Sets the locale variables for one case and puts them back afterwards.
+class LocaleVariables {
+ public:
+  LocaleVariables(const char* all, const char* ctype, const char* lang) {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(value != nullptr, value != nullptr ? value : "");
+    }
+    Set("LC_ALL", all);
+    Set("LC_CTYPE", ctype);
+    Set("LANG", lang);
+  }
+  ~LocaleVariables() {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+      Set(kNames[i], saved_[i].first ? saved_[i].second.c_str() : nullptr);
+    }
+  }
+
+ private:
+  static void Set(const char* name, const char* value) {
+    if (value == nullptr) {
+      ::unsetenv(name);
+    } else {
+      ::setenv(name, value, 1);
+    }
+  }
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::vector<std::pair<bool, std::string>> saved_;
+};
+
+TEST(SystemPlatform, ConsoleWantsUtf8ExactlyWhereTheLocalesCharacterSetIsUtf8) {
+  const struct {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {"C", nullptr, nullptr, false},
+      {"POSIX", nullptr, "C.UTF-8", false},  // LC_ALL wins over LANG
+      {"C.UTF-8", nullptr, nullptr, true},
+      {nullptr, nullptr, "C.UTF-8", true},
+      {"", "C.UTF-8", "C", true},           // an empty variable counts as unset
+      {nullptr, nullptr, nullptr, false},
+      // Named but not installed: the name's character set decides.
+      {"xx_XX.UTF-8", nullptr, nullptr, true},
+      {"xx_XX.utf8@variant", nullptr, nullptr, true},
+      {"xx_XX.SJIS", nullptr, nullptr, false},
+      {"xx_XX", nullptr, nullptr, false},
+  };
+  std::unique_ptr<Platform> platform = MakeSystemPlatform();
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "LC_ALL=" << (c.all ? c.all : "(unset)") << " LC_CTYPE="
+                                    << (c.ctype ? c.ctype : "(unset)")
+                                    << " LANG=" << (c.lang ? c.lang : "(unset)"));
+    LocaleVariables variables(c.all, c.ctype, c.lang);
+    EXPECT_EQ(platform->ConsoleWantsUtf8(), c.utf8);
+    // Asking leaves the program's own locale as it was.
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+  }
+}
+
 TEST_F(OutputFolder, RenameThatFailsIsAnUnexpectedFailureAndRemovesTheTemporaryFile) {
-  std::unique_ptr<OutputFile> output = platform_->CreateOutput(Path("song.wrd"), Path("song.txt"));
+  std::unique_ptr<OutputFile> output = platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
   ASSERT_NE(output, nullptr);
   output->Write("@WMODE(23);\r\n");
   // Something else puts a folder where the script was to go.
@@ -65,8 +154,8 @@ TEST_F(OutputFolder, RenameThatFailsIsAnUnexpectedFailureAndRemovesTheTemporaryF
 }
 
 TEST_F(OutputFolder, TwoRunsOnOneTargetEachGetTheirOwnTemporaryFile) {
-  std::unique_ptr<OutputFile> first = platform_->CreateOutput(Path("song.wrd"), Path("a.txt"));
-  std::unique_ptr<OutputFile> second = platform_->CreateOutput(Path("song.wrd"), Path("b.txt"));
+  std::unique_ptr<OutputFile> first = platform_->CreateOutput(Path("song.wrd"), Path("a.txt"), whyNot_);
+  std::unique_ptr<OutputFile> second = platform_->CreateOutput(Path("song.wrd"), Path("b.txt"), whyNot_);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   first->Write("first\r\n");
@@ -84,7 +173,7 @@ TEST_F(OutputFolder, OutputDroppedBeforeCommitLeavesTheOldFileAndNothingElse) {
   { std::ofstream(folder_ / "song.wrd", std::ios::binary) << "old\r\n"; }
   {
     std::unique_ptr<OutputFile> output =
-        platform_->CreateOutput(Path("song.wrd"), Path("song.txt"));
+        platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
     ASSERT_NE(output, nullptr);
     output->Write("half a scr");
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -18,8 +19,16 @@ class FakePlatform : public Platform {
   class Output : public OutputFile {
    public:
     Output(FakePlatform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
-    void Write(std::string_view bytes) override { pending_ += bytes; }
-    void Commit() override { platform_.files[path_] = pending_; }
+    void Write(std::string_view bytes) override {
+      if (path_.empty()) {
+        platform_.out += bytes;
+      } else {
+        pending_ += bytes;
+      }
+    }
+    void Commit() override {
+      if (!path_.empty()) platform_.files[path_] = pending_;
+    }
 
    private:
     FakePlatform& platform_;
@@ -29,84 +38,324 @@ class FakePlatform : public Platform {
 
   bool IsExistingFile(const std::string& path) override { return files.count(path) != 0; }
   std::string ReadInput(const std::string& path) override { return files.at(path); }
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                           const std::string& inputPath) override {
-    if (path == inputPath || path.starts_with("missing/")) return nullptr;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const std::string& inputPath,
+                                           std::string& whyNot) override {
+    if (path == inputPath) {
+      whyNot = "it is the input file itself";
+      return nullptr;
+    }
+    if (path.starts_with("missing/")) {
+      whyNot = "No such file or directory";
+      return nullptr;
+    }
     return std::make_unique<Output>(*this, path);
   }
+  bool ConsoleWantsUtf8() override { return utf8; }
   void WriteStdout(std::string_view bytes) override { out += bytes; }
   void WriteStderr(std::string_view bytes) override { err += bytes; }
 
   std::map<std::string, std::string> files;
   std::string out, err;
+  bool utf8 = false;
 };
 
 const std::string kSong = "1\t1\t--\t00001:01:000\t" + std::string(kKindLyric) + "\t\tab\r\n";
 const std::string kScript = "@WMODE(23);\r\n@LOCATE(1;1);\r\nab\r\n@LOCATE(1;3);\r\n\r\n"
                             "@LOCATE(1;3);\r\n\r\n@LOCATE(1;3);\r\n\r\n";
 
-TEST(ParseCommandLine, AcceptsTheSwitchInAnyCaseOrAnEmptyThirdArgument) {
+// The fixed messages, as Shift_JIS and as UTF-8 bytes.
+// 使用方法: Lyraskein  <入力タブ区切りテキストファイル>  <出力WRDファイル>  [/nohyphen]
+// （"/nohyphen"は行末にハイフンを付けないオプションです）
+const std::string kUsageShiftJis =
+    "\x8Eg\x97p\x95\xFB\x96@: Lyraskein  <\x93\xFC\x97\xCD\x83^\x83u\x8B\xE6\x90\xD8\x82\xE8\x83"
+    "e\x83L\x83X\x83g\x83t\x83@\x83" "C\x83\x8B>  <\x8Fo\x97\xCDWRD\x83t\x83@\x83" "C\x83\x8B>  "
+    "[/nohyphen]\r\n"
+    "\x81i\"/nohyphen\"\x82\xCD\x8Ds\x96\x96\x82\xC9\x83n\x83" "C\x83t\x83\x93\x82\xF0\x95t\x82"
+    "\xAF\x82\xC8\x82\xA2\x83I\x83v\x83V\x83\x87\x83\x93\x82\xC5\x82\xB7\x81j\r\n";
+const std::string kUsageUtf8 =
+    "使用方法: Lyraskein  <入力タブ区切りテキストファイル>  <出力WRDファイル>  [/nohyphen]\r\n"
+    "（\"/nohyphen\"は行末にハイフンを付けないオプションです）\r\n";
+// WRDファイルの書き込みでエラーが発生しました。
+const std::string kWriteErrorShiftJis =
+    "WRD\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC5\x83G"
+    "\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\r\n";
+const std::string kWriteErrorUtf8 = "WRDファイルの書き込みでエラーが発生しました。\r\n";
+// 入力ファイルが違うか、歌詞がないようです。
+const std::string kNoLyricsShiftJis =
+    "\x93\xFC\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x88\xE1\x82\xA4\x82\xA9\x81" "A\x89\xCC"
+    "\x8E\x8C\x82\xAA\x82\xC8\x82\xA2\x82\xE6\x82\xA4\x82\xC5\x82\xB7\x81" "B\r\n";
+const std::string kNoLyricsUtf8 = "入力ファイルが違うか、歌詞がないようです。\r\n";
+
+// A run of the program on FakePlatform with "in.txt" holding `input`.
+struct FakeRun {
+  explicit FakeRun(std::vector<std::string> args, std::string input = kSong, bool utf8 = false) {
+    platform.files["in.txt"] = std::move(input);
+    platform.utf8 = utf8;
+    status = RunLyraskein(args, platform);
+  }
+  FakePlatform platform;
+  int status = -1;
+};
+
+TEST(ParseCommandLine, AcceptsTheSwitchesInAnyCaseOrAnEmptyThirdArgument) {
   FakePlatform platform;
   platform.files["in.txt"] = kSong;
   struct Case {
     std::vector<std::string> args;
     bool noHyphen;
-  } cases[] = {{{"in.txt", "out.wrd"}, false},
-               {{"in.txt", "out.wrd", "/nohyphen"}, true},
-               {{"in.txt", "out.wrd", "/NoHyphen"}, true},
-               {{"in.txt", "out.wrd", ""}, false},
-               {{"in.txt", ""}, false}};
+    bool karaoke;
+  } cases[] = {{{"in.txt", "out.wrd"}, false, false},
+               {{"in.txt", "out.wrd", "/nohyphen"}, true, false},
+               {{"in.txt", "out.wrd", "/NoHyphen"}, true, false},
+               {{"in.txt", "out.wrd", "--no-hyphen"}, true, false},
+               {{"in.txt", "out.wrd", "--No-Hyphen", "/kar"}, true, true},
+               {{"in.txt", "out.wrd", "--KAR", "--no-hyphen"}, true, true},
+               {{"in.txt", "out.wrd", ""}, false, false},
+               {{"in.txt", ""}, false, false},
+               {{"in.txt", "-"}, false, false},
+               {{"in.txt", "--help"}, false, false},
+               {{"in.txt", "--no-hyphen"}, false, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     RunSettings settings = ParseCommandLine(c.args, platform);
+    EXPECT_EQ(settings.action, RunSettings::Action::kConvert);
     EXPECT_EQ(settings.inputPath, "in.txt");
     EXPECT_EQ(settings.outputPath, c.args[1]);
     EXPECT_EQ(settings.NoHyphen, c.noHyphen);
+    EXPECT_EQ(settings.karaokeLayout, c.karaoke);
   }
 }
 
-TEST(RunLyraskein, ABadCommandLineShowsUsage) {
-  std::vector<std::vector<std::string>> commandLines = {
-      {}, {"in.txt"}, {"in.txt", "out.wrd", "/nohyphen", "x"}, {"absent.txt", "out.wrd"},
-      {"in.txt", "out.wrd", "-nohyphen"}, {"in.txt", "out.wrd", "/NOHYPHENS"}};
-  for (const std::vector<std::string>& args : commandLines) {
-    FakePlatform platform;
-    platform.files["in.txt"] = kSong;
-    EXPECT_EQ(RunLyraskein(args, platform), 1);
-    EXPECT_EQ(platform.out, UsageText());
-    EXPECT_EQ(platform.err, "");
-    EXPECT_EQ(platform.files.count("out.wrd"), 0u);
+TEST(ParseCommandLine, ConventionalOptionsOnlyStandAlone) {
+  FakePlatform platform;
+  platform.files["--help"] = kSong;  // a file of that name is still an input beside an output
+  using Action = RunSettings::Action;
+  const std::vector<std::pair<std::vector<std::string>, Action>> cases = {
+      {{"--help"}, Action::kShowHelp},
+      {{"-h"}, Action::kShowHelp},
+      {{"--version"}, Action::kShowVersion},
+      {{"--help", "out.wrd"}, Action::kConvert},
+  };
+  for (const auto& [args, action] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_EQ(ParseCommandLine(args, platform).action, action);
+  }
+}
+
+TEST(ScriptPathBeside, ReplacesTheExtensionInTheInputsFolder) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"song.kar", "song.wrd"},
+      {"song.txt", "song.wrd"},
+      {"dir/song.mid", "dir/song.wrd"},
+      {"song", "song.wrd"},
+      {"my.songs/song", "my.songs/song.wrd"},
+      {"song.", "song.wrd"},
+      {".hidden", ".hidden.wrd"},
+      {"dir/.hidden", "dir/.hidden.wrd"},
+      {"a.b.kar", "a.b.wrd"},
+      {"song.wrd", "song.wrd"},  // the run then refuses to write over its input
+  };
+  for (const auto& [input, script] : cases) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(ScriptPathBeside(input), script);
+  }
+}
+
+TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, ""},
+      {{"absent.txt"}, "lyraskein: absent.txt: no such file, or it is a folder\n"},
+      {{"in.txt", "out.wrd", "/nohyphen", "x"},
+       "lyraskein: \"x\": not a switch, or given twice (the switches: /nohyphen or --no-hyphen, "
+       "/kar or --kar)\n"},
+      {{"absent.txt", "out.wrd"}, "lyraskein: absent.txt: no such file, or it is a folder\n"},
+      {{"in.txt", "out.wrd", "-nohyphen"}, "\"-nohyphen\": not a switch"},
+      {{"in.txt", "out.wrd", "/NOHYPHENS"}, "\"/NOHYPHENS\": not a switch"},
+      {{"in.txt", "out.wrd", "--nohyphen"}, "\"--nohyphen\": not a switch"},
+      {{"in.txt", "out.wrd", "/nohyphen", "--no-hyphen"}, "\"--no-hyphen\": not a switch, or given twice"},
+      {{"in.txt", "out.wrd", "--help"}, "\"--help\": not a switch"},
+      {{"--help", "out.wrd"}, "--help: no such file"},
+      {{"--version", "--help"}, "--version: no such file"},
+      {{"in.txt", "a", "b", "c", "d"}, "too many arguments"},
+  };
+  for (const auto& [args, why] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    FakeRun run(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.platform.out, kUsageShiftJis);
+    if (why.empty()) {
+      EXPECT_EQ(run.platform.err, "");
+    } else {
+      EXPECT_NE(run.platform.err.find(why), std::string::npos) << run.platform.err;
+      EXPECT_TRUE(run.platform.err.starts_with("lyraskein: ")) << run.platform.err;
+    }
+    EXPECT_EQ(run.platform.files.size(), 1u);
+  }
+}
+
+TEST(RunLyraskein, HelpAndVersionGoToStandardOutputWithStatus0) {
+  for (bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8 console" : "Shift_JIS console");
+    for (const char* option : {"--help", "-h"}) {
+      FakeRun help({option}, kSong, utf8);
+      EXPECT_EQ(help.status, 0);
+      // The usage lines, in the console's character set, then the description.
+      std::string usage = utf8 ? kUsageUtf8 : kUsageShiftJis;
+      std::erase(usage, '\r');
+      EXPECT_TRUE(help.platform.out.starts_with(usage + "\nUsage: lyraskein INPUT OUTPUT.wrd"))
+          << help.platform.out;
+      EXPECT_NE(help.platform.out.find("--no-hyphen"), std::string::npos);
+      EXPECT_NE(help.platform.out.find("217"), std::string::npos);
+      EXPECT_EQ(help.platform.err, "");
+    }
+    FakeRun version({"--version"}, kSong, utf8);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.platform.out, "lyraskein " LYRASKEIN_TEST_VERSION "\n");
+    EXPECT_EQ(version.platform.err, "");
   }
 }
 
 TEST(RunLyraskein, ConvertsAndPrintsNothing) {
-  FakePlatform platform;
-  platform.files["in.txt"] = kSong;
-  EXPECT_EQ(RunLyraskein({"in.txt", "out.wrd"}, platform), 0);
-  EXPECT_EQ(platform.files["out.wrd"], kScript);
-  EXPECT_EQ(platform.out + platform.err, "");
+  FakeRun run({"in.txt", "out.wrd"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.platform.files["out.wrd"], kScript);
+  EXPECT_EQ(run.platform.out + run.platform.err, "");
 }
 
-TEST(RunLyraskein, AnOutputThatCannotBeCreatedIsTheWriteErrorStop) {
-  for (std::string output : {"missing/out.wrd", "in.txt"}) {
-    FakePlatform platform;
-    platform.files["in.txt"] = kSong;
-    EXPECT_EQ(RunLyraskein({"in.txt", output}, platform), 1);
-    // WRDファイルの書き込みでエラーが発生しました。
-    EXPECT_EQ(platform.out,
-              "WRD\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC5\x83G"
-              "\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\r\n");
-    EXPECT_EQ(platform.files["in.txt"], kSong);
+TEST(RunLyraskein, OneArgumentWritesTheScriptBesideTheInput) {
+  FakePlatform platform;
+  platform.files["dir/song.kar"] = kSong;
+  EXPECT_EQ(RunLyraskein({"dir/song.kar"}, platform), 0);
+  EXPECT_EQ(platform.files["dir/song.wrd"], kScript);
+  EXPECT_EQ(platform.out + platform.err, "");
+
+  // Never over the input itself.
+  FakePlatform same;
+  same.files["song.wrd"] = kSong;
+  EXPECT_EQ(RunLyraskein({"song.wrd"}, same), 1);
+  EXPECT_EQ(same.out, kWriteErrorShiftJis);
+  EXPECT_EQ(same.err, "lyraskein: song.wrd: cannot create the script: it is the input file itself\n");
+  EXPECT_EQ(same.files["song.wrd"], kSong);
+}
+
+TEST(RunLyraskein, AnOutputThatCannotBeCreatedIsTheWriteErrorStopWithTheReason) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"missing/out.wrd", "lyraskein: missing/out.wrd: cannot create the script: No such file or directory\n"},
+      {"in.txt", "lyraskein: in.txt: cannot create the script: it is the input file itself\n"},
+  };
+  for (const auto& [output, why] : cases) {
+    SCOPED_TRACE(output);
+    FakeRun run({"in.txt", output});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.platform.out, kWriteErrorShiftJis);
+    EXPECT_EQ(run.platform.err, why);
+    EXPECT_EQ(run.platform.files["in.txt"], kSong);
   }
 }
 
-TEST(RunLyraskein, AnUnexpectedFailureReportsOnStandardErrorOnly) {
-  FakePlatform platform;
-  platform.files["in.txt"] = "1\t1\t--\t00001:01:000\t" + std::string(kKindTimeSignature) +
-                             "\t\t3/0 24 8\r\n" + kSong;
-  EXPECT_EQ(RunLyraskein({"in.txt", "out.wrd"}, platform), 217);
-  EXPECT_EQ(platform.out, "");
-  EXPECT_EQ(platform.err, "lyraskein: division by zero: Division by zero\r\n");
-  EXPECT_EQ(platform.files.count("out.wrd"), 0u);  // never committed
+TEST(RunLyraskein, FixedMessagesFollowTheConsolesCharacterSet) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string shiftJis;
+    std::string utf8;
+  };
+  const std::vector<Case> cases = {
+      {"usage", {"in.txt", "out.wrd", "x"}, kSong, kUsageShiftJis, kUsageUtf8},
+      {"no lyrics", {"in.txt", "out.wrd"}, "", kNoLyricsShiftJis, kNoLyricsUtf8},
+      {"write error", {"in.txt", "missing/out.wrd"}, kSong, kWriteErrorShiftJis, kWriteErrorUtf8},
+  };
+  for (const Case& c : cases) {
+    for (bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (utf8 ? ", UTF-8" : ", Shift_JIS"));
+      FakeRun run(c.args, c.input, utf8);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.platform.out, utf8 ? c.utf8 : c.shiftJis);
+    }
+  }
+}
+
+TEST(RunLyraskein, WhenTheScriptGoesToStandardOutputEveryMessageGoesToStandardError) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;  // must end standard error
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"no lyrics", {"in.txt", ""}, "", kNoLyricsShiftJis, 1},
+      {"missing input", {"absent.txt", ""}, kSong, kUsageShiftJis, 1},
+      {"bad switch", {"in.txt", "", "/x"}, kSong, kUsageShiftJis, 1},
+      {"bad number", {"in.txt", ""}, "1\t1\t--\t0000x:01:000\t" + std::string(kKindLyric) + "\t\ta\r\n",
+       "\"0000x\" is an invalid integer\n", 217},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRun run(c.args, c.input);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.platform.out, "");
+    EXPECT_TRUE(run.platform.err.starts_with("lyraskein: ")) << run.platform.err;
+    EXPECT_TRUE(run.platform.err.ends_with(c.message)) << run.platform.err;
+  }
+}
+
+TEST(RunLyraskein, NothingToConvertNamesTheInput) {
+  FakeRun run({"in.txt", "out.wrd"}, "no events\r\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.platform.out, kNoLyricsShiftJis);
+  EXPECT_EQ(run.platform.err,
+            "lyraskein: in.txt: nothing to convert: no lyric, text or time-signature event\n");
+}
+
+TEST(RunLyraskein, AnUnexpectedFailureNamesTheInputsLine) {
+  const std::string lyric = "\t" + std::string(kKindLyric) + "\t\ta";
+  const std::string signature = "\t" + std::string(kKindTimeSignature) + "\t\t";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"measure, CR LF lines",
+       "head\r\n1\t1\t--\t00001:01:000" + lyric + "\r\n1\t1\t--\t0000x:01:000" + lyric + "\r\n",
+       "in.txt:3: invalid number: \"0000x\" is an invalid integer"},
+      {"beat, LF lines", "head\n\n1\t1\t--\t00001:0x:000" + lyric + "\n",
+       "in.txt:3: invalid number: \"0x\" is an invalid integer"},
+      {"measure, lone CR lines", "head\r1\t1\t--\t0000x:01:000" + lyric + "\r",
+       "in.txt:2: invalid number: \"0000x\" is an invalid integer"},
+      {"zero denominator", "1\t1\t--\t00001:01:000" + lyric + "\r\n1\t1\t--\t00002:01:000" +
+                               signature + "3/0 24 8\r\n",
+       "in.txt:2: division by zero: Division by zero"},
+      {"numerator", "1\t1\t--\t00001:01:000" + signature + "3 /4 24 8\r\n" +
+                        "1\t1\t--\t00001:01:000" + lyric + "\r\n",
+       "in.txt:1: invalid number: \"3 \" is an invalid integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRun run({"in.txt", "out.wrd"}, c.input);
+    EXPECT_EQ(run.status, 217);
+    EXPECT_EQ(run.platform.out, "");
+    EXPECT_EQ(run.platform.err, "lyraskein: " + c.report + "\n");
+    EXPECT_EQ(run.platform.files.count("out.wrd"), 0u);  // never committed
+  }
+}
+
+TEST(LineOf, CountsEveryKindOfLineEndAndOnlyPointsInsideTheInput) {
+  const std::string input = "a\r\nb\nc\rd\r\n\ne";
+  const struct {
+    std::size_t at;
+    std::int64_t line;
+  } cases[] = {{0, 1}, {1, 1}, {3, 2}, {5, 3}, {7, 4}, {10, 5}, {11, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    EXPECT_EQ(LineOf(input, std::string_view(input).substr(c.at, 1)), c.line);
+  }
+  const std::string elsewhere = "a";
+  EXPECT_EQ(LineOf(input, elsewhere), 0);
+  EXPECT_EQ(LineOf(input, {}), 0);
+  EXPECT_EQ(LineOf(input, std::string_view(input).substr(input.size())), 0);
 }
 
 TEST(ConvertEventList, GivesTheScriptInMemory) {

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Continuous integration for installing: lints the manual page, builds the
+# Debian package with CPack, installs it with dpkg and runs what it installed
+# (its version, one conversion, its manual page).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+  cmake make g++ dpkg-dev file groff-base man-db >/dev/null
+
+echo "== manual page: groff -man -ww -z"
+lint=$(groff -man -ww -z doc/lyraskein.1 2>&1)
+if [[ -n "$lint" ]]; then
+  echo "$lint"
+  exit 1
+fi
+
+build=${PACKAGE_BUILD:-build-package}
+echo "== Debian package (${build})"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLYRASKEIN_TESTS=OFF -DLYRASKEIN_WERROR=ON \
+  >/dev/null
+cmake --build "$build" -j2
+(cd "$build" && cpack -G DEB)
+package=$(ls "$build"/lyraskein_*.deb)
+dpkg-deb --info "$package"
+dpkg-deb --contents "$package"
+dpkg -i "$package"
+
+echo "== the installed program"
+installed=$(command -v lyraskein)
+[[ "$installed" == /usr/bin/lyraskein ]] || { echo "installed as $installed"; exit 1; }
+version=$(lyraskein --version)
+expected="lyraskein $(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)"
+[[ "$version" == "$expected" ]] || { echo "--version says '$version', not '$expected'"; exit 1; }
+echo "$version"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp examples/twinkle.kar "$work/"
+lyraskein "$work/twinkle.kar"
+cmp "$work/twinkle.wrd" tests/fixtures/golden/twinkle.kar.wrd
+echo "converted twinkle.kar: the script matches its golden copy"
+
+page=$(man -w lyraskein)
+echo "manual page: $page"
+[[ "$page" == /usr/share/man/man1/lyraskein.1* ]] || { echo "man -w gives $page"; exit 1; }
+man lyraskein 2>/dev/null | grep -q 'turn the lyrics of a MIDI song' || {
+  echo "man lyraskein does not show the page"
+  exit 1
+}
+echo "== package: all good"

@@ -1,0 +1,29 @@
+// Every text the program shows on the console, in one place. The Japanese
+// messages are the program's own fixed texts; only their encoding follows
+// the console. English texts are for the user of a Unix console.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shared.h"
+
+namespace lyraskein {
+
+enum class Charset {
+  kShiftJis,  // the bytes a Japanese Windows console shows; also where nothing else is known
+  kUtf8,
+};
+
+// The fixed message a fatal stop shows (the usage text is two lines), in
+// `charset`, every line ended by CR LF.
+std::string FatalMessage(Fatal which, Charset charset);
+
+// --help: the usage lines in `charset`, then what the arguments, switches and
+// exit statuses mean, in English; lines end with LF.
+std::string HelpText(Charset charset);
+
+// --version: the program's name and version, one line ended by LF.
+std::string VersionText();
+
+}  // namespace lyraskein
