@@ -3,7 +3,6 @@
 #include "platform.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +22,7 @@ namespace fs = std::filesystem;
 class OutputFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("lyraskein-platform-" + std::to_string(::getpid()) +
+    folder_ = fs::temp_directory_path() / ("lyraskein-platform-" + std::to_string(std::random_device{}()) +
                                            "-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder_);
   }
