@@ -16,7 +16,8 @@
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    args.push_back(lyraskein::NarrowFromUtf16(std::u16string(argv[i], argv[i] + std::wcslen(argv[i]))));
+    const std::u16string wide(argv[i], argv[i] + std::wcslen(argv[i]));
+    args.push_back(lyraskein::NarrowFromUtf16(wide));
   }
   std::unique_ptr<lyraskein::Platform> platform = lyraskein::MakeSystemPlatform();
   return lyraskein::RunLyraskein(args, *platform);

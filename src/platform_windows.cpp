@@ -188,7 +188,8 @@ std::wstring UniqueSuffix() {
   LARGE_INTEGER now;
   ::QueryPerformanceCounter(&now);
   std::uint64_t state = static_cast<std::uint64_t>(now.QuadPart) ^
-                        (std::uint64_t{::GetCurrentProcessId()} << 32) ^ (++counter * 0x9E3779B97F4A7C15);
+                        (std::uint64_t{::GetCurrentProcessId()} << 32) ^
+                        (++counter * 0x9E3779B97F4A7C15u);
   constexpr std::wstring_view kLetters = L"abcdefghijklmnopqrstuvwxyz0123456789";
   std::wstring suffix;
   for (int i = 0; i < 6; ++i) {

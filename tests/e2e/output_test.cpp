@@ -54,7 +54,8 @@ std::string ScriptOf(const std::string& song) {
   return script;
 }
 
-// POSIX only: a POSIX shell runs the binary with closed descriptors, limits, FIFOs and redirections.
+// POSIX only: a POSIX shell runs the binary with closed descriptors, limits,
+// FIFOs and redirections.
 #ifndef _WIN32
 // Runs a shell command line; "$0" is the lyraskein binary, "$1".. the `args`.
 e2e::RunResult Shell(const std::string& commands, const std::vector<std::string>& args) {
