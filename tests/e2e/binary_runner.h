@@ -1,9 +1,13 @@
 // Running the real lyraskein binary on real files, for end-to-end tests.
 #pragma once
 
+#ifdef _WIN32
+#include "process_windows.h"
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -34,27 +38,21 @@ inline std::string Fixture(const std::string& relative) {
   return std::string(LYRASKEIN_FIXTURES) + "/" + relative;
 }
 
-// Runs the binary with `args` (program name excluded); `input` is fed to its
-// standard input. Output is captured through files, so no pipe can fill up.
-// The run's locale is `locale` (LC_ALL), whatever the test's own: the
-// console's character set decides the bytes of the program's messages.
-inline RunResult RunLyraskein(const std::vector<std::string>& args, const std::string& input = "",
-                              const std::string& binary = LYRASKEIN_BINARY,
-                              const std::string& locale = "C") {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() /
-                 ("lyraskein-run-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
-  WriteFile(dir / "stdin", input);
+#ifndef _WIN32
+// Runs `binary` with `args` (program name excluded) and the three files as
+// its standard streams, in the locale `locale` (LC_ALL); returns its exit
+// status, or -1 when it ended by a signal.
+inline int RunProcess(const std::string& binary, const std::vector<std::string>& args,
+                      const std::filesystem::path& in, const std::filesystem::path& out,
+                      const std::filesystem::path& err, const std::string& locale) {
   pid_t child = ::fork();
   if (child == 0) {
-    int in = ::open((dir / "stdin").c_str(), O_RDONLY);
-    int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
+    int inFd = ::open(in.c_str(), O_RDONLY);
+    int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(inFd, 0);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
     ::setenv("LC_ALL", locale.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
@@ -65,8 +63,39 @@ inline RunResult RunLyraskein(const std::vector<std::string>& args, const std::s
   }
   int wait = 0;
   ::waitpid(child, &wait, 0);
+  return WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+}
+
+inline unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+#endif
+
+// The null device: what /dev/null is on POSIX.
+#ifdef _WIN32
+inline const std::string kNullDevice = "NUL";
+#else
+inline const std::string kNullDevice = "/dev/null";
+#endif
+
+// Runs the binary with `args` (program name excluded); `input` is fed to its
+// standard input. Output is captured through files, so no pipe can fill up.
+// The run's locale is `locale` (LC_ALL on POSIX systems), whatever the
+// test's own: the console's character set decides the bytes of the
+// program's messages.
+inline RunResult RunLyraskein(const std::vector<std::string>& args, const std::string& input = "",
+                              const std::string& binary = LYRASKEIN_BINARY,
+                              [[maybe_unused]] const std::string& locale = "C") {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() /
+                 ("lyraskein-run-" + std::to_string(ProcessId()) + "-" +
+                  std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  WriteFile(dir / "stdin", input);
   RunResult result;
-  result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+#ifdef _WIN32
+  result.status = RunProcess(binary, args, dir / "stdin", dir / "stdout", dir / "stderr");
+#else
+  result.status = RunProcess(binary, args, dir / "stdin", dir / "stdout", dir / "stderr", locale);
+#endif
   result.out = ReadFile(dir / "stdout");
   result.err = ReadFile(dir / "stderr");
   fs::remove_all(dir);
@@ -78,7 +107,7 @@ class TempDir {
  public:
   TempDir() {
     path_ = std::filesystem::temp_directory_path() /
-            ("lyraskein-test-" + std::to_string(::getpid()) + "-" +
+            ("lyraskein-test-" + std::to_string(ProcessId()) + "-" +
              std::to_string(std::random_device{}()));
     std::filesystem::create_directories(path_);
   }

@@ -250,6 +250,8 @@ TEST(Messages, UnexpectedFailuresReportOnStandardErrorWithStatus217) {
   }
 }
 
+// POSIX only: /bin/sh makes the pipe, and /dev/stdin names it.
+#ifndef _WIN32
 TEST(Input, EventListThroughAPipe) {
   // `cat` makes the standard input of lyraskein a pipe, which can be read only once.
   RunResult run = RunLyraskein({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, kSong,
@@ -258,6 +260,7 @@ TEST(Input, EventListThroughAPipe) {
   EXPECT_EQ(run.out, kSongScript);
   EXPECT_EQ(run.err, "");
 }
+#endif  // _WIN32
 
 }  // namespace
 

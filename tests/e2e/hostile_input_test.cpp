@@ -35,7 +35,7 @@ TEST_P(KeptFuzzInput, EndsWithAStatusOfTheProgramsOwn) {
   ASSERT_FALSE(kept.empty());
   e2e::TempDir dir;
   e2e::WriteFile(dir / "input.txt", kept.substr(1));
-  std::vector<std::string> args{dir / "input.txt", "/dev/null"};
+  std::vector<std::string> args{dir / "input.txt", e2e::kNullDevice};
   if (kept[0] & 1) args.push_back("/nohyphen");
   if (kept[0] & 2) args.push_back("/kar");
 

@@ -87,6 +87,8 @@ TEST(LongSong, SameScriptInOrderAndShuffled) {
   }
 }
 
+// POSIX only: /bin/sh makes the pipe, and /dev/stdin names it.
+#ifndef _WIN32
 TEST(LongSong, ThroughAPipeAsFromAFile) {
   // `cat` makes the standard input a pipe: no size known beforehand, read block by block.
   RunResult run = RunLyraskein({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, InOrder(),
@@ -95,5 +97,6 @@ TEST(LongSong, ThroughAPipeAsFromAFile) {
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out == ExpectedScript()) << "the script differs";
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -25,7 +25,7 @@ std::vector<std::string> MidiSongs() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(e2e::Fixture("songs"))) {
     const std::string extension = entry.path().extension().string();
-    if (extension == ".mid" || extension == ".kar") names.push_back(entry.path().filename());
+    if (extension == ".mid" || extension == ".kar") names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -44,8 +44,8 @@ TEST_P(MidiSong, SameScriptAsItsEventListInItsOwnLines) {
   const fs::path midi = e2e::Fixture("songs/" + GetParam());
   const fs::path events = fs::path(midi).replace_extension(".txt");
   TempDir dir;
-  RunResult direct = Convert(midi, dir / "direct.wrd");
-  RunResult listed = Convert(events, dir / "listed.wrd", {"/kar"});
+  RunResult direct = Convert(midi.string(), dir / "direct.wrd");
+  RunResult listed = Convert(events.string(), dir / "listed.wrd", {"/kar"});
   ASSERT_EQ(direct.status, 0) << direct.err;
   ASSERT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(direct.out, "");

@@ -3,9 +3,11 @@
 // bits are kept, the input is never overwritten, devices, pipes and a closed
 // console behave, and an input too large to be an event list is refused.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -52,12 +54,16 @@ std::string ScriptOf(const std::string& song) {
   return script;
 }
 
+// POSIX only: a POSIX shell runs the binary with closed descriptors, limits,
+// FIFOs and redirections.
+#ifndef _WIN32
 // Runs a shell command line; "$0" is the lyraskein binary, "$1".. the `args`.
 e2e::RunResult Shell(const std::string& commands, const std::vector<std::string>& args) {
   std::vector<std::string> shellArgs{"-c", commands, LYRASKEIN_BINARY};
   shellArgs.insert(shellArgs.end(), args.begin(), args.end());
   return e2e::RunLyraskein(shellArgs, "", "/bin/sh");
 }
+#endif  // _WIN32
 
 // A copy of a song with a time signature whose numerator is no number put
 // in at measure 30: everything before it is fine, the run fails late.
@@ -90,6 +96,10 @@ TEST(OutputFile, FailureLateInTheConversionKeepsTheOldScript) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"song.txt", "song.wrd"}));
 }
 
+// POSIX only: a full disk is a tmpfs mounted for the test, the file-size limit is the
+// shell's ulimit, and a device that is always full is Linux's /dev/full; Windows
+// has none of them.
+#ifndef _WIN32
 // A tmpfs of 8 KiB, mounted for one test: room for the old script, not for
 // the old and the new one together.
 class TinyFileSystem {
@@ -153,14 +163,17 @@ TEST(OutputFile, DeviceThatIsFullIsAnUnexpectedFailure) {
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
 }
+#endif  // _WIN32
 
 TEST(OutputFile, NullDeviceTakesTheScript) {
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), "/dev/null"});
+  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), e2e::kNullDevice});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
 }
 
+// POSIX only: FIFOs, and /dev/stdin as the name of a pipe, exist only there.
+#ifndef _WIN32
 TEST(OutputFile, FifoIsWrittenDirectly) {
   e2e::TempDir dir;
   // The reader gives up after a while, so a run that never opens the FIFO
@@ -180,6 +193,7 @@ TEST(OutputFile, InputThroughAPipeIsConverted) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), ScriptOf(kSong));
 }
+#endif  // _WIN32
 
 TEST(InputFile, LargerThanAnyEventListIsRefusedBeforeItIsRead) {
   e2e::TempDir dir;
@@ -235,7 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::path out = in.parent_path() / "song.wrd";
                        fs::create_hard_link(in, out);
                        return out;
-                     }},
+                     }}),
+    [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
+
+// POSIX only: creating a symbolic link takes an administrator (or developer
+// mode) on Windows, and mingw's standard library can't make one at all.
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    Links, OutputThatIsTheInput,
+    ::testing::Values(
         SameFileCase{"SymbolicLink",
                      [](const fs::path& in) {
                        fs::path out = in.parent_path() / "song.wrd";
@@ -250,7 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
                        return out;
                      }}),
     [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
+#endif  // _WIN32
 
+// POSIX only: /dev/stdin names the standard input only there.
+#ifndef _WIN32
 TEST(OutputFile, InputGivenByAnotherNameThroughStandardInputIsRefused) {
   e2e::TempDir dir;
   const std::string song = e2e::ReadFile(e2e::Fixture(kSong));
@@ -262,7 +287,10 @@ TEST(OutputFile, InputGivenByAnotherNameThroughStandardInputIsRefused) {
   EXPECT_EQ(run.out, kWriteError);
   EXPECT_EQ(e2e::ReadFile(dir / "song.txt"), song);
 }
+#endif  // _WIN32
 
+// POSIX only: symbolic links, as above.
+#ifndef _WIN32
 TEST(OutputFile, SymbolicLinkStaysALinkAndItsTargetGetsTheScript) {
   e2e::TempDir dir;
   fs::create_directory(dir.path() / "scripts");
@@ -288,7 +316,11 @@ TEST(OutputFile, DanglingSymbolicLinkGetsItsTargetCreated) {
   EXPECT_TRUE(fs::is_symlink(dir.path() / "song.wrd"));
   EXPECT_EQ(e2e::ReadFile(dir / "real.wrd"), ScriptOf(kSong));
 }
+#endif  // _WIN32
 
+// POSIX only: Windows files have no permission bits nor umask (the read-only
+// attribute is checked below).
+#ifndef _WIN32
 TEST(OutputFile, ReplacingKeepsThePermissionBits) {
   e2e::TempDir dir;
   e2e::WriteFile(dir / "song.wrd", kOldScript);
@@ -310,9 +342,12 @@ TEST(OutputFile, NewFileGetsTheUsualPermissionsUnderTheUmask) {
   EXPECT_EQ(fs::status(dir.path() / "song.wrd").permissions() & fs::perms::mask,
             static_cast<fs::perms>(0640));
 }
+#endif  // _WIN32
 
 TEST(OutputFile, ReadOnlyOldScriptIsNotReplaced) {
+#ifndef _WIN32
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; run as a user to see this";
+#endif
   e2e::TempDir dir;
   e2e::WriteFile(dir / "song.wrd", kOldScript);
   fs::permissions(dir.path() / "song.wrd", static_cast<fs::perms>(0444));
@@ -362,6 +397,9 @@ TEST(OutputFile, LongestFileNameIsStillWritten) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{name}));
 }
 
+// POSIX only: a console closed by the shell (>&-) has no counterpart in a Windows
+// process, whose standard handles are never handed to the next file opened.
+#ifndef _WIN32
 TEST(OutputFile, ClosedStandardOutputFailsTheScriptWrittenThere) {
   e2e::RunResult run = Shell("exec \"$0\" \"$1\" '' >&-", {e2e::Fixture(kSong)});
   EXPECT_EQ(run.status, 217);
@@ -388,5 +426,6 @@ TEST(OutputFile, ClosedConsoleNeverSendsAMessageIntoTheScript) {
   EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), kOldScript);
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"song.txt", "song.wrd"}));
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "platform.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -30,8 +29,9 @@ namespace fs = std::filesystem;
 class OutputFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("lyraskein-platform-" + std::to_string(::getpid()) +
-                                           "-" + std::to_string(std::random_device{}()));
+    folder_ = fs::temp_directory_path() /
+              ("lyraskein-platform-" + std::to_string(std::random_device{}()) + "-" +
+               std::to_string(std::random_device{}()));
     fs::create_directories(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Windows: cross-builds lyraskein.exe with mingw-w64, runs the unit and
+# end-to-end tests under Wine, and converts every bundled song with both the
+# Windows and the Linux program, which must write the same bytes.
+#
+# LYRASKEIN_HOST_BINARY names a Linux lyraskein already built from this tree;
+# without it one is built (program only) in build-windows-host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+step_start=$SECONDS
+elapsed() { echo "   ($((SECONDS - step_start)) s since the step began)"; }
+
+echo "== Windows: installing mingw-w64 and Wine"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+  cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 >/dev/null
+elapsed
+
+# Debian 12 puts no wine64 command on the path: the 64-bit loader sits in
+# Wine's library folder.
+WINE64=$(command -v wine64 || dpkg -L wine64 | grep -m1 '/wine64$')
+export WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$PWD/build-windows-wine}
+mkdir -p "$WINEPREFIX"
+
+# One Wine server for the whole step: without it every test start waits
+# some 4 s for Wine to come up cold. The first program also starts Wine's
+# own services, which stay as long as the server and would hold any pipe
+# they inherit (ctest would wait for them): they get /dev/null instead.
+wineserver -p >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+"$WINE64" cmd.exe /c exit </dev/null >/dev/null 2>&1
+echo "== Windows: Wine ready"
+elapsed
+
+echo "== Windows: build (cmake --preset windows)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+elapsed
+
+echo "== Windows: tests under Wine (ctest --preset windows)"
+ctest --preset windows
+elapsed
+
+echo "== Windows: every bundled song, Windows program against Linux program"
+host=${LYRASKEIN_HOST_BINARY:-}
+if [ -z "$host" ]; then
+  cmake -S . -B build-windows-host -DLYRASKEIN_TESTS=OFF >/dev/null
+  cmake --build build-windows-host --target lyraskein -j2 >/dev/null
+  host=build-windows-host/lyraskein
+fi
+exe=build-windows/lyraskein.exe
+out=$(mktemp -d)
+failures=0
+compare() {  # compare NAME INPUT [SWITCH]
+  local name=$1 input=$2
+  shift 2
+  "$host" "$input" "$out/$name.linux.wrd" "$@"
+  "$WINE64" "$exe" "$input" "$out/$name.windows.wrd" "$@" </dev/null
+  if cmp -s "$out/$name.linux.wrd" "$out/$name.windows.wrd"; then
+    echo "   same: $name"
+  else
+    echo "   DIFFERENT: $name"
+    failures=$((failures + 1))
+  fi
+}
+for song in tests/fixtures/songs/*.txt; do
+  name=$(basename "$song" .txt)
+  compare "$name" "$song"
+  compare "$name.nohyphen" "$song" /nohyphen
+  compare "$name.kar" "$song" /kar
+done
+for song in tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar; do
+  compare "$(basename "$song")" "$song"
+done
+rm -rf "$out"
+elapsed
+if [ "$failures" -ne 0 ]; then
+  echo "$failures scripts differ between the Windows and the Linux program"
+  exit 1
+fi
