@@ -101,7 +101,7 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
   return settings;
 }
 
-void PrepareConversion(RunContext& run) { Prepare(run, run.input); }
+void PrepareConversion(RunContext& run) { Prepare(run, run.input.View()); }
 
 std::string ConvertEventList(std::string_view input, bool noHyphen, bool karaokeLayout) {
   RunContext run;
@@ -118,12 +118,23 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
   try {
     RunContext run;
     run.settings = ParseCommandLine(args, platform);
-    run.input = platform.ReadInput(run.settings.inputPath);
-    PrepareConversion(run);
+    run.input = platform.MapInput(run.settings.inputPath);
+    // An input that changed while it was read is reported as that, whatever
+    // its changed bytes led to, and no script made from it is kept.
+    const auto readingInput = [&run](auto step) {
+      try {
+        step();
+      } catch (const RunStop&) {
+        run.input.CheckUnchanged();
+        throw;
+      }
+      run.input.CheckUnchanged();
+    };
+    readingInput([&run] { PrepareConversion(run); });
     std::unique_ptr<OutputFile> output =
         platform.CreateOutput(run.settings.outputPath, run.settings.inputPath);
     if (!output) FatalStop(std::string(kWriteErrorMessage) + std::string(kLineEnd));
-    WriteWrdScript(run.table, run.MaxLyricWidth, run.settings.NoHyphen, *output);
+    readingInput([&] { WriteWrdScript(run.table, run.MaxLyricWidth, run.settings.NoHyphen, *output); });
     output->Commit();
     return kExitSuccess;
   } catch (const RunStop& stop) {

@@ -23,7 +23,7 @@ struct RunSettings {
 // What the phases hand on to each other during one run.
 struct RunContext {
   RunSettings settings;
-  std::string input;
+  InputBuffer input;
   TextArena texts;  // texts the readers make, viewed by the table
   bool LyricMode = false;
   std::int32_t MeasureCount = 0;
