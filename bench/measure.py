@@ -2,10 +2,13 @@
 """Times lyraskein against `wc -l` on the same event lists and prints the figures.
 
     measure.py BINARY RUNS FULL_INPUT TENTH_INPUT SMALL_INPUT OUTPUT_DIR [FULL_MIDI]
+               [SHAPE=INPUT ...]
 
 FULL_MIDI, the full-size song as a MIDI file, is converted too and set
 against its event list: it must take less time and less memory, and give the
-same script.
+same script. Each SHAPE=INPUT (a bundled song, a hostile event list from
+bench/make_hostile.py) is measured the same way under the name SHAPE, its
+peak memory held to the same target as every other input's.
 
 Each input is converted RUNS times, each conversion right after a `wc -l` of
 the same file, so both see the same page cache and the same machine load;
@@ -30,8 +33,12 @@ import statistics
 import sys
 import time
 
-TARGET_WC_RATIO = 10.0
+TARGET_WC_RATIO = 5.0
+# Peak memory: at most this many times the input, plus a fixed allowance for
+# the program itself (its code, libraries and buffers: about 3 MB for a
+# song of one measure).
 TARGET_RSS_RATIO = 1.5
+FIXED_ALLOWANCE = 4 * 1_000_000
 TARGET_SCALING = 1.5
 TARGET_MIDI_RATIO = 1.0
 MB = 1_000_000
@@ -136,18 +143,25 @@ def verdict(value, limit):
     return "meets" if value <= limit else "MISSES"
 
 
-def report(name, r, judge_memory, own):
+def memory_limit(size):
+    return TARGET_RSS_RATIO * size + FIXED_ALLOWANCE
+
+
+def report(name, r, judge_memory, own, judge_time=True):
     ratio = r["time"] / r["wc"]
     rss = r["peak"] / r["size"]
     print(f"{name}: {r['size'] / MB:.1f} MB, {r['lines']:,} lines -> script of "
           f"{r['output'] / MB:.1f} MB, sha256 {r['sha256'][:16]}")
     print(f"  wall time (median)  lyraskein {r['time'] * 1000:7.1f} ms   "
-          f"wc -l {r['wc'] * 1000:6.1f} ms   ratio {ratio:5.2f}  "
-          f"({verdict(ratio, TARGET_WC_RATIO)} <= {TARGET_WC_RATIO:g})")
+          f"wc -l {r['wc'] * 1000:6.1f} ms   ratio {ratio:5.2f}"
+          + (f"  ({verdict(ratio, TARGET_WC_RATIO)} <= {TARGET_WC_RATIO:g})" if judge_time else ""))
     print(f"  CPU time (median)   lyraskein {r['cpu'] * 1000:7.1f} ms   "
           f"wc -l {r['wc_cpu'] * 1000:6.1f} ms   ratio {r['cpu'] / max(r['wc_cpu'], 1e-4):5.2f}")
-    judged = (f"({verdict(rss, TARGET_RSS_RATIO)} <= {TARGET_RSS_RATIO:g})" if judge_memory
-              else f"(the program alone takes {own / MB:.1f} MB of it)")
+    limit = memory_limit(r["size"])
+    judged = (f"({verdict(r['peak'], limit)} <= {TARGET_RSS_RATIO:g} x input + "
+              f"{FIXED_ALLOWANCE / MB:g} MB = {limit / MB:.1f} MB)")
+    if not judge_memory:
+        judged += f"; the program alone takes {own / MB:.1f} MB"
     print(f"  peak resident       {r['peak'] / MB:7.1f} MB   "
           f"input {r['size'] / MB:.1f} MB   ratio {rss:5.2f}  {judged}")
     print(f"  time per MB         {r['time'] * 1000 / (r['size'] / MB):7.2f} ms/MB")
@@ -167,10 +181,12 @@ def report_midi(r, listed):
 
 
 def main(argv):
-    if len(argv) not in (7, 8):
+    if len(argv) < 7:
         sys.exit(__doc__)
     binary, runs, full, tenth, small, out_dir = argv[1], int(argv[2]), *argv[3:7]
-    midi = argv[7] if len(argv) == 8 else None
+    rest = argv[7:]
+    midi = rest.pop(0) if rest and "=" not in rest[0] else None
+    shapes = [arg.split("=", 1) for arg in rest]
     memory = PeakMemory(out_dir)
     print(memory.describe())
     own = memory.of([binary, small, os.path.join(out_dir, "small.wrd")])
@@ -179,7 +195,7 @@ def main(argv):
         results[name] = measure(binary, runs, source, os.path.join(out_dir, name + ".wrd"),
                                 memory)
         # The memory target is about a large input; at a tenth the program's own share shows.
-        report(f"{name} size", results[name], name == "full", own)
+        report(f"{name} size", results[name], name == "full", own, judge_time=name == "full")
     per_mb = {name: r["time"] / r["size"] for name, r in results.items()}
     scaling = per_mb["full"] / per_mb["tenth"]
     print(f"time per MB, full size against a tenth: {scaling:.2f}  "
@@ -187,6 +203,9 @@ def main(argv):
     if midi:
         report_midi(measure(binary, runs, midi, os.path.join(out_dir, "midi.wrd"), memory),
                     results["full"])
+    for name, source in shapes:
+        report(name, measure(binary, runs, source, os.path.join(out_dir, name + ".wrd"), memory),
+               True, own, judge_time=False)
 
 
 if __name__ == "__main__":

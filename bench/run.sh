@@ -3,7 +3,8 @@
 # format holds (99,999 measures) and one a tenth of its size, converts each
 # several times and prints wall time against `wc -l`, peak memory against the
 # input's size, and how time per megabyte scales; then the full-size song as a
-# MIDI file, against its event list. Wall times follow whatever
+# MIDI file, against its event list; then a bundled song and the hostile
+# shapes of bench/make_hostile.py. Wall times follow whatever
 # else the machine is doing: run it on a quiet one (CPU times are printed too).
 #
 #   bench/run.sh [RUNS]        RUNS: timed conversions per size, default 7
@@ -31,7 +32,12 @@ python3 "$root/bench/make_event_list.py" "$work/full.txt" 99999
 python3 "$root/bench/make_event_list.py" "$work/tenth.txt" 9999
 python3 "$root/bench/make_event_list.py" "$work/small.txt" 1
 python3 "$root/bench/make_midi.py" "$work/full.mid" 99999
+shapes=("bundled-song=$root/examples/Schubert_Standchen.txt")
+for shape in beat99 last-measure signatures joined; do
+  python3 "$root/bench/make_hostile.py" "$shape" "$work/$shape.txt"
+  shapes+=("hostile-$shape=$work/$shape.txt")
+done
 
 echo "lyraskein benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $runs runs per size"
 python3 "$root/bench/measure.py" "$binary" "$runs" "$work/full.txt" "$work/tenth.txt" \
-  "$work/small.txt" "$work" "$work/full.mid"
+  "$work/small.txt" "$work" "$work/full.mid" "${shapes[@]}"

@@ -53,7 +53,7 @@ LineBreak TakeLineMark(std::string_view& value) {
 }
 
 std::string_view VisibleInput(std::string_view input) {
-  return input.substr(0, input.find('\x1A'));
+  return input.substr(0, input.find(kEndOfFile));
 }
 
 void StopForNoEvents() { FatalStop(Fatal::kNoLyrics); }
@@ -76,7 +76,7 @@ std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayo
                         EventSink& sink) {
   std::int32_t measureCount = 0;
   bool retainedAny = false;
-  ForEachTabbedLine(VisibleInput(input), [&](const TabbedLine& line) {
+  ForEachTabbedLine(input, [&](const TabbedLine& line) {
     EventKind eventKind;
     if (!Retained(line.Field(5), lyricMode, eventKind)) return;
     std::string_view position = line.Field(4);

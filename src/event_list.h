@@ -36,6 +36,9 @@ inline constexpr std::string_view kKindTimeSignature = "\x94\x8F\x8E\x71\x8B\x4C
 inline constexpr std::string_view kKindLyric = "\x89\xCC\x8E\x8C";                          // 歌詞
 inline constexpr std::string_view kKindText = "\xC3\xB7\xBD\xC4";                           // ﾃｷｽﾄ
 
+// The byte that ends an event list: nothing after it is read.
+inline constexpr char kEndOfFile = '\x1A';
+
 // The input as the reader sees it: everything before the first 1A byte.
 std::string_view VisibleInput(std::string_view input);
 
@@ -65,15 +68,17 @@ class TabbedLine {
   int tabCount_ = 0;
 };
 
-// Finds the TABs, LFs and CRs of a text in order. An event line is a few
-// dozen bytes with a TAB every few, so rather than test byte after byte it
-// marks all three in 64 bytes at once (SSE2, where the processor has it) and
-// hands out the marks one by one.
+// Finds the TABs, LFs, CRs and 1A bytes of a text in order. An event line is
+// a few dozen bytes with a TAB every few, so rather than test byte after byte
+// it marks all four in 64 bytes at once (SSE2, where the processor has it)
+// and hands out the marks one by one. The 1A (end of file) is marked here
+// rather than looked for first: a pass of its own over a 35 MB list took a
+// fifth of the run's CPU time (hot: re-measure with bench/run.sh).
 class SeparatorScanner {
  public:
   SeparatorScanner(const char* begin, const char* end) : block_(begin), end_(end) { Mark(); }
 
-  // The next TAB, LF or CR, or the end of the text.
+  // The next TAB, LF, CR or 1A, or the end of the text.
   const char* Next() {
     while (marks_ == 0) {
       if (end_ - block_ <= kBlock) return end_;
@@ -88,7 +93,9 @@ class SeparatorScanner {
  private:
   static constexpr std::ptrdiff_t kBlock = 64;
 
-  static bool IsSeparator(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+  static bool IsSeparator(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == kEndOfFile;
+  }
 
   void Mark() {
     marks_ = 0;
@@ -97,10 +104,12 @@ class SeparatorScanner {
       const __m128i tab = _mm_set1_epi8('\t');
       const __m128i lf = _mm_set1_epi8('\n');
       const __m128i cr = _mm_set1_epi8('\r');
+      const __m128i eof = _mm_set1_epi8(kEndOfFile);
       for (int i = 0; i < 4; ++i) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_ + 16 * i));
-        const __m128i found = _mm_or_si128(
-            _mm_cmpeq_epi8(bytes, tab), _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lf)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, eof)));
         marks_ |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))} << (16 * i);
       }
       return;
@@ -117,9 +126,9 @@ class SeparatorScanner {
   std::uint64_t marks_ = 0;  // bit i: byte i of the block is a separator
 };
 
-// Calls `visit(line)` with a TabbedLine for every line of `input`; lines end
-// at LF, CR LF or a lone CR, and the line end is not part of the line. One
-// pass over the bytes, stopping only at TABs and line ends.
+// Calls `visit(line)` with a TabbedLine for every line of VisibleInput(input);
+// lines end at LF, CR LF or a lone CR, and the line end is not part of the
+// line. One pass over the bytes, stopping only at TABs, line ends and the 1A.
 template <typename Visit>
 void ForEachTabbedLine(std::string_view input, Visit visit) {
   const char* const end = input.data() + input.size();
@@ -132,9 +141,12 @@ void ForEachTabbedLine(std::string_view input, Visit visit) {
     while ((found = separators.Next()) < end && *found == '\t') {
       if (line.tabCount_ < TabbedLine::kMostFields) line.tabs_[line.tabCount_++] = found;
     }
+    const bool lastLine = found == end || *found == kEndOfFile;
+    // A 1A at the start of a line leaves no line; inside one, it ends it.
+    if (found == begin && lastLine) return;
     line.end_ = found;
     visit(static_cast<const TabbedLine&>(line));
-    if (found == end) return;
+    if (lastLine) return;
     begin = found + 1;
     if (found < end && *found == '\r' && begin < end && *begin == '\n') {
       separators.Next();  // the LF of this CR LF

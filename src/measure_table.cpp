@@ -1,6 +1,7 @@
 #include "measure_table.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace lyraskein {
 
@@ -9,28 +10,79 @@ namespace {
 // Measure numbers come from five bytes of digits; no table is larger.
 constexpr std::int32_t kMaxMeasure = 99999;
 
-// Input in order, the usual case, needs no sorting; stable keeps list order
-// among equals.
+// Input in order, the usual case, needs no sorting. Out of order, the items
+// are sorted in a copy (stable: list order stays among equals) and put back.
 template <typename T, typename Less>
-void SortInListOrder(std::vector<T>& items, Less less) {
-  if (!std::is_sorted(items.begin(), items.end(), less)) {
-    std::stable_sort(items.begin(), items.end(), less);
+void SortInListOrder(BlockArray<T>& items, Less less) {
+  std::vector<T> sorted(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) sorted[i] = items[i];
+  std::stable_sort(sorted.begin(), sorted.end(), less);
+  for (std::size_t i = 0; i < items.size(); ++i) items[i] = sorted[i];
+}
+
+bool SameMeter(const SignatureEntry& a, const SignatureEntry& b) {
+  return a.Numerator() == b.Numerator() && a.Denominator() == b.Denominator();
+}
+
+std::uint16_t PartSize(std::string_view part) {
+  if (part.size() > std::numeric_limits<std::uint16_t>::max()) {
+    UnexpectedFailure("invalid time signature", "a time signature of " +
+                                                    std::to_string(part.size()) + " bytes");
   }
+  return static_cast<std::uint16_t>(part.size());
 }
 
 }  // namespace
+
+MeasureDataType MeasureRecords::operator[](std::size_t m) const {
+  if (m == 0 || m >= size_) return {};
+  const auto measure = static_cast<std::int32_t>(m);
+  const std::size_t signatures = SignaturesUpTo(measure);
+  MeasureDataType record{kDefaultNumerator, kDefaultDenominator, {}};
+  if (signatures != 0) {
+    record.Numerator = signatures_[signatures - 1].Numerator();
+    record.Denominator = signatures_[signatures - 1].Denominator();
+  }
+  record.Lyrics = LyricArrayType(&texts_, TextsAfter(measure - 1), TextsAfter(measure));
+  return record;
+}
+
+std::size_t MeasureRecords::TextsAfter(std::int32_t measure) const {
+  const std::uint32_t end = BeatText::Key(measure + 1, 0);
+  return PartitionPoint(texts_, texts_.size(), [end](const BeatText& text) { return text.key < end; });
+}
+
+std::size_t MeasureRecords::SignaturesUpTo(std::int32_t measure) const {
+  return PartitionPoint(signatures_, signatures_.size(), [measure](const SignatureEntry& entry) {
+    return entry.measure <= measure;
+  });
+}
 
 void MeasureTableBuilder::Add(const EventEntry& entry) {
   if (failure_) return;
   try {
     if (entry.kind == EventKind::kTimeSignature) {
-      signatures_.push_back(SignatureEvent{ParseInteger(entry.measure), entry.value});
+      AddSignature(entry);
     } else {
       AddText(entry);
     }
   } catch (RunStop& stop) {
     failure_ = std::move(stop);
   }
+}
+
+void MeasureTableBuilder::AddSignature(const EventEntry& entry) {
+  const std::int32_t measure = ParseInteger(entry.measure);
+  std::string_view numerator, denominator;
+  SplitTimeSignature(entry.value, numerator, denominator);
+  const std::uint16_t numeratorSize = PartSize(numerator);
+  const std::uint16_t denominatorSize = PartSize(denominator);
+  const SignatureEntry signature{numerator.data(), denominator.data(), measure, numeratorSize,
+                                 denominatorSize};
+  if (signatures_.size() != 0 && signature.measure < signatures_[signatures_.size() - 1].measure) {
+    signaturesInOrder_ = false;
+  }
+  signatures_.push_back(signature);
 }
 
 void MeasureTableBuilder::AddText(const EventEntry& entry) {
@@ -46,6 +98,8 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
                       "beat \"" + std::string(entry.beat) + "\" is not a beat of a measure", entry.beat);
   }
   highestTextMeasure_ = std::max(highestTextMeasure_, measure);
+  // Counted for the measure count, but never shown: no numerator is that high.
+  if (beat > kMostBeats) return;
   // An emptied value still counts for the measure count, but adds nothing to
   // its beat, unless it starts a new line there.
   std::string_view text = entry.value;
@@ -55,133 +109,92 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
     std::copy(text.begin(), text.end(), marked + 1);
     text = std::string_view(marked, text.size() + 1);
   }
-  if (!text.empty()) Place(PlacedText{measure, beat, text});
+  if (text.empty()) return;
+  const BeatText placed{BeatText::Key(measure, beat), static_cast<std::uint32_t>(text.size()),
+                        text.data()};
+  if (texts_.size() != 0 && placed.key < texts_[texts_.size() - 1].key) textsInOrder_ = false;
+  texts_.push_back(placed);
 }
 
-MeasureTableBuilder::MeasureTableBuilder() {
-  // Room for every measure there can be, so that the rows never move.
-  rows_.reserve(static_cast<std::size_t>(kMaxMeasure) + 1);
-}
-
-// Input in order puts every text straight into its beat: a measure's run is
-// the last in beatTexts_ while its texts come in, and grows in place.
-void MeasureTableBuilder::Place(const PlacedText& placed) {
-  if (rows_.size() <= static_cast<std::size_t>(placed.measure)) {
-    rows_.resize(static_cast<std::size_t>(placed.measure) + 1);
+// Texts of one beat, now side by side in list order, become one: a lone
+// text stays a view, several are copied one after the other into one block
+// sized beforehand, so that it never moves under the views taken into it.
+void MeasureTableBuilder::JoinTexts(MeasureTable& table) {
+  if (!textsInOrder_) {
+    SortInListOrder(texts_, [](const BeatText& a, const BeatText& b) { return a.key < b.key; });
   }
-  MeasureRecords::Row& run = rows_[static_cast<std::size_t>(placed.measure)];
-  const auto beat = static_cast<std::uint32_t>(placed.beat);
-  if (beat > run.beatCount) {
-    if (run.beatCount == 0) {
-      run.beats = beatTexts_.NewRun(beat);
-    } else if (beatTexts_.IsLastRun(run.beats, run.beatCount)) {
-      run.beats = beatTexts_.GrowLastRun(run.beats, run.beatCount, beat);
-    } else {
-      AddPending(placed, {});
-      return;
-    }
-    run.beatCount = beat;
+  const std::size_t count = texts_.size();
+  std::size_t joinedBytes = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (texts_[i].key != texts_[i - 1].key) continue;
+    joinedBytes += texts_[i].size;
+    // The first text of the beat, counted once.
+    if (i == 1 || texts_[i - 2].key != texts_[i].key) joinedBytes += texts_[i - 1].size;
   }
-  std::string_view& slot = run.beats[beat - 1];
-  if (slot.empty()) {
-    slot = placed.text;
-  } else {
-    AddPending(placed, slot);
-  }
-}
-
-// Counts what joining may take: the text, and the one already in its beat
-// (again for each pending text of that beat, which only overestimates).
-void MeasureTableBuilder::AddPending(const PlacedText& placed, std::string_view inBeat) {
-  pending_.push_back(placed);
-  joinedBytes_ += placed.text.size() + inBeat.size();
-}
-
-// A beat's text in beatTexts_ always came before its pending texts in the
-// list, so joining it with them in their order keeps list order.
-void MeasureTableBuilder::PlacePending(MeasureTable& table) {
-  // Second texts for a beat of input in order come in order already.
-  SortInListOrder(pending_, [](const PlacedText& a, const PlacedText& b) {
-    return a.measure != b.measure ? a.measure < b.measure : a.beat < b.beat;
-  });
-  // All joined texts go into one block, sized beforehand so that it never
-  // moves under the views taken into it.
-  table.joinedTexts.reserve(joinedBytes_);
-  for (auto first = pending_.cbegin(); first != pending_.cend();) {
-    auto last = std::find_if(first, pending_.cend(), [first](const PlacedText& placed) {
-      return placed.measure != first->measure;
-    });
-    PlaceMeasurePending(first, last, table);
-    first = last;
-  }
-}
-
-void MeasureTableBuilder::PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,
-                                              std::vector<PlacedText>::const_iterator last,
-                                              MeasureTable& table) {
-  MeasureRecords::Row& run = rows_[static_cast<std::size_t>(first->measure)];
-  const auto highestBeat = static_cast<std::uint32_t>(std::prev(last)->beat);
-  if (highestBeat > run.beatCount) {
-    // The run can't grow where it is: it moves to the end, once per measure.
-    std::string_view* moved = beatTexts_.NewRun(highestBeat);
-    std::copy_n(run.beats, run.beatCount, moved);
-    run.beats = moved;
-    run.beatCount = highestBeat;
-  }
-  for (auto text = first; text != last;) {
-    auto beatEnd = std::find_if(text, last, [text](const PlacedText& placed) {
-      return placed.beat != text->beat;
-    });
-    std::string_view& slot = run.beats[text->beat - 1];
-    if (slot.empty() && std::next(text) == beatEnd) {
-      slot = text->text;
-    } else {
+  table.joinedTexts.reserve(joinedBytes);
+  std::size_t kept = 0;
+  for (std::size_t first = 0; first < count;) {
+    std::size_t last = first + 1;
+    while (last < count && texts_[last].key == texts_[first].key) ++last;
+    BeatText beat = texts_[first];
+    if (last - first > 1) {
       std::vector<char>& joined = table.joinedTexts;
       const std::size_t start = joined.size();
-      joined.insert(joined.end(), slot.begin(), slot.end());
-      for (; text != beatEnd; ++text) joined.insert(joined.end(), text->text.begin(), text->text.end());
-      slot = std::string_view(joined.data() + start, joined.size() - start);
+      for (std::size_t i = first; i < last; ++i) {
+        const std::string_view text = texts_[i].Text();
+        joined.insert(joined.end(), text.begin(), text.end());
+      }
+      beat.data = joined.data() + start;
+      beat.size = static_cast<std::uint32_t>(joined.size() - start);
     }
-    text = beatEnd;
+    texts_[kept++] = beat;
+    first = last;
   }
+  texts_.Truncate(kept);
 }
 
 // Every measure takes the signature in force at it: that of the last entry on
-// it, a part left empty keeping the previous measure's.
+// it, a part left empty keeping the previous measure's. The events become
+// the changes in place: each change comes from at least one event, so it is
+// never written over one not yet read.
 void MeasureTableBuilder::FillSignatures(MeasureTable& table) {
-  SortInListOrder(signatures_, [](const SignatureEvent& a, const SignatureEvent& b) {
-    return a.measure < b.measure;
-  });
-  std::vector<MeasureRecords::Signature>& signatures = table.MeasureData.signatures_;
-  signatures.push_back({"4", "4"});
-  auto apply = [&signatures](const SignatureEvent& event) {
-    MeasureRecords::Signature next = signatures.back();
-    std::string_view numerator, denominator;
-    SplitTimeSignature(event.value, numerator, denominator);
-    if (!numerator.empty()) next.numerator = numerator;
-    if (!denominator.empty()) next.denominator = denominator;
-    signatures.push_back(next);
-  };
-  auto next = signatures_.cbegin();
-  // Only one entry is in force at measure 1, its own or else the last one
-  // before it; measure 1 has no previous measure, so a part that entry leaves
-  // empty is "4", never a part of an earlier entry.
-  const SignatureEvent* inForce = nullptr;
-  for (; next != signatures_.cend() && next->measure < 1; ++next) inForce = &*next;
-  for (std::int32_t m = 1; m <= table.measureCount; ++m) {
-    if (m > 1) inForce = nullptr;
-    for (; next != signatures_.cend() && next->measure == m; ++next) inForce = &*next;
-    if (inForce != nullptr) apply(*inForce);
-    table.MeasureData.rows_[static_cast<std::size_t>(m)].signature =
-        static_cast<std::uint32_t>(signatures.size() - 1);
+  if (!signaturesInOrder_) {
+    SortInListOrder(signatures_, [](const SignatureEntry& a, const SignatureEntry& b) {
+      return a.measure < b.measure;
+    });
   }
-}
-
-void MeasureTableBuilder::FillRows(MeasureTable& table) {
-  rows_.resize(static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1);
-  table.MeasureData.rows_ = std::move(rows_);
-  table.MeasureData.beatTexts_ = std::move(beatTexts_);
-  table.markedTexts = std::move(markedTexts_);
+  const SignatureEntry fourFour{kDefaultNumerator.data(), kDefaultDenominator.data(), 1,
+                                static_cast<std::uint16_t>(kDefaultNumerator.size()),
+                                static_cast<std::uint16_t>(kDefaultDenominator.size())};
+  SignatureEntry inForce = fourFour;
+  std::size_t written = 0;
+  const std::size_t count = signatures_.size();
+  for (std::size_t next = 0; next < count;) {
+    // Only one entry is in force at measure 1, its own or else the last one
+    // before it; measure 1 has no previous measure, so a part that entry
+    // leaves empty is "4", never a part of an earlier entry.
+    const std::int32_t measure = std::max(signatures_[next].measure, 1);
+    if (measure > table.measureCount) break;
+    std::size_t last = next;
+    while (last + 1 < count && std::max(signatures_[last + 1].measure, 1) == measure) ++last;
+    const SignatureEntry event = signatures_[last];
+    next = last + 1;
+    SignatureEntry meter = inForce;
+    meter.measure = measure;
+    if (event.numeratorSize != 0) {
+      meter.numerator = event.numerator;
+      meter.numeratorSize = event.numeratorSize;
+    }
+    if (event.denominatorSize != 0) {
+      meter.denominator = event.denominator;
+      meter.denominatorSize = event.denominatorSize;
+    }
+    if (SameMeter(meter, inForce)) continue;
+    inForce = meter;
+    signatures_[written++] = meter;
+  }
+  signatures_.Truncate(written);
+  table.MeasureData.signatures_ = std::move(signatures_);
 }
 
 MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
@@ -193,9 +206,11 @@ MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
     UnexpectedFailure("measure out of range",
                       "measure " + std::to_string(table.measureCount) + " is beyond the table");
   }
-  PlacePending(table);
-  FillRows(table);
+  JoinTexts(table);
   FillSignatures(table);
+  table.MeasureData.size_ = static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1;
+  table.MeasureData.texts_ = std::move(texts_);
+  table.markedTexts = std::move(markedTexts_);
   return table;
 }
 

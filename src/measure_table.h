@@ -22,68 +22,96 @@ inline constexpr char kLineMark = '\n';
 inline constexpr char kVerseMark = '\r';
 inline constexpr std::string_view kLineMarks = "\n\r";
 
-// The beat texts of a song, in blocks that never move once allocated: each
-// measure's beats are one run inside a block. Growing never copies or remaps
-// what is already written (where pages are virtualized, touching memory that
-// moved costs nearly as much as fresh memory), and views into a run stay valid.
-class BeatBlocks {
+// The most beats a measure can show: a time signature states at most 255.
+// A text on a later beat is never shown nor read, so the table does not keep it.
+inline constexpr std::int32_t kMostBeats = 255;
+
+// Items appended in blocks that never move: growing never copies what is
+// already there (a doubling vector would hold old and new at once, three
+// times the items at its peak) and references into it stay valid.
+// REQUIRES: T is trivially copyable.
+template <typename T>
+class BlockArray {
  public:
-  // A run of `count` empty texts after all the others.
-  std::string_view* NewRun(std::size_t count) {
-    if (count > static_cast<std::size_t>(end_ - next_)) StartBlock(count);
-    std::string_view* run = next_;
-    next_ += count;
-    return run;
-  }
-
-  bool IsLastRun(const std::string_view* run, std::size_t count) const {
-    return run + count == next_;
-  }
-
-  // The last run, grown from `count` to `newCount` texts: in place while its
-  // block has room, else copied into a new block. Returns where it now starts.
-  std::string_view* GrowLastRun(std::string_view* run, std::size_t count, std::size_t newCount) {
-    if (newCount <= static_cast<std::size_t>(end_ - run)) {
-      next_ = run + newCount;
-      return run;
+  void push_back(const T& item) {
+    if (size_ == blocks_.size() * kBlockItems) {
+      blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockItems));
     }
-    std::string_view* moved = NewRun(newCount);
-    std::copy_n(run, count, moved);
-    return moved;
+    (*this)[size_++] = item;
+  }
+  T& operator[](std::size_t i) { return blocks_[i / kBlockItems][i % kBlockItems]; }
+  const T& operator[](std::size_t i) const { return blocks_[i / kBlockItems][i % kBlockItems]; }
+  std::size_t size() const { return size_; }
+  // Keeps the first `count` items and gives back the blocks past them.
+  void Truncate(std::size_t count) {
+    size_ = std::min(size_, count);
+    blocks_.resize((size_ + kBlockItems - 1) / kBlockItems);
   }
 
  private:
-  static constexpr std::size_t kBlockTexts = std::size_t{1} << 14;  // 256 KiB
+  static constexpr std::size_t kBlockItems = 4096;
 
-  void StartBlock(std::size_t atLeast) {
-    const std::size_t size = std::max(kBlockTexts, atLeast);
-    blocks_.push_back(std::make_unique<std::string_view[]>(size));  // all empty
-    next_ = blocks_.back().get();
-    end_ = next_ + size;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
+// The index of the first of items [0, size) for which `before` is false;
+// `before` must be true for a prefix of them and false after.
+template <typename Items, typename Before>
+std::size_t PartitionPoint(const Items& items, std::size_t size, Before before) {
+  std::size_t low = 0;
+  while (size > 0) {
+    const std::size_t half = size / 2;
+    if (before(items[low + half])) {
+      low += half + 1;
+      size -= half + 1;
+    } else {
+      size = half;
+    }
   }
+  return low;
+}
 
-  std::vector<std::unique_ptr<std::string_view[]>> blocks_;
-  std::string_view* next_ = nullptr;  // where the next run starts
-  std::string_view* end_ = nullptr;   // end of the last block
+// The text of one beat: 16 bytes, found by its measure and beat. The bytes
+// are a view into the input or into the table's own texts.
+struct BeatText {
+  // Orders texts by measure, then beat: measures go to 99,999, beats to 255.
+  static constexpr std::uint32_t Key(std::int32_t measure, std::int32_t beat) {
+    return (static_cast<std::uint32_t>(measure) << 8) + static_cast<std::uint32_t>(beat);
+  }
+  std::int32_t Measure() const { return static_cast<std::int32_t>(key >> 8); }
+  std::int32_t Beat() const { return static_cast<std::int32_t>(key & 0xFF); }
+  std::string_view Text() const { return {data, size}; }
+
+  std::uint32_t key;
+  std::uint32_t size;
+  const char* data;
 };
 
 // The text of each beat of a measure, beats counted from 1: a view of the
-// measure's run in the table's beat texts. Holds as many beats as the
-// measure's texts reach (usually up to 12, more for 16/16); a beat without
-// text reads as empty.
+// measure's texts in the table, one per beat that has any, in beat order.
+// size() is the highest beat with text; a beat without text reads as empty.
 class LyricArrayType {
  public:
   LyricArrayType() = default;
-  LyricArrayType(const std::string_view* beats, std::size_t size) : beats_(beats), size_(size) {}
+  LyricArrayType(const BlockArray<BeatText>* texts, std::size_t first, std::size_t last)
+      : texts_(texts), first_(first), last_(last) {}
   std::string_view operator[](std::int64_t beat) const {
-    if (beat < 1 || beat > static_cast<std::int64_t>(size_)) return {};
-    return beats_[static_cast<std::size_t>(beat - 1)];
+    if (beat < 1 || beat > kMostBeats) return {};
+    for (std::size_t i = first_; i < last_; ++i) {
+      const BeatText& text = (*texts_)[i];
+      if (text.Beat() >= beat) return text.Beat() == beat ? text.Text() : std::string_view();
+    }
+    return {};
   }
-  std::size_t size() const { return size_; }
+  std::size_t size() const {
+    return last_ > first_ ? static_cast<std::size_t>((*texts_)[last_ - 1].Beat()) : 0;
+  }
 
  private:
-  const std::string_view* beats_ = nullptr;
-  std::size_t size_ = 0;
+  const BlockArray<BeatText>* texts_ = nullptr;
+  std::size_t first_ = 0;
+  std::size_t last_ = 0;
 };
 
 struct MeasureDataType {
@@ -92,37 +120,53 @@ struct MeasureDataType {
   LyricArrayType Lyrics;
 };
 
-// MeasureData[m] is the record of measure m, put together when asked for:
-// the table keeps per measure only where its beats lie and which time
-// signature it has, 16 bytes rather than a 48-byte record, for up to 99,999
-// measures.
+// A time signature: as an event, the parts its value gives (an empty part
+// keeps the one in force); in the table, the meter in force from `measure`
+// on. 24 bytes: the parts are views of at most 64 KiB.
+struct SignatureEntry {
+  std::string_view Numerator() const { return {numerator, numeratorSize}; }
+  std::string_view Denominator() const { return {denominator, denominatorSize}; }
+
+  const char* numerator;
+  const char* denominator;
+  std::int32_t measure;
+  std::uint16_t numeratorSize;
+  std::uint16_t denominatorSize;
+};
+
+// MeasureData[m] is the record of measure m, put together when asked for.
+// The table keeps only what the input put there: the texts, by measure and
+// beat, and the meter where it changes, so that neither a high beat or
+// measure number nor a long stretch of empty measures takes room. Looking a
+// measure up is a binary search; the writer walks Texts() and Signatures()
+// in order instead.
 class MeasureRecords {
  public:
-  MeasureDataType operator[](std::size_t m) const {
-    const Row& row = rows_[m];
-    const Signature& signature = signatures_[row.signature];
-    return MeasureDataType{signature.numerator, signature.denominator,
-                           LyricArrayType(row.beats, row.beatCount)};
-  }
-  std::size_t size() const { return rows_.size(); }
+  MeasureDataType operator[](std::size_t m) const;
+  // Measures 0 to the count.
+  std::size_t size() const { return size_; }
+
+  // Every beat text, by measure and beat, one per beat.
+  const BlockArray<BeatText>& Texts() const { return texts_; }
+  // The changes of meter in measures 1 to the count, by measure: each is in
+  // force up to the next one. Before the first, the meter is 4/4.
+  const BlockArray<SignatureEntry>& Signatures() const { return signatures_; }
+  // The index of the first text of a measure after `measure`.
+  std::size_t TextsAfter(std::int32_t measure) const;
+  // How many changes of meter come at or before `measure`.
+  std::size_t SignaturesUpTo(std::int32_t measure) const;
 
  private:
   friend class MeasureTableBuilder;
 
-  struct Row {
-    std::string_view* beats = nullptr;  // the measure's run in beatTexts_
-    std::uint32_t beatCount = 0;
-    std::uint32_t signature = 0;  // index in signatures_
-  };
-  struct Signature {
-    std::string_view numerator;
-    std::string_view denominator;
-  };
-
-  std::vector<Row> rows_;
-  std::vector<Signature> signatures_ = {Signature{}};  // [0]: no signature, both texts empty
-  BeatBlocks beatTexts_;
+  std::size_t size_ = 1;
+  BlockArray<BeatText> texts_;
+  BlockArray<SignatureEntry> signatures_;
 };
+
+// The meter in force where no time signature has set one.
+inline constexpr std::string_view kDefaultNumerator = "4";
+inline constexpr std::string_view kDefaultDenominator = "4";
 
 struct MeasureTable {
   MeasureTable() = default;
@@ -142,13 +186,16 @@ struct MeasureTable {
 };
 
 // Builds the table from events handed over one at a time, so that a
-// conversion never keeps the events themselves: only each beat's text, as a
-// view into the input. Every measure from 1 to the count gets the time
-// signature in force at it (4/4 before the first one), and the texts of each
-// beat joined in list order. Lyric or text events past the count grow the table.
+// conversion never keeps the events themselves: only each text with its
+// place (16 bytes, the text a view into the input) and each time signature
+// (24 bytes). Every measure from 1 to the count gets the time signature in
+// force at it (4/4 before the first one), and the texts of each beat joined
+// in list order. Lyric or text events past the count grow the table.
 class MeasureTableBuilder : public EventSink {
  public:
-  MeasureTableBuilder();
+  MeasureTableBuilder() = default;
+  // REQUIRES: a time signature's value is under 64 KiB (the readers' are
+  // at most 29 bytes).
   void Add(const EventEntry& entry) override;
 
   // The table for `measureCount` measures. A position that Add found without
@@ -158,37 +205,21 @@ class MeasureTableBuilder : public EventSink {
   MeasureTable Finish(std::int32_t measureCount);
 
  private:
-  struct PlacedText {
-    std::int32_t measure;
-    std::int32_t beat;
-    std::string_view text;
-  };
-  struct SignatureEvent {
-    std::int32_t measure;
-    std::string_view value;
-  };
-
   void AddText(const EventEntry& entry);
-  void Place(const PlacedText& placed);
-  void AddPending(const PlacedText& placed, std::string_view inBeat);
-  void PlacePending(MeasureTable& table);
-  void PlaceMeasurePending(std::vector<PlacedText>::const_iterator first,
-                           std::vector<PlacedText>::const_iterator last, MeasureTable& table);
-  void FillRows(MeasureTable& table);
+  void AddSignature(const EventEntry& entry);
+  void JoinTexts(MeasureTable& table);
   void FillSignatures(MeasureTable& table);
 
-  // By measure, up to the highest with text so far: where its beats lie in
-  // beatTexts_, a run that grows in place while it is the last one.
-  std::vector<MeasureRecords::Row> rows_;
-  BeatBlocks beatTexts_;
-  // Texts that can't go straight into their beat: a second text for a beat,
-  // or a beat past the run of a measure that is no longer the last one (input
-  // out of order). Placed by Finish, in list order.
-  std::vector<PlacedText> pending_;
-  std::size_t joinedBytes_ = 0;  // at least what joining the pending texts takes
-  std::vector<SignatureEvent> signatures_;
+  // In list order; sorted and joined by Finish.
+  BlockArray<BeatText> texts_;
+  bool textsInOrder_ = true;
+  // In list order; Finish turns them, in place, into the changes of meter.
+  BlockArray<SignatureEntry> signatures_;
+  bool signaturesInOrder_ = true;
   std::int32_t highestTextMeasure_ = -1;  // -1: no lyric or text event yet
   TextArena markedTexts_;
+  // The first fault, kept to be reported by Finish: a Status in all but name,
+  // since the reader may still find an earlier one.
   std::optional<RunStop> failure_;
 };
 

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "shared.h"
@@ -25,11 +27,11 @@ std::string ErrorText(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
 
-// The input is the one large buffer of a run. Where every page fault is
-// costly (a virtual machine), taking it in 2 MiB pages rather than 4 KiB ones,
-// and mapping all of it in one call rather than a fault at a time, makes
-// reading a 35 MB event list several times faster. Only advice: a system
-// without either reads it all the same.
+// A pipe's content is the one large buffer of such a run. Where every page
+// fault is costly (a virtual machine), taking it in 2 MiB pages rather than
+// 4 KiB ones, and mapping all of it in one call rather than a fault at a
+// time, makes reading a 35 MB event list several times faster. Only advice:
+// a system without either reads it all the same.
 void PrepareLargeBuffer(std::string& buffer) {
   const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
   const std::uintptr_t end = begin + buffer.capacity();
@@ -84,6 +86,99 @@ void ReadAll(int fd, std::string& content, const std::string& path) {
     }
     if (got == 0) return;
   }
+}
+
+// A regular file is mapped, not read: reading copies every byte into fresh
+// memory that the system first zeroes, which took 36% of a 35 MB run's time
+// (hot: re-measure with bench/run.sh). A mapping shows the file's pages as
+// they are, and the run's texts are views into them up to the last script
+// line, so a file another process shrinks under the run would end it by a
+// bus error (SIGBUS) at the first page past the new end. The handler below
+// puts zero pages over the rest of the mapping instead and notes it; the
+// conversion goes on over zeros, and the check that follows every phase
+// reports the change and keeps no script (status 217). A file changed in
+// place shows in its size or modification time.
+struct MappedRegion {
+  std::atomic<const char*> begin{nullptr};
+  std::atomic<std::size_t> size{0};  // whole pages
+  std::atomic<bool> faulted{false};
+  std::size_t pageSize = 4096;
+  struct sigaction previous {};
+};
+MappedRegion gMapped;
+
+void OnBusError(int, siginfo_t* info, void*) {
+  const char* begin = gMapped.begin.load();
+  const std::size_t size = gMapped.size.load();
+  const auto* address = static_cast<const char*>(info->si_addr);
+  if (begin != nullptr && address >= begin && address < begin + size) {
+    const std::size_t from = static_cast<std::size_t>(address - begin) & ~(gMapped.pageSize - 1);
+    void* zeros = ::mmap(const_cast<char*>(begin) + from, size - from, PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros != MAP_FAILED) {
+      gMapped.faulted.store(true);
+      return;
+    }
+  }
+  // Not the input's fault: the fault comes again under the action before ours.
+  ::sigaction(SIGBUS, &gMapped.previous, nullptr);
+}
+
+// The mapping, its file and what the file was when mapped.
+class MappedFile {
+ public:
+  MappedFile(int fd, const struct stat& info, const char* bytes, std::size_t mappedSize,
+             std::string path)
+      : fd_(fd), info_(info), bytes_(bytes), mappedSize_(mappedSize), path_(std::move(path)) {}
+  ~MappedFile() {
+    gMapped.begin.store(nullptr);
+    gMapped.size.store(0);
+    ::munmap(const_cast<char*>(bytes_), mappedSize_);
+    ::close(fd_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  void CheckUnchanged() const {
+    struct stat now;
+    const bool same = !gMapped.faulted.load() && ::fstat(fd_, &now) == 0 &&
+                      now.st_size == info_.st_size && now.st_mtim.tv_sec == info_.st_mtim.tv_sec &&
+                      now.st_mtim.tv_nsec == info_.st_mtim.tv_nsec;
+    if (!same) UnexpectedFailure("cannot read input", path_ + ": changed while it was read");
+  }
+
+ private:
+  int fd_;
+  struct stat info_;
+  const char* bytes_;
+  std::size_t mappedSize_;
+  std::string path_;
+};
+
+// `fd` mapped whole, or no buffer when the system can't map it (then it is
+// read). Takes `fd` on success.
+std::optional<InputBuffer> MapFile(int fd, const struct stat& info, const std::string& path) {
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size == 0) return std::nullopt;  // nothing to map, or a file such as /proc's that only reads
+  const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t mappedSize = (size + pageSize - 1) & ~(pageSize - 1);
+  void* bytes = ::mmap(nullptr, mappedSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (bytes == MAP_FAILED) return std::nullopt;
+  ::madvise(bytes, mappedSize, MADV_SEQUENTIAL);
+  gMapped.pageSize = pageSize;
+  gMapped.faulted.store(false);
+  gMapped.size.store(mappedSize);
+  gMapped.begin.store(static_cast<const char*>(bytes));
+  struct sigaction action {};
+  action.sa_sigaction = OnBusError;
+  action.sa_flags = SA_SIGINFO;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, &gMapped.previous);
+  auto file = std::make_shared<const MappedFile>(fd, info, static_cast<const char*>(bytes),
+                                                 mappedSize, path);
+  const MappedFile* check = file.get();
+  return InputBuffer(std::string_view(static_cast<const char*>(bytes), size), std::move(file),
+                     [check] { check->CheckUnchanged(); });
 }
 
 // Writes all of `bytes`, or returns the error that stopped it (0 when all
@@ -282,7 +377,18 @@ class SystemPlatform : public Platform {
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   }
 
-  std::string ReadInput(const std::string& path) override {
+  std::string ReadInput(const std::string& path) override { return Read(path, nullptr); }
+
+  InputBuffer MapInput(const std::string& path) override {
+    std::optional<InputBuffer> mapped;
+    std::string read = Read(path, &mapped);
+    return mapped ? std::move(*mapped) : InputBuffer(std::move(read));
+  }
+
+ private:
+  // The input read whole, or, given `mapped`, a regular file mapped there
+  // when it can be (and an empty string returned).
+  std::string Read(const std::string& path, std::optional<InputBuffer>* mapped) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) UnexpectedFailure("cannot read input", ErrorText(path, errno));
     std::string content;
@@ -295,6 +401,10 @@ class SystemPlatform : public Platform {
         ::close(fd);
         UnexpectedFailure("cannot read input", path + ": larger than 2 GiB");
       }
+      if (S_ISREG(info.st_mode) && mapped != nullptr) {
+        *mapped = MapFile(fd, info, path);
+        if (*mapped) return {};
+      }
       if (S_ISREG(info.st_mode)) {
         // One byte more: the read that finds the end must not grow the buffer.
         content.reserve(static_cast<std::size_t>(info.st_size) + 1);
@@ -306,6 +416,7 @@ class SystemPlatform : public Platform {
     return content;
   }
 
+ public:
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const std::string& inputPath,
                                            std::string& whyNot) override {
     if (path.empty()) return std::make_unique<DirectOutput>(STDOUT_FILENO, false, "standard output");

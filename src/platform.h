@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "script_sink.h"
+#include "shared.h"
 
 namespace lyraskein {
 
@@ -25,6 +26,9 @@ class Platform {
   virtual bool IsExistingFile(const std::string& path) = 0;
   // The whole content of the input; a failure to read ends the run (unexpected).
   virtual std::string ReadInput(const std::string& path) = 0;
+  // The input as the run holds it: where the system can, a regular file
+  // mapped rather than copied; else what ReadInput reads.
+  virtual InputBuffer MapInput(const std::string& path) { return InputBuffer(ReadInput(path)); }
   // Creates the output (an empty path means standard output); nullptr when it
   // can't be created or would be the input itself, with `whyNot` set to the
   // reason in English (the system's own words where it gave one).

@@ -101,16 +101,31 @@ int Report(const RunStop& stop, const RunSettings& settings, std::string_view in
   return kExitFatal;
 }
 
-int Convert(const RunSettings& settings, std::string& input, Platform& platform) {
-  input = platform.ReadInput(settings.inputPath);
-  const PreparedSong song = PrepareSong(input, settings.karaokeLayout);
+// Runs `step`, which reads the held input; an input that changed meanwhile
+// is reported as that, whatever its changed bytes led to.
+template <typename Step>
+void WhileReading(const InputBuffer& input, Step step) {
+  try {
+    step();
+  } catch (const RunStop&) {
+    input.CheckUnchanged();
+    throw;
+  }
+  input.CheckUnchanged();
+}
+
+int Convert(const RunSettings& settings, InputBuffer& input, Platform& platform) {
+  input = platform.MapInput(settings.inputPath);
+  PreparedSong song;
+  WhileReading(input, [&] { song = PrepareSong(input.View(), settings.karaokeLayout); });
   std::string whyNot;
   std::unique_ptr<OutputFile> output =
       platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);
   if (!output) {
     FatalStop(Fatal::kWriteError, settings.outputPath + ": cannot create the script: " + whyNot);
   }
-  WriteWrdScript(song.table, song.MaxLyricWidth, settings.NoHyphen, *output);
+  // The table views the input: no script made from changed bytes is kept.
+  WhileReading(input, [&] { WriteWrdScript(song.table, song.MaxLyricWidth, settings.NoHyphen, *output); });
   output->Commit();
   return kExitSuccess;
 }
@@ -196,7 +211,7 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
   // land among its lines.
   Console console(platform, args.size() >= 2 && args[1].empty());
   RunSettings settings;
-  std::string input;  // outlives the stops that point into it
+  InputBuffer input;  // outlives the stops that point into it
   try {
     settings = ParseCommandLine(args, platform);
     switch (settings.action) {
@@ -211,7 +226,7 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
     }
     return Convert(settings, input, platform);
   } catch (const RunStop& stop) {
-    return Report(stop, settings, input, console);
+    return Report(stop, settings, input.View(), console);
   } catch (const std::bad_alloc&) {
     console.Diagnostic("out of memory: the input is too large");
     return kExitUnexpected;

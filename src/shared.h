@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,6 +115,32 @@ inline char* DigitsBefore(char* end, std::uint64_t magnitude) {
 
 // Appends `value` in plain decimal.
 void AppendDecimal(std::string& out, std::int64_t value);
+
+// The bytes of a run's input: a string of its own, or memory held for it
+// (a mapped file) with a check that the bytes are still those of the file.
+// Views of View() stay valid while the buffer lives and is not assigned to.
+class InputBuffer {
+ public:
+  InputBuffer() = default;
+  InputBuffer(std::string bytes) : owned_(std::move(bytes)) {}  // NOLINT: a string is an input
+  InputBuffer(std::string_view bytes, std::shared_ptr<const void> holder,
+              std::function<void()> checkUnchanged)
+      : held_(bytes), holder_(std::move(holder)), checkUnchanged_(std::move(checkUnchanged)) {}
+
+  std::string_view View() const { return holder_ ? held_ : std::string_view(owned_); }
+
+  // Ends the run (unexpected failure) when the file changed, shrank or could
+  // not be read while the run held it; then every text seen may be wrong.
+  void CheckUnchanged() const {
+    if (checkUnchanged_) checkUnchanged_();
+  }
+
+ private:
+  std::string owned_;
+  std::string_view held_;
+  std::shared_ptr<const void> holder_;
+  std::function<void()> checkUnchanged_;
+};
 
 // Texts a run makes rather than finds in its input, in blocks that never
 // move: a view of a text stays valid for as long as the arena lives.

@@ -143,33 +143,45 @@ class ScriptWriter {
         wrapLimit_(kScreenReserve - maxLyricWidth),
         out_(sink) {}
 
+  // One walk through the measures, the table's texts and its changes of
+  // meter side by side: no look-up per measure or beat.
   void Write() {
     CheckDenominators();
-    const std::vector<std::int32_t> beats = ReadBeatCounts(table_);
+    const BeatCounts beats = ReadBeatCounts(table_);
     const NextLyricFinder finder(table_, beats);
+    const BlockArray<BeatText>& texts = table_.MeasureData.Texts();
+    const BlockArray<SignatureEntry>& changes = table_.MeasureData.Signatures();
+    std::size_t text = table_.MeasureData.TextsAfter(0);
+    std::size_t changesInForce = 0;
+    std::string_view denominator = kDefaultDenominator;
     for (std::int32_t m = 1; m <= table_.measureCount; ++m) {
-      const MeasureDataType measure = Measure(m);
+      const bool changed = changesInForce < changes.size() && changes[changesInForce].measure == m;
+      if (changed) ++changesInForce;
       // The first measure always announces its mode; later ones on a change.
-      if (m == 1 || measure.Denominator != Measure(m - 1).Denominator) {
-        WriteMode(ParseInteger(measure.Denominator));
-      }
-      for (std::int64_t k = 1; k <= beats[static_cast<std::size_t>(m)]; ++k) {
-        WriteBeat(measure.Lyrics[k], [&finder, m, k] { return finder.FindNextLyric(m, k); });
+      const std::string_view previous = denominator;
+      if (changesInForce != 0) denominator = changes[changesInForce - 1].Denominator();
+      if (m == 1 || denominator != previous) WriteMode(ParseInteger(denominator));
+      const std::int32_t beatCount = beats.OfChanges(changesInForce);
+      for (std::int32_t k = 1; k <= beatCount; ++k) {
+        const std::uint32_t key = BeatText::Key(m, k);
+        while (text < texts.size() && texts[text].key < key) ++text;
+        const std::string_view lyric =
+            text < texts.size() && texts[text].key == key ? texts[text].Text() : std::string_view();
+        WriteBeat(lyric, [&finder, m, k] { return finder.FindNextLyric(m, k); });
       }
     }
     out_.Flush();
   }
 
  private:
-  MeasureDataType Measure(std::int32_t m) const {
-    return table_.MeasureData[static_cast<std::size_t>(m)];
-  }
-
-  // Every denominator is checked before anything else about the script.
+  // Every denominator is checked before anything else about the script:
+  // those of the changes of meter, in measure order (the 4/4 before the
+  // first is no fault).
   void CheckDenominators() const {
-    for (std::int32_t m = 1; m <= table_.measureCount; ++m) {
-      if (ParseInteger(Measure(m).Denominator) == 0) {
-        UnexpectedFailure("division by zero", "Division by zero", Measure(m).Denominator);
+    const BlockArray<SignatureEntry>& changes = table_.MeasureData.Signatures();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      if (ParseInteger(changes[i].Denominator()) == 0) {
+        UnexpectedFailure("division by zero", "Division by zero", changes[i].Denominator());
       }
     }
   }
@@ -321,56 +333,63 @@ class ScriptWriter {
 }  // namespace
 
 std::int64_t ComputeMaxLyricWidth(const MeasureTable& table) {
+  const BlockArray<BeatText>& texts = table.MeasureData.Texts();
   std::int64_t width = 0;
-  for (std::int32_t m = 1; m <= table.measureCount; ++m) {
-    width = std::max(width, ShownWidth(table.MeasureData[static_cast<std::size_t>(m)].Lyrics[1]));
+  for (std::size_t i = table.MeasureData.TextsAfter(0); i < texts.size(); ++i) {
+    if (texts[i].Beat() == 1) width = std::max(width, ShownWidth(texts[i].Text()));
   }
   return width;
 }
 
-std::vector<std::int32_t> ReadBeatCounts(const MeasureTable& table) {
-  std::vector<std::int32_t> beats(table.MeasureData.size(), 0);
-  for (std::int32_t m = 1; m <= table.measureCount; ++m) {
-    std::string_view numerator = table.MeasureData[static_cast<std::size_t>(m)].Numerator;
-    std::int32_t n = ParseInteger(numerator);
+BeatCounts::BeatCounts(const MeasureTable& table) : table_(table) {
+  const BlockArray<SignatureEntry>& changes = table.MeasureData.Signatures();
+  beats_.reserve(changes.size() + 1);
+  beats_.push_back(ParseInteger(kDefaultNumerator));
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const std::string_view numerator = changes[i].Numerator();
+    const std::int32_t n = ParseInteger(numerator);
     if (n > kMaxBeats) {
       UnexpectedFailure("numerator out of range",
                         std::string("\"").append(numerator).append(
                             "\" beats exceed the 255 a measure can have"),
                         numerator);
     }
-    beats[static_cast<std::size_t>(m)] = n;
-  }
-  return beats;
-}
-
-NextLyricFinder::NextLyricFinder(const MeasureTable& table, const std::vector<std::int32_t>& beats)
-    : table_(table), beats_(beats), textMeasureFrom_(table.MeasureData.size() + 1, 0) {
-  for (std::int32_t m = table.measureCount; m >= 1; --m) {
-    const bool hasText = !FirstText(m).empty();
-    textMeasureFrom_[static_cast<std::size_t>(m)] =
-        hasText ? m : textMeasureFrom_[static_cast<std::size_t>(m) + 1];
+    beats_.push_back(n);
   }
 }
 
-std::string_view NextLyricFinder::FirstText(std::int32_t m) const {
-  const LyricArrayType lyrics = table_.MeasureData[static_cast<std::size_t>(m)].Lyrics;
-  // Beat 1 is read even in a measure with no beats.
-  const std::int64_t last = std::max<std::int64_t>(1, beats_[static_cast<std::size_t>(m)]);
-  for (std::int64_t b = 1; b <= last; ++b) {
-    if (!lyrics[b].empty()) return lyrics[b];
+BeatCounts ReadBeatCounts(const MeasureTable& table) { return BeatCounts(table); }
+
+std::size_t NextLyricFinder::FirstReadText(std::size_t from) const {
+  if (searchedFrom_ <= from && from <= found_) return found_;
+  const BlockArray<BeatText>& texts = table_.MeasureData.Texts();
+  std::size_t i = from;
+  // A measure's texts are in beat order: past its first, none is read if
+  // that one is not.
+  while (i < texts.size() &&
+         texts[i].Beat() > std::max<std::int32_t>(1, beats_.At(texts[i].Measure()))) {
+    ++i;
   }
-  return {};
+  searchedFrom_ = from;
+  found_ = i;
+  return i;
 }
 
 std::string_view NextLyricFinder::FindNextLyric(std::int32_t m, std::int64_t k) const {
   if (m < 1 || m > table_.measureCount) return {};
-  const LyricArrayType lyrics = table_.MeasureData[static_cast<std::size_t>(m)].Lyrics;
-  for (std::int64_t b = k + 1; b <= beats_[static_cast<std::size_t>(m)]; ++b) {
-    if (!lyrics[b].empty()) return lyrics[b];
+  const BlockArray<BeatText>& texts = table_.MeasureData.Texts();
+  const std::int32_t beatCount = beats_.At(m);
+  if (k < beatCount) {
+    // The measure's own later beats, up to its numerator.
+    const std::uint32_t after = BeatText::Key(m, static_cast<std::int32_t>(k) + 1);
+    const std::size_t i = PartitionPoint(texts, texts.size(),
+                                         [after](const BeatText& text) { return text.key < after; });
+    if (i < texts.size() && texts[i].Measure() == m && texts[i].Beat() <= beatCount) {
+      return texts[i].Text();
+    }
   }
-  const std::int32_t next = textMeasureFrom_[static_cast<std::size_t>(m) + 1];
-  return next == 0 ? std::string_view() : FirstText(next);
+  const std::size_t next = FirstReadText(table_.MeasureData.TextsAfter(m));
+  return next < texts.size() ? texts[next].Text() : std::string_view();
 }
 
 std::int32_t ModeNumber(std::int32_t denominator) {

@@ -15,14 +15,36 @@ namespace lyraskein {
 // The greatest byte length of beat 1 over measures 1 to the count.
 std::int64_t ComputeMaxLyricWidth(const MeasureTable& table);
 
-// Beats per measure, read from the numerators (measure 0 included as 0).
-// A numerator that is not a number, or above 255, ends the run.
-std::vector<std::int32_t> ReadBeatCounts(const MeasureTable& table);
+// Beats per measure, read from the numerators: once per change of meter.
+class BeatCounts {
+ public:
+  // A numerator that is not a number, or above 255, ends the run; the
+  // first such in measure order is the one reported.
+  explicit BeatCounts(const MeasureTable& table);
+  BeatCounts(MeasureTable&&) = delete;  // keeps a reference to the table
 
-// The text shown next after a given beat, skipping empty beats.
+  // The beats of measure m (1 to the count).
+  std::int32_t At(std::int32_t m) const {
+    return OfChanges(table_.MeasureData.SignaturesUpTo(m));
+  }
+  // The beats where the first `changes` changes of meter are in force.
+  std::int32_t OfChanges(std::size_t changes) const { return beats_[changes]; }
+
+ private:
+  const MeasureTable& table_;
+  std::vector<std::int32_t> beats_;  // [0]: 4/4, [i]: after the i-th change
+};
+
+BeatCounts ReadBeatCounts(const MeasureTable& table);
+
+// The text shown next after a given beat, skipping empty beats. Keeps
+// references: `table` and `beats` must outlive the finder.
 class NextLyricFinder {
  public:
-  NextLyricFinder(const MeasureTable& table, const std::vector<std::int32_t>& beats);
+  NextLyricFinder(const MeasureTable& table, const BeatCounts& beats)
+      : table_(table), beats_(beats) {}
+  NextLyricFinder(const MeasureTable&, BeatCounts&&) = delete;
+  NextLyricFinder(MeasureTable&&, const BeatCounts&) = delete;
 
   // The first non-empty text after beat k of measure m, in the order the
   // texts are read: each later measure from its beat 1 (read even when the
@@ -30,14 +52,18 @@ class NextLyricFinder {
   std::string_view FindNextLyric(std::int32_t m, std::int64_t k) const;
 
  private:
-  // The first text of measure m, within the beats it is read to.
-  std::string_view FirstText(std::int32_t m) const;
+  // The index of the first text from `from` on (the first text of a
+  // measure) that is the first text of its measure within the beats it is
+  // read to; the count of texts for none.
+  std::size_t FirstReadText(std::size_t from) const;
 
   const MeasureTable& table_;
-  const std::vector<std::int32_t>& beats_;
-  // For each measure, the first measure from it on that has a text to read
-  // (0: none); a measure number rather than the text, to keep it small.
-  std::vector<std::int32_t> textMeasureFrom_;
+  const BeatCounts& beats_;
+  // The last search: from `searchedFrom_` the first text read is at
+  // `found_`, so a search from any measure between them ends there too.
+  // Searches in song order, as the writer makes them, take linear time in all.
+  mutable std::size_t searchedFrom_ = 1;
+  mutable std::size_t found_ = 0;
 };
 
 // Writes the whole script for `table` into `sink`.

@@ -1,15 +1,20 @@
 // The system layer's output file, at the moments a whole run can't reach:
-// a rename that fails, two writers on one target; and the console's
-// character set as the locale gives it.
+// a rename that fails, two writers on one target, an input changed while
+// held; and the console's character set as the locale gives it.
 #include "platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
 #include <vector>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -179,6 +184,85 @@ TEST_F(OutputFolder, OutputDroppedBeforeCommitLeavesTheOldFileAndNothingElse) {
   }
   EXPECT_EQ(Read("song.wrd"), "old\r\n");
   EXPECT_EQ(Entries(), (std::set<std::string>{"song.wrd"}));
+}
+
+
+// The input mapped rather than read: what another process does to the file
+// during the run must end in a report, never in a bus error.
+class MappedInput : public OutputFolder {
+ protected:
+  // A file of a little over three pages, last modified a minute ago, so that
+  // a change made now shows in its modification time.
+  std::string MakeInput() {
+    const std::string path = Path("song.txt");
+    std::ofstream(path, std::ios::binary) << Content();
+    const struct timespec aMinuteAgo[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), aMinuteAgo, 0), 0);
+    return path;
+  }
+  static std::string Content() {
+    std::string content;
+    for (int i = 0; content.size() < 3 * 4096 + 100; ++i) content += "line " + std::to_string(i) + "\r\n";
+    return content;
+  }
+  // Every byte looked at, as the reader and the writer do.
+  static std::size_t Sum(std::string_view bytes) {
+    std::size_t sum = 0;
+    for (char c : bytes) sum += static_cast<unsigned char>(c);
+    return sum;
+  }
+};
+
+TEST_F(MappedInput, AnUnchangedFileIsItsBytesAndPassesTheCheck) {
+  const std::string path = MakeInput();
+  InputBuffer input = platform_->MapInput(path);
+  EXPECT_EQ(input.View(), Content());
+  input.CheckUnchanged();
+  EXPECT_EQ(Read("song.txt"), Content());
+}
+
+TEST_F(MappedInput, AFileChangedWhileHeldEndsTheRunWithAReportAndNoSignal) {
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+  } cases[] = {
+      {"cut to 100 bytes", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 100), 0); }},
+      {"emptied", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\r\n"; }},
+      {"rewritten in place",
+       [](const std::string& path) {
+         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(5000);
+         file << "CHANGED";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = MakeInput();
+    InputBuffer input = platform_->MapInput(path);
+    c.change(path);
+    // Past a new end the bytes read as zeros; reading them must not end the process.
+    volatile std::size_t sum = Sum(input.View());
+    (void)sum;
+    RunStop stop = StopOf([&] { input.CheckUnchanged(); }, "the change went unnoticed");
+    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+    EXPECT_EQ(stop.message, path + ": changed while it was read");
+  }
+}
+
+TEST_F(MappedInput, AnEmptyFileAndAPipeAreRead) {
+  const std::string empty = Path("empty.txt");
+  std::ofstream(empty, std::ios::binary).flush();
+  EXPECT_EQ(platform_->MapInput(empty).View(), "");
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ASSERT_EQ(::write(pipeEnds[1], "a\tb\r\n", 5), 5);
+  ::close(pipeEnds[1]);
+  const std::string pipePath = "/dev/fd/" + std::to_string(pipeEnds[0]);
+  InputBuffer piped = platform_->MapInput(pipePath);
+  ::close(pipeEnds[0]);
+  EXPECT_EQ(piped.View(), "a\tb\r\n");
+  piped.CheckUnchanged();
 }
 
 }  // namespace

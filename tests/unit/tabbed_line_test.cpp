@@ -43,8 +43,10 @@ TEST(TabbedLine, LineEndsAreNotPartOfAnyField) {
   EXPECT_EQ(values, (std::vector<std::string>{"g", "n", "u"}));
 }
 
-// Lines by the rule itself, byte after byte: a line ends at LF, CR LF or a lone CR.
+// Lines by the rule itself, byte after byte: the text ends at its first 1A,
+// and a line ends at LF, CR LF or a lone CR.
 std::vector<std::string> LinesByTheRule(std::string_view text) {
+  text = text.substr(0, text.find('\x1A'));
   std::vector<std::string> lines;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -59,13 +61,15 @@ std::vector<std::string> LinesByTheRule(std::string_view text) {
 
 TEST(TabbedLine, AgreesWithTheRuleAcrossLongTexts) {
   // Texts of up to 300 bytes drawn from TAB, LF, CR and two other bytes, so
-  // that separators fall on and across every place in a 64-byte block.
+  // that separators fall on and across every place in a 64-byte block; now
+  // and then a 1A, which ends the text wherever it falls.
   const char alphabet[] = {'\t', '\n', '\r', 'a', '\x89'};
   std::uint32_t seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int round = 0; round < 2000; ++round) {
     std::string text(next() % 300, ' ');
     for (char& c : text) c = alphabet[next() % (next() % 2 == 0 ? 5 : 3)];
+    if (round % 3 == 0 && !text.empty()) text[next() % text.size()] = '\x1A';
     std::vector<std::string> lines, fields, expectedFields;
     ForEachTabbedLine(text, [&](const TabbedLine& line) {
       lines.emplace_back(line.Text());
