@@ -172,7 +172,17 @@ TEST(Output, OutputThatCannotBeCreatedIsAWriteError) {
     RunResult run = RunLyraskein({dir / "in.txt", output});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kWriteError);
+#ifdef _WIN32
+    // The system's reason, in the system's language.
+    if (reason.starts_with("it is")) {
+      EXPECT_EQ(run.err, "lyraskein: " + output + ": cannot create the script: " + reason + "\n");
+    } else {
+      EXPECT_TRUE(run.err.starts_with("lyraskein: " + output + ": cannot create the script: "))
+          << run.err;
+    }
+#else
     EXPECT_EQ(run.err, "lyraskein: " + output + ": cannot create the script: " + reason + "\n");
+#endif
     EXPECT_EQ(e2e::ReadFile(dir / "in.txt"), kSong);
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
@@ -268,6 +278,8 @@ namespace {
 
 // Japanese messages in the console's character set: the bytes above where the
 // locale is C, POSIX or not UTF-8, UTF-8 where it is, installed or not.
+// POSIX only: a Windows console is asked for its code page, not the locale.
+#ifndef _WIN32
 TEST(Messages, FollowTheLocalesCharacterSet) {
   TempDir dir;
   e2e::WriteFile(dir / "in.txt", kSong);
@@ -297,6 +309,7 @@ TEST(Messages, FollowTheLocalesCharacterSet) {
     }
   }
 }
+#endif  // _WIN32
 
 TEST(Output, WhenTheScriptGoesToStandardOutputMessagesGoToStandardError) {
   TempDir dir;
@@ -327,7 +340,12 @@ TEST(Output, WhenTheScriptGoesToStandardOutputMessagesGoToStandardError) {
 }
 
 TEST(CommandLine, HelpAndVersionAloneAnswerOnStandardOutput) {
-  for (const std::string locale : {"C", "C.UTF-8"}) {
+#ifdef _WIN32
+  const std::vector<std::string> locales = {"C"};  // the locale means nothing there
+#else
+  const std::vector<std::string> locales = {"C", "C.UTF-8"};
+#endif
+  for (const std::string& locale : locales) {
     SCOPED_TRACE(locale);
     for (const char* option : {"--help", "-h"}) {
       RunResult help = RunLyraskein({option}, "", LYRASKEIN_BINARY, locale);

@@ -3,6 +3,10 @@
 // or of the cut one (the cut came after the run or before it), or with
 // status 217, the report and no script; never by a signal.
 #include <gtest/gtest.h>
+
+// POSIX only: the input is mapped there, and another process may cut a file
+// the run holds; Windows refuses to shorten a file that is open.
+#ifndef _WIN32
 #include <unistd.h>
 
 #include <chrono>
@@ -58,3 +62,4 @@ TEST(InputChange, AFileCutShortDuringTheRunEndsInAReportNeverASignal) {
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -3,10 +3,12 @@
 // held; and the console's character set as the locale gives it.
 #include "platform.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <clocale>
 #include <cstdlib>
@@ -61,6 +63,9 @@ class OutputFolder : public ::testing::Test {
   std::unique_ptr<Platform> platform_ = MakeSystemPlatform();
 };
 
+// POSIX only: the reasons are the C library's words, and the console's
+// character set comes from the locale; the Windows layer asks the console.
+#ifndef _WIN32
 TEST_F(OutputFolder, AnOutputThatCannotBeCreatedGivesTheSystemsReason) {
   fs::create_directory(folder_ / "folder");
   std::ofstream(folder_ / "song.txt") << "song";
@@ -141,6 +146,7 @@ TEST(SystemPlatform, ConsoleWantsUtf8ExactlyWhereTheLocalesCharacterSetIsUtf8) {
     EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
   }
 }
+#endif  // _WIN32
 
 TEST_F(OutputFolder, RenameThatFailsIsAnUnexpectedFailureAndRemovesTheTemporaryFile) {
   std::unique_ptr<OutputFile> output = platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
@@ -187,6 +193,8 @@ TEST_F(OutputFolder, OutputDroppedBeforeCommitLeavesTheOldFileAndNothingElse) {
 }
 
 
+// POSIX only: the Windows layer reads its input rather than mapping it.
+#ifndef _WIN32
 // The input mapped rather than read: what another process does to the file
 // during the run must end in a report, never in a bus error.
 class MappedInput : public OutputFolder {
@@ -264,6 +272,7 @@ TEST_F(MappedInput, AnEmptyFileAndAPipeAreRead) {
   EXPECT_EQ(piped.View(), "a\tb\r\n");
   piped.CheckUnchanged();
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace lyraskein
