@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binary_runner.h"
@@ -111,6 +112,20 @@ std::string RiffChunk(const std::string& type, const std::string& body) {
   return chunk;
 }
 
+using Variants = std::vector<std::pair<const char*, std::string>>;
+
+// Each of `variants`, written to `fileName` in `dir`, converts to `expected`.
+void ExpectEachConvertsTo(const std::string& expected, const Variants& variants,
+                          const TempDir& dir, const std::string& fileName) {
+  for (const auto& [name, bytes] : variants) {
+    SCOPED_TRACE(name);
+    e2e::WriteFile(dir / fileName, bytes);
+    RunResult run = Convert(dir / fileName, dir / "song.wrd");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == expected) << "the scripts differ";
+  }
+}
+
 TEST(MidiInput, RmidFileGivesTheScriptOfTheFileItHolds) {
   const std::string song = e2e::ReadFile(e2e::Fixture("songs/twinkle.kar"));
   const std::string info = RiffChunk("LIST", "INFO" + RiffChunk("INAM", "Twinkle"));
@@ -118,18 +133,12 @@ TEST(MidiInput, RmidFileGivesTheScriptOfTheFileItHolds) {
   TempDir dir;
   ASSERT_EQ(Convert(e2e::Fixture("songs/twinkle.kar"), dir / "twinkle.wrd").status, 0);
   const std::string expected = e2e::ReadFile(dir / "twinkle.wrd");
-  const std::pair<const char*, std::string> cases[] = {
+  const Variants rmids = {
       {"data alone", Riff("RMID", RiffChunk("data", song))},
       {"INFO list and sound bank before data", Riff("RMID", info + bank + RiffChunk("data", song))},
       {"sound bank after data", Riff("RMID", RiffChunk("data", song) + bank)},
   };
-  for (const auto& [name, rmid] : cases) {
-    SCOPED_TRACE(name);
-    e2e::WriteFile(dir / "song.rmi", rmid);
-    RunResult run = Convert(dir / "song.rmi", dir / "song.wrd");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == expected) << "the scripts differ";
-  }
+  ExpectEachConvertsTo(expected, rmids, dir, "song.rmi");
 }
 
 TEST(MidiInput, LyricsEndingInCrOrLfStartTheNextLineOrVerse) {
@@ -184,21 +193,14 @@ TEST(MidiInput, DamageThePlayerPassesOverConvertsAsTheWholeFile) {
   moreTracksCounted[11] = static_cast<char>(moreTracksCounted[11] + 1);
   std::string lastTrackCutShort = song.substr(0, song.size() - 40);
   std::string junkAfterTheEnd = song + "\x4A\x55\x4E\x4B\x03\x00\x00\x00" + std::string(4096, '\x5A');
-  const std::pair<const char*, std::string> cases[] = {
+  const Variants damaged = {
       {"fewer tracks than the header counts", moreTracksCounted},
       {"the last track cut short, its end-of-track lost", lastTrackCutShort},
       {"kilobytes of junk after the last track, read as a 48 MB chunk", junkAfterTheEnd},
   };
   TempDir dir;
   ASSERT_EQ(Convert(e2e::Fixture("songs/lindaamiga.mid"), dir / "whole.wrd").status, 0);
-  const std::string expected = e2e::ReadFile(dir / "whole.wrd");
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    e2e::WriteFile(dir / "song.mid", bytes);
-    RunResult run = Convert(dir / "song.mid", dir / "song.wrd");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == expected) << "the scripts differ";
-  }
+  ExpectEachConvertsTo(e2e::ReadFile(dir / "whole.wrd"), damaged, dir, "song.mid");
 }
 
 TEST(MidiInput, AMidiFileWithoutWordsOrMetersIsTheNoLyricsStop) {

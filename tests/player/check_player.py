@@ -109,19 +109,11 @@ def check_song(name, midi_path, event_list_path, binary, report, script_check=No
                conversion=playback.Conversion()):
     """Converts one song as conversion says, plays and checks it: every word
     on its own beat."""
-    name = conversion.name(name)
-    midi = mido.MidiFile(str(midi_path))
-    markers = playback.beat_markers(playback.beat_grid(midi))
-    try:
-        script, trace = playback.convert_and_play(
-            binary, midi, markers, conversion.source(midi_path, event_list_path), 'd', report,
-            conversion.switches)
-    except playback.RunFailed as failure:
-        report.fail(name, str(failure))
-        print(f'{name}: FAILED')
+    played = playback.play_song(name, midi_path, event_list_path, binary, report, 'd',
+                                conversion, script_check)
+    if played is None:
         return
-    if script_check is not None:
-        script_check(name, script, report)
+    name, markers, trace = played.name, played.markers, played.output
     labels = [label for _, label in markers]
     expected = []
     words = playback.expected_words(event_list_path.read_bytes(), conversion.layout())

@@ -38,7 +38,6 @@ import tools  # noqa: E402
 
 tools.require(['mido', 'pyte'])
 
-import mido  # noqa: E402
 import pyte  # noqa: E402
 
 import playback  # noqa: E402
@@ -314,19 +313,11 @@ def compare_screens(steps, shown, labels, words, tally):
 
 def check_song(name, midi_path, event_list_path, binary, report, tally, script_check=None,
                conversion=playback.Conversion()):
-    name = conversion.name(name)
-    midi = mido.MidiFile(str(midi_path))
-    markers = playback.beat_markers(playback.beat_grid(midi))
-    try:
-        script, output = playback.convert_and_play(
-            binary, midi, markers, conversion.source(midi_path, event_list_path), 't', report,
-            conversion.switches)
-    except playback.RunFailed as failure:
-        report.fail(name, str(failure))
-        print(f'{name}: FAILED')
+    played = playback.play_song(name, midi_path, event_list_path, binary, report, 't',
+                                conversion, script_check)
+    if played is None:
         return
-    if script_check is not None:
-        script_check(name, script, report)
+    name, markers, script, output = played.name, played.markers, played.script, played.output
     words = {playback.beat_label(*key): text
              for key, text in playback.expected_words(event_list_path.read_bytes(),
                                                       conversion.layout()).items()}

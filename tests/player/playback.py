@@ -301,6 +301,38 @@ def convert_and_play(binary, midi, markers, source_path, display, report, switch
     return script, output
 
 
+class Played:
+    """One song converted and played: its name as the checks print it, the
+    MIDI file, the beat markers planted in its copy, the script and what the
+    player wrote."""
+
+    def __init__(self, name, midi, markers, script, output):
+        self.name, self.midi, self.markers = name, midi, markers
+        self.script, self.output = script, output
+
+
+def play_song(name, midi_path, event_list_path, binary, report, display, conversion,
+              script_check=None):
+    """Converts one song as conversion says and plays it on display ('d' the
+    tracer, 't' the terminal) with a marker on every beat; runs script_check
+    on the script. A Played, or None when the converter or the player failed
+    (the failure is in report)."""
+    name = conversion.name(name)
+    midi = mido.MidiFile(str(midi_path))
+    markers = beat_markers(beat_grid(midi))
+    try:
+        script, output = convert_and_play(
+            binary, midi, markers, conversion.source(midi_path, event_list_path), display, report,
+            conversion.switches)
+    except RunFailed as failure:
+        report.fail(name, str(failure))
+        print(f'{name}: FAILED')
+        return None
+    if script_check is not None:
+        script_check(name, script, report)
+    return Played(name, midi, markers, script, output)
+
+
 # The player's clock, rewritten in place with a carriage return every second.
 CLOCK = re.compile(rb'\r *\d+:\d\d')
 MARKER = re.compile(rb'<<([^>]*)>>')
