@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "shared.h"
+#include "tabbed_lines.h"
 
 namespace lyraskein {
 
@@ -92,17 +93,6 @@ std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayo
   });
   if (!retainedAny) StopForNoEvents();
   return measureCount;
-}
-
-ReadResult ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout) {
-  struct Collector : EventSink {
-    void Add(const EventEntry& entry) override { events.push_back(entry); }
-    EventList events;
-  } collector;
-  ReadResult result;
-  result.measureCount = ReadEvents(input, lyricMode, karaokeLayout, collector);
-  result.events = std::move(collector.events);
-  return result;
 }
 
 }  // namespace lyraskein

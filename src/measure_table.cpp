@@ -222,10 +222,4 @@ void SplitTimeSignature(std::string_view value, std::string_view& numerator,
   denominator = rest.substr(0, rest.find(' '));
 }
 
-MeasureTable BuildMeasureData(const EventList& events, std::int32_t measureCount) {
-  MeasureTableBuilder builder;
-  for (const EventEntry& entry : events) builder.Add(entry);
-  return builder.Finish(measureCount);
-}
-
 }  // namespace lyraskein

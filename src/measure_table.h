@@ -223,8 +223,6 @@ class MeasureTableBuilder : public EventSink {
   std::optional<RunStop> failure_;
 };
 
-// The whole table from a list of events, as the builder makes it.
-MeasureTable BuildMeasureData(const EventList& events, std::int32_t measureCount);
 
 // Numerator and denominator of a time-signature value such as "6/8 24 8":
 // the numerator runs up to the first slash, the denominator from there up to

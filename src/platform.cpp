@@ -73,7 +73,7 @@ void ReadAll(int fd, std::string& content, const std::string& path) {
       ::close(fd);
       UnexpectedFailure("cannot read input", path + ": larger than 2 GiB");
     }
-    if (content.size() == content.capacity()) content.reserve(content.size() + (1 << 16));
+    if (content.size() == content.capacity()) content.reserve(GrownCapacity(content));
     const std::size_t used = content.size();
     content.resize(used + std::min(content.capacity() - used, kMostPerRead));
     ssize_t got = ::read(fd, content.data() + used, content.size() - used);

@@ -384,7 +384,7 @@ class SystemPlatform : public Platform {
         ::CloseHandle(handle);
         UnexpectedFailure("cannot read input", ShiftJisOf(Wide(path)) + ": larger than 2 GiB");
       }
-      if (content.size() == content.capacity()) content.reserve(content.size() + (1 << 16));
+      if (content.size() == content.capacity()) content.reserve(GrownCapacity(content));
       const std::size_t used = content.size();
       content.resize(used + std::min(content.capacity() - used, kMostPerRead));
       DWORD got = 0;

@@ -4,6 +4,7 @@
 // decoded: lengths, columns and comparisons count bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,18 +60,6 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // Bytes `from` to `from + count - 1` of `text`, counting from 1; clipped to the text.
 std::string_view Slice(std::string_view text, std::size_t from, std::size_t count);
 
-// Cuts the first TAB-separated field off `line`: the field is returned and
-// the line loses it and its TAB. Without a TAB the field is the whole line.
-// This is what a field is; the reader cuts the same fields while it looks
-// for the line's end (TabbedLine), and its tests hold it to this.
-inline std::string_view SplitField(std::string_view& line) {
-  std::size_t tab = 0;
-  while (tab < line.size() && line[tab] != '\t') ++tab;
-  std::string_view field = line.substr(0, tab);
-  line.remove_prefix(tab < line.size() ? tab + 1 : tab);
-  return field;
-}
-
 // Decimal conversion of measure, beat, numerator and denominator texts:
 // leading blanks and TABs, an optional sign, an optional base prefix
 // ("$", "x", "X", "0x", "0X" hexadecimal, "%" binary, "&" octal) and at least
@@ -111,6 +100,14 @@ inline char* DigitsBefore(char* end, std::uint64_t magnitude) {
     magnitude /= 10;
   } while (magnitude != 0);
   return end;
+}
+
+// The capacity to reserve for `text` once it is full: at least 64 KiB more,
+// and twice as much, so that a text read in pieces of unknown number (a
+// pipe) is copied a bounded number of times on every standard library,
+// whose own growth on reserve() need not be geometric.
+inline std::size_t GrownCapacity(const std::string& text) {
+  return std::max(text.capacity() + (std::size_t{1} << 16), 2 * text.capacity());
 }
 
 // Appends `value` in plain decimal.

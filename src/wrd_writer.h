@@ -38,7 +38,8 @@ class BeatCounts {
 BeatCounts ReadBeatCounts(const MeasureTable& table);
 
 // The text shown next after a given beat, skipping empty beats. Keeps
-// references: `table` and `beats` must outlive the finder.
+// references: `table` and `beats` must outlive the finder (made from a
+// temporary of either, it does not compile).
 class NextLyricFinder {
  public:
   NextLyricFinder(const MeasureTable& table, const BeatCounts& beats)

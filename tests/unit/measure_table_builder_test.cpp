@@ -8,6 +8,7 @@
 #include "event_list.h"
 #include "measure_table.h"
 #include "conversion.h"
+#include "reading_helpers.h"
 #include "run_stop.h"
 #include "shared.h"
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "reading_helpers.h"
 #include "run_stop.h"
 #include "shared.h"
 

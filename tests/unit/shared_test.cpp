@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "reading_helpers.h"
+
 namespace lyraskein {
 namespace {
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "event_list.h"
+#include "reading_helpers.h"
 #include "shared.h"
+#include "tabbed_lines.h"
 
 namespace lyraskein {
 namespace {
