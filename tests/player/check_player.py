@@ -258,12 +258,8 @@ def main():
     except playback.RunFailed as failure:
         report.fail(args.check, str(failure))
     unit = 'ticks' if args.check == 'denominator_change' else 'beats'
-    report.print_timing(started, f'{report.words} words checked, shown late by '
-                                 f'{offsets_text(report.offsets, unit)}')
-    if report.failures:
-        report.print_failures()
-        return 1
-    return 0
+    return report.finish(started, f'{report.words} words checked, shown late by '
+                                  f'{offsets_text(report.offsets, unit)}')
 
 
 if __name__ == '__main__':

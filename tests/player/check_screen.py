@@ -385,11 +385,7 @@ def main():
                            playback.Conversion(switches=song.switches))
     except playback.RunFailed as failure:
         report.fail('screen', str(failure))
-    report.print_timing(started, f'{report.words} words, {tally}')
-    if report.failures:
-        report.print_failures()
-        return 1
-    return 0
+    return report.finish(started, f'{report.words} words, {tally}')
 
 
 if __name__ == '__main__':

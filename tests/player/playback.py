@@ -388,6 +388,14 @@ class Report:
             if len(messages) > SHOWN_FAILURES:
                 print(f'  ... and {len(messages) - SHOWN_FAILURES} more', file=sys.stderr)
 
+    def finish(self, started, counted):
+        """Prints the timing line and any failures; the check's exit status."""
+        self.print_timing(started, counted)
+        if not self.failures:
+            return 0
+        self.print_failures()
+        return 1
+
 
 def song_files(songs_dir, report):
     """[(name, midi path, event list path)] of the songs in songs_dir."""
