@@ -7,7 +7,6 @@ namespace lyraskein {
 
 namespace {
 
-constexpr std::size_t kLongestValue = 29;
 constexpr int kMostDenominatorPower = 30;  // 2^31 would not fit the value text's int32
 
 std::uint32_t BigEndian(std::string_view bytes) {
@@ -286,29 +285,22 @@ BeatPosition MeasureClock::At(std::uint64_t tick) {
 // ---------------------------------------------------------------- words
 
 Syllable MakeSyllable(std::string_view piece, LineBreak breakBefore, TextArena* texts) {
-  std::size_t start = 0;
-  while (start < piece.size() && IsControlByte(piece[start])) ++start;
-  if (start < piece.size()) {
-    const char mark = piece[start];
-    if (mark == '/') breakBefore = Stronger(breakBefore, LineBreak::kLine);
-    if (mark == '\\' || mark == '<') breakBefore = Stronger(breakBefore, LineBreak::kVerse);
-    if (mark == '/' || mark == '\\' || mark == '<') ++start;
+  std::string_view text = piece;
+  std::string counted;  // the text without its control bytes, where no arena keeps it
+  const auto controls = static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), IsControlByte));
+  if (controls != 0) {
+    const std::size_t length = piece.size() - controls;
+    char* copy = texts != nullptr ? texts->Allocate(length) : (counted.resize(length), counted.data());
+    std::copy_if(piece.begin(), piece.end(), copy, [](char c) { return !IsControlByte(c); });
+    text = std::string_view(copy, length);
   }
-  std::string_view rest = piece.substr(start);
-  const std::size_t controls =
-      static_cast<std::size_t>(std::count_if(rest.begin(), rest.end(), IsControlByte));
-  const std::size_t length = rest.size() - controls;
-  std::size_t first = 0;
-  while (first < rest.size() && IsControlByte(rest[first])) ++first;
-  // A player would read a text line starting with "@" or "^" as a command,
-  // and a value this long is taken for something other than a syllable.
-  if (length == 0 || rest[first] == '@' || rest[first] == '^' || length > kLongestValue) {
-    return Syllable{{}, breakBefore};
-  }
-  if (controls == 0 || texts == nullptr) return Syllable{rest, breakBefore};
-  char* copy = texts->Allocate(length);
-  std::copy_if(rest.begin(), rest.end(), copy, [](char c) { return !IsControlByte(c); });
-  return Syllable{{copy, length}, breakBefore};
+  // The same rules as for a line of an event list laid out in its own lines.
+  breakBefore = Stronger(breakBefore, TakeLineMark(text));
+  text = ApplyValueRule(text);
+  if (text.empty()) return Syllable{{}, breakBefore};
+  // Without an arena only emptiness counts; the piece stands in for a copy.
+  if (controls != 0 && texts == nullptr) return Syllable{piece, breakBefore};
+  return Syllable{text, breakBefore};
 }
 
 // ---------------------------------------------------------------- the song
@@ -339,13 +331,11 @@ struct WordSource {
 // counted here without cutting them up: the reader alone went from 28 to
 // 25 ms on the benchmark's song (below, at TrackDecoder::Next).
 std::int64_t CountSyllables(std::string_view text, LineBreak& carried) {
-  if (!text.empty() && text.size() <= kLongestValue &&
-      std::none_of(text.begin(), text.end(), IsControlByte)) {
-    const char first = text[0];
-    const bool marked = first == '/' || first == '\\' || first == '<';
-    if (!marked) {
+  if (!text.empty() && std::none_of(text.begin(), text.end(), IsControlByte)) {
+    std::string_view unmarked = text;
+    if (TakeLineMark(unmarked) == LineBreak::kNone) {
       carried = LineBreak::kNone;
-      return first == '@' || first == '^' ? 0 : 1;
+      return ApplyValueRule(text).empty() ? 0 : 1;
     }
   }
   std::int64_t count = 0;

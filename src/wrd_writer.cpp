@@ -285,10 +285,13 @@ class ScriptWriter {
   // A new line, or a new line after an empty one; a new page when the
   // screen has no room for it.
   void Break(LineBreak kind) {
-    screenLine_ += kind == LineBreak::kVerse ? 2 : 1;
+    screenLine_ += LinesDown(kind);
     if (screenLine_ > kLastScreenLine) NewPage();
     screenColumn_ = 1;
   }
+
+  // How far a break moves down: a verse leaves an empty line before it.
+  static std::int64_t LinesDown(LineBreak kind) { return kind == LineBreak::kVerse ? 2 : 1; }
 
   void NewPage() {
     out_.Append(kNewPageLine);
@@ -305,7 +308,7 @@ class ScriptWriter {
     bool pages = false;
     ForEachPart(text, [&](const TextPart& part) {
       if (part.breakBefore != LineBreak::kNone && column > 1) {
-        line += part.breakBefore == LineBreak::kVerse ? 2 : 1;
+        line += LinesDown(part.breakBefore);
         column = 1;
         if (line > kLastScreenLine) {
           pages = pages || shown;
