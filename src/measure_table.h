@@ -155,6 +155,16 @@ class MeasureRecords {
   std::size_t TextsAfter(std::int32_t measure) const;
   // How many changes of meter come at or before `measure`.
   std::size_t SignaturesUpTo(std::int32_t measure) const;
+  // Gives every text the bytes `recode` returns for it (a view that must
+  // live as long as the table), in another character set.
+  template <typename Recode>
+  void RecodeTexts(Recode recode) {
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      const std::string_view text = recode(texts_[i].Text());
+      texts_[i].data = text.data();
+      texts_[i].size = static_cast<std::uint32_t>(text.size());
+    }
+  }
 
  private:
   friend class MeasureTableBuilder;

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <langinfo.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -370,8 +371,51 @@ std::string_view CodesetOfLocaleName(std::string_view name) {
   return name.substr(0, name.find('@'));
 }
 
+// The C library's converter. Shift_JIS is CP932, Windows' own: its 5C is a
+// backslash and 7E a tilde, where plain SHIFT_JIS has a yen sign and an
+// overline that no other set here writes the same.
+const char* IconvName(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kShiftJis: return "CP932";
+    case Encoding::kUtf8: return "UTF-8";
+    case Encoding::kCp1252: return "CP1252";
+    case Encoding::kLatin1: return "ISO-8859-1";
+  }
+  return "";
+}
+
+class IconvConverter : public TextConverter {
+ public:
+  explicit IconvConverter(iconv_t state) : state_(state) {}
+  ~IconvConverter() override { ::iconv_close(state_); }
+
+  bool Convert(std::string_view text, std::string& out) override {
+    // No set here takes more than four bytes for a character of another.
+    const std::size_t start = out.size();
+    out.resize(start + 4 * text.size() + 4);
+    char* in = const_cast<char*>(text.data());  // iconv's declaration; it only reads
+    std::size_t inLeft = text.size();
+    char* next = out.data() + start;
+    std::size_t outLeft = out.size() - start;
+    ::iconv(state_, nullptr, nullptr, nullptr, nullptr);
+    const bool whole = ::iconv(state_, &in, &inLeft, &next, &outLeft) != static_cast<std::size_t>(-1) &&
+                       ::iconv(state_, nullptr, nullptr, &next, &outLeft) != static_cast<std::size_t>(-1);
+    out.resize(whole ? static_cast<std::size_t>(next - out.data()) : start);
+    return whole;
+  }
+
+ private:
+  iconv_t state_;
+};
+
 class SystemPlatform : public Platform {
  public:
+  std::unique_ptr<TextConverter> OpenConverter(Encoding from, Encoding to) override {
+    const iconv_t state = ::iconv_open(IconvName(to), IconvName(from));
+    if (state == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    return std::make_unique<IconvConverter>(state);
+  }
+
   bool IsExistingFile(const std::string& path) override {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);

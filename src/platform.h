@@ -9,6 +9,7 @@
 
 #include "script_sink.h"
 #include "shared.h"
+#include "text_converter.h"
 
 namespace lyraskein {
 
@@ -35,6 +36,9 @@ class Platform {
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
                                                    const std::string& inputPath,
                                                    std::string& whyNot) = 0;
+  // The system's converter from one character set to another; nullptr when
+  // it has none for the pair.
+  virtual std::unique_ptr<TextConverter> OpenConverter(Encoding from, Encoding to) = 0;
   // True when the console shows text as UTF-8; otherwise it is taken to show
   // Shift_JIS. Only answers the question: run control picks the bytes.
   virtual bool ConsoleWantsUtf8() = 0;

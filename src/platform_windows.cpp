@@ -295,8 +295,57 @@ void WriteConsoleText(DWORD which, std::string_view bytes) {
   WriteFully(handle, bytes);
 }
 
+UINT CodePageOf(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kShiftJis: return kShiftJisCodePage;
+    case Encoding::kUtf8: return CP_UTF8;
+    case Encoding::kCp1252: return 1252;
+    case Encoding::kLatin1: return 28591;
+  }
+  return 0;
+}
+
+// Through UTF-16, refusing what the source does not hold and what the target
+// could only approximate (no "best fit": a character is either itself or "?").
+class CodePageConverter : public TextConverter {
+ public:
+  CodePageConverter(UINT from, UINT to) : from_(from), to_(to) {}
+
+  bool Convert(std::string_view text, std::string& out) override {
+    if (text.empty()) return true;
+    const int size = static_cast<int>(text.size());
+    const int units = ::MultiByteToWideChar(from_, MB_ERR_INVALID_CHARS, text.data(), size,
+                                            nullptr, 0);
+    if (units <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    ::MultiByteToWideChar(from_, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), units);
+    // UTF-8 holds every character, and takes neither flag nor default.
+    const bool utf8 = to_ == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
+    const int bytes = ::WideCharToMultiByte(to_, flags, wide.data(), units, nullptr, 0, nullptr,
+                                            usedDefaultOut);
+    if (bytes <= 0 || usedDefault) return false;
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(bytes));
+    ::WideCharToMultiByte(to_, flags, wide.data(), units, out.data() + start, bytes, nullptr,
+                          nullptr);
+    return true;
+  }
+
+ private:
+  UINT from_;
+  UINT to_;
+};
+
 class SystemPlatform : public Platform {
  public:
+  std::unique_ptr<TextConverter> OpenConverter(Encoding from, Encoding to) override {
+    if (!::IsValidCodePage(CodePageOf(from)) || !::IsValidCodePage(CodePageOf(to))) return nullptr;
+    return std::make_unique<CodePageConverter>(CodePageOf(from), CodePageOf(to));
+  }
+
   bool IsExistingFile(const std::string& path) override {
     const std::wstring name = SystemPath(path);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());

@@ -1,9 +1,12 @@
 #include "run_control.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
 
+#include "encodings.h"
 #include "messages.h"
 #include "midi_file.h"
 #include "wrd_writer.h"
@@ -16,13 +19,35 @@ constexpr std::string_view kNoHyphenSwitch = "/NOHYPHEN";
 constexpr std::string_view kNoHyphenLongSwitch = "--NO-HYPHEN";
 constexpr std::string_view kKaraokeSwitch = "/KAR";
 constexpr std::string_view kKaraokeLongSwitch = "--KAR";
+constexpr std::string_view kFromSwitch = "--FROM=";
+constexpr std::string_view kToSwitch = "--TO=";
 // Input and output, then up to one of each switch.
-constexpr std::size_t kMostArguments = 4;
+constexpr std::size_t kMostArguments = 6;
 
 [[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
 
 void CheckInput(const std::string& path, Platform& platform) {
   if (!platform.IsExistingFile(path)) ShowUsage(path + ": no such file, or it is a folder");
+}
+
+// What --from and --to accept: the words may come in any of the sets, and a
+// script is written for a player that shows UTF-8 or Shift_JIS.
+constexpr Encoding kWordEncodings[] = {Encoding::kUtf8, Encoding::kShiftJis, Encoding::kCp1252,
+                                       Encoding::kLatin1};
+constexpr Encoding kScriptEncodings[] = {Encoding::kUtf8, Encoding::kShiftJis};
+
+// The encoding named after the switch's "=" in `arg`; one not `accepted` is
+// a wrong command line, and the report names those that are.
+Encoding TakeEncoding(const std::string& arg, std::size_t nameStart,
+                      std::span<const Encoding> accepted) {
+  const std::optional<Encoding> encoding = EncodingNamed(std::string_view(arg).substr(nameStart));
+  if (encoding && std::find(accepted.begin(), accepted.end(), *encoding) != accepted.end()) {
+    return *encoding;
+  }
+  std::string names;
+  for (const Encoding each : accepted) names.append(names.empty() ? "" : ", ").append(NameOf(each));
+  ShowUsage("\"" + arg + "\": not an encoding for " + arg.substr(0, nameStart - 1) + " (one of " +
+            names + ")");
 }
 
 std::string AsciiUpper(std::string text) {
@@ -114,10 +139,31 @@ void WhileReading(const InputBuffer& input, Step step) {
   input.CheckUnchanged();
 }
 
-int Convert(const RunSettings& settings, InputBuffer& input, Platform& platform) {
+// The song's words in `to`, with a word on standard error for any character
+// the set could not hold.
+void Recode(PreparedSong& song, Encoding to, Platform& platform, Console& console) {
+  const std::unique_ptr<TextConverter> converter = platform.OpenConverter(song.encoding, to);
+  if (!converter) {
+    UnexpectedFailure("cannot convert", "this system converts no text from " +
+                                            std::string(NameOf(song.encoding)) + " to " +
+                                            std::string(NameOf(to)));
+  }
+  const std::size_t replaced = RecodeSong(song, to, *converter);
+  if (replaced != 0) {
+    console.Diagnostic(std::to_string(replaced) +
+                       (replaced == 1 ? " character" : " characters") + " of the words have no " +
+                       std::string(NameOf(to)) + " form and became \"?\"");
+  }
+}
+
+int Convert(const RunSettings& settings, InputBuffer& input, Platform& platform,
+            Console& console) {
   input = platform.MapInput(settings.inputPath);
   PreparedSong song;
-  WhileReading(input, [&] { song = PrepareSong(input.View(), settings.karaokeLayout); });
+  WhileReading(input, [&] {
+    song = PrepareSong(input.View(), settings.karaokeLayout, settings.from);
+    if (settings.to) Recode(song, *settings.to, platform, console);
+  });
   std::string whyNot;
   std::unique_ptr<OutputFile> output =
       platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);
@@ -125,7 +171,9 @@ int Convert(const RunSettings& settings, InputBuffer& input, Platform& platform)
     FatalStop(Fatal::kWriteError, settings.outputPath + ": cannot create the script: " + whyNot);
   }
   // The table views the input: no script made from changed bytes is kept.
-  WhileReading(input, [&] { WriteWrdScript(song.table, song.MaxLyricWidth, settings.NoHyphen, *output); });
+  WhileReading(input, [&] {
+    WriteWrdScript(song.table, song.MaxLyricWidth, settings.NoHyphen, song.encoding, *output);
+  });
   output->Commit();
   return kExitSuccess;
 }
@@ -152,7 +200,7 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
   }
   if (args.empty()) ShowUsage({});
   if (args.size() > kMostArguments) {
-    ShowUsage("too many arguments: an input, an output and at most two switches");
+    ShowUsage("too many arguments: an input, an output and at most four switches");
   }
   CheckInput(args[0], platform);
   // Each switch once, in any order; a lone empty third argument stands for none.
@@ -164,10 +212,14 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
       noHyphenGiven = true;
     } else if ((word == kKaraokeSwitch || word == kKaraokeLongSwitch) && !karaokeGiven) {
       karaokeGiven = true;
+    } else if (word.starts_with(kFromSwitch) && !settings.from) {
+      settings.from = TakeEncoding(args[i], kFromSwitch.size(), kWordEncodings);
+    } else if (word.starts_with(kToSwitch) && !settings.to) {
+      settings.to = TakeEncoding(args[i], kToSwitch.size(), kScriptEncodings);
     } else if (!word.empty() || args.size() != 3) {
       ShowUsage("\"" + args[i] +
                 "\": not a switch, or given twice (the switches: /nohyphen or --no-hyphen, "
-                "/kar or --kar)");
+                "/kar or --kar, --from=ENCODING, --to=ENCODING)");
     }
   }
   settings.NoHyphen = noHyphenGiven;
@@ -177,11 +229,13 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
   return settings;
 }
 
-PreparedSong PrepareSong(std::string_view input, bool karaokeLayout) {
+PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
+                         std::optional<Encoding> from) {
   PreparedSong song;
   // The events go straight from the reader into the table, never all held at once.
   MeasureTableBuilder builder;
-  if (IsMidiFile(input)) {
+  const bool midi = IsMidiFile(input);
+  if (midi) {
     // A MIDI file always brings its own line layout.
     song.MeasureCount = ReadMidiEvents(input, song.texts, builder);
   } else {
@@ -189,8 +243,16 @@ PreparedSong PrepareSong(std::string_view input, bool karaokeLayout) {
     song.MeasureCount = ReadEvents(input, song.LyricMode, karaokeLayout, builder);
   }
   song.table = builder.Finish(song.MeasureCount);
-  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table);
+  song.encoding = from ? *from : GuessEncoding(song.table, midi);
+  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
   return song;
+}
+
+std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter) {
+  const std::size_t replaced = RecodeTexts(song.table, song.encoding, converter, song.texts);
+  song.encoding = to;
+  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, to);
+  return replaced;
 }
 
 std::int64_t LineOf(std::string_view input, std::string_view at) {
@@ -224,7 +286,7 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
       case RunSettings::Action::kConvert:
         break;
     }
-    return Convert(settings, input, platform);
+    return Convert(settings, input, platform, console);
   } catch (const RunStop& stop) {
     return Report(stop, settings, input.View(), console);
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "measure_table.h"
 #include "platform.h"
 #include "shared.h"
+#include "text_converter.h"
 
 namespace lyraskein {
 
@@ -21,6 +23,8 @@ struct RunSettings {
   bool karaokeLayout = false;   // the song's own lines: always for MIDI files
   // Given names keep their established spelling, here and in PreparedSong.
   bool NoHyphen = false;
+  std::optional<Encoding> from;  // the words' character set; guessed when not given
+  std::optional<Encoding> to;    // the script's; the words' own when not given
 };
 
 // A song read and tabled, ready to be written (every phase but the writing).
@@ -30,6 +34,7 @@ struct PreparedSong {
   bool LyricMode = false;
   std::int32_t MeasureCount = 0;
   MeasureTable table;
+  Encoding encoding = Encoding::kShiftJis;  // of the table's texts
   std::int64_t MaxLyricWidth = 0;
 };
 
@@ -43,8 +48,15 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
 std::string ScriptPathBeside(const std::string& inputPath);
 
 // Reads `input` (a MIDI file or an event list) into the table the writer
-// needs. Stops the run as the readers and the table do.
-PreparedSong PrepareSong(std::string_view input, bool karaokeLayout);
+// needs, its words taken to be in `from` or, without it, in the character
+// set they look like. Stops the run as the readers and the table do.
+PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
+                         std::optional<Encoding> from = std::nullopt);
+
+// Turns the song's words into `to` by `converter` (from the song's own set to
+// `to`), for a player that shows that set. Returns how many characters `to`
+// could not hold, each now a "?".
+std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter);
 
 // The line (from 1) of `input` that `at` points into: CR LF, LF and a lone
 // CR each end a line. 0 when `at` does not point into `input`.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "encodings.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -21,32 +22,15 @@ constexpr std::string_view kNewPageLine = "@TCLS(1,1,80,25,0,32);\r\n";
 // one more line, one more step: the words after it would show a beat late.
 constexpr std::size_t kLongestLine = 250;
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-// True when the last character of `text`, read as Shift_JIS, is an ASCII
-// letter: the second byte of a double-byte character never counts.
-bool EndsWithLetter(std::string_view text) {
-  std::size_t i = 0;
-  std::size_t last = text.size();
-  while (i < text.size()) {
-    last = i;
-    i += IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-  }
-  return last < text.size() && last + 1 == text.size() &&
-         IsAsciiLetter(static_cast<unsigned char>(text[last]));
-}
-
 // Where to cut `text` so that the first part holds at most `most` bytes:
-// between two Shift_JIS characters, not just after a ";" (it would run into
+// between two characters, not just after a ";" (it would run into
 // the ";" that joins the parts) and not before an "@" or "^" (the player
 // would take the next line for a command).
-std::size_t CutPoint(std::string_view text, std::size_t most) {
+std::size_t CutPoint(Encoding encoding, std::string_view text, std::size_t most) {
   std::size_t cut = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t next = i + (IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1);
+    const std::size_t next = CharacterEnd(encoding, text, i);
     if (next > most) break;
     i = next;
     const bool startsCommand = i < text.size() && (text[i] == '@' || text[i] == '^');
@@ -74,9 +58,9 @@ void ForEachPart(std::string_view text, Visit visit) {
   }
 }
 
-// The columns a beat text takes: its bytes, less the marks of the layout.
-std::int64_t ShownWidth(std::string_view text) {
-  std::int64_t width = static_cast<std::int64_t>(text.size());
+// The columns a beat text takes, less the marks of the layout.
+std::int64_t ShownWidth(Encoding encoding, std::string_view text) {
+  std::int64_t width = DisplayWidth(encoding, text);
   if (text.find_first_of(kLineMarks) != std::string_view::npos) {
     width -= std::count(text.begin(), text.end(), kLineMark) +
              std::count(text.begin(), text.end(), kVerseMark);
@@ -137,9 +121,10 @@ std::string_view LocateLine(char (&text)[64], std::int64_t line, std::int64_t co
 class ScriptWriter {
  public:
   ScriptWriter(const MeasureTable& table, std::int64_t maxLyricWidth, bool noHyphen,
-               ScriptSink& sink)
+               Encoding encoding, ScriptSink& sink)
       : table_(table),
         noHyphen_(noHyphen),
+        encoding_(encoding),
         wrapLimit_(kScreenReserve - maxLyricWidth),
         out_(sink) {}
 
@@ -233,10 +218,10 @@ class ScriptWriter {
         located = true;
       }
       shown = part.text;
-      screenColumn_ += static_cast<std::int64_t>(part.text.size());
+      screenColumn_ += Width(part.text);
     });
     if (!located) Locate();
-    screenColumn_ -= static_cast<std::int64_t>(shown.size());
+    screenColumn_ -= Width(shown);
     WriteLastPart(shown, nextText);
   }
 
@@ -244,10 +229,11 @@ class ScriptWriter {
   // the next beat goes to a new line, and a word broken there takes a hyphen.
   template <typename NextText>
   void WriteLastPart(std::string_view text, NextText nextText) {
-    screenColumn_ += static_cast<std::int64_t>(text.size());
+    screenColumn_ += Width(text);
     const bool breaks = screenColumn_ > wrapLimit_;
     // The next text matters only for a hyphen, so it is looked up only then.
-    if (breaks && !noHyphen_ && EndsWithLetter(text) && StartsWithLetter(nextText())) {
+    if (breaks && !noHyphen_ && EndsWithLetter(encoding_, text) &&
+        StartsWithLetter(encoding_, nextText())) {
       WriteTextLines(text, "-", false);
     } else {
       WriteTextLines(text, EndingBeforeMore(text), false);
@@ -267,7 +253,7 @@ class ScriptWriter {
   void WriteTextLines(std::string_view text, std::string_view ending, bool continued) {
     const std::size_t endBytes = ending.size() + (continued ? 1 : 0);
     while (text.size() + endBytes > kLongestLine) {
-      const std::size_t cut = CutPoint(text, kLongestLine - 1);
+      const std::size_t cut = CutPoint(encoding_, text, kLongestLine - 1);
       out_.Append(text.substr(0, cut));
       out_.Append(";\r\n");
       text.remove_prefix(cut);
@@ -315,18 +301,17 @@ class ScriptWriter {
           line = 1;
         }
       }
-      column += static_cast<std::int64_t>(part.text.size());
+      column += Width(part.text);
       shown = shown || !part.text.empty();
     });
     return pages;
   }
 
-  static bool StartsWithLetter(std::string_view text) {
-    return !text.empty() && IsAsciiLetter(static_cast<unsigned char>(text[0]));
-  }
+  std::int64_t Width(std::string_view text) const { return DisplayWidth(encoding_, text); }
 
   const MeasureTable& table_;
   const bool noHyphen_;
+  const Encoding encoding_;
   const std::int64_t wrapLimit_;
   ScriptBuffer out_;
   std::int64_t screenLine_ = 1;
@@ -335,11 +320,11 @@ class ScriptWriter {
 
 }  // namespace
 
-std::int64_t ComputeMaxLyricWidth(const MeasureTable& table) {
+std::int64_t ComputeMaxLyricWidth(const MeasureTable& table, Encoding encoding) {
   const BlockArray<BeatText>& texts = table.MeasureData.Texts();
   std::int64_t width = 0;
   for (std::size_t i = table.MeasureData.TextsAfter(0); i < texts.size(); ++i) {
-    if (texts[i].Beat() == 1) width = std::max(width, ShownWidth(texts[i].Text()));
+    if (texts[i].Beat() == 1) width = std::max(width, ShownWidth(encoding, texts[i].Text()));
   }
   return width;
 }
@@ -400,8 +385,8 @@ std::int32_t ModeNumber(std::int32_t denominator) {
 }
 
 void WriteWrdScript(const MeasureTable& table, std::int64_t maxLyricWidth, bool noHyphen,
-                    ScriptSink& sink) {
-  ScriptWriter(table, maxLyricWidth, noHyphen, sink).Write();
+                    Encoding encoding, ScriptSink& sink) {
+  ScriptWriter(table, maxLyricWidth, noHyphen, encoding, sink).Write();
 }
 
 }  // namespace lyraskein

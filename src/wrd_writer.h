@@ -9,11 +9,13 @@
 
 #include "measure_table.h"
 #include "script_sink.h"
+#include "text_converter.h"
 
 namespace lyraskein {
 
-// The greatest byte length of beat 1 over measures 1 to the count.
-std::int64_t ComputeMaxLyricWidth(const MeasureTable& table);
+// The greatest width of beat 1 over measures 1 to the count, in columns of
+// the screen as its texts show in `encoding`.
+std::int64_t ComputeMaxLyricWidth(const MeasureTable& table, Encoding encoding);
 
 // Beats per measure, read from the numerators: once per change of meter.
 class BeatCounts {
@@ -67,9 +69,11 @@ class NextLyricFinder {
   mutable std::size_t found_ = 0;
 };
 
-// Writes the whole script for `table` into `sink`.
+// Writes the whole script for `table` into `sink`. Columns, cuts and the
+// letters of the hyphen rule read the texts as `encoding`, the character set
+// the script is in.
 void WriteWrdScript(const MeasureTable& table, std::int64_t maxLyricWidth, bool noHyphen,
-                    ScriptSink& sink);
+                    Encoding encoding, ScriptSink& sink);
 
 // The mode number announced for a denominator: (96 div d) - 1.
 std::int32_t ModeNumber(std::int32_t denominator);

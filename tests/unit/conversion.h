@@ -25,7 +25,7 @@ class StringSink : public ScriptSink {
 inline std::string WriteScript(const PreparedSong& song, bool noHyphen) {
   std::string script;
   StringSink sink(script);
-  WriteWrdScript(song.table, song.MaxLyricWidth, noHyphen, sink);
+  WriteWrdScript(song.table, song.MaxLyricWidth, noHyphen, song.encoding, sink);
   return script;
 }
 

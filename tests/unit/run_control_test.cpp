@@ -50,6 +50,7 @@ class FakePlatform : public Platform {
     }
     return std::make_unique<Output>(*this, path);
   }
+  std::unique_ptr<TextConverter> OpenConverter(Encoding, Encoding) override { return nullptr; }
   bool ConsoleWantsUtf8() override { return utf8; }
   void WriteStdout(std::string_view bytes) override { out += bytes; }
   void WriteStderr(std::string_view bytes) override { err += bytes; }
@@ -167,7 +168,14 @@ TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
       {{"absent.txt"}, "lyraskein: absent.txt: no such file, or it is a folder\n"},
       {{"in.txt", "out.wrd", "/nohyphen", "x"},
        "lyraskein: \"x\": not a switch, or given twice (the switches: /nohyphen or --no-hyphen, "
-       "/kar or --kar)\n"},
+       "/kar or --kar, --from=ENCODING, --to=ENCODING)\n"},
+      {{"in.txt", "out.wrd", "--to=latin1"},
+       "lyraskein: \"--to=latin1\": not an encoding for --to (one of utf-8, shift_jis)\n"},
+      {{"in.txt", "out.wrd", "--FROM=koi8-r"},
+       "\"--FROM=koi8-r\": not an encoding for --FROM (one of utf-8, shift_jis, cp1252, latin1)"},
+      {{"in.txt", "out.wrd", "--from="}, "not an encoding for --from"},
+      {{"in.txt", "out.wrd", "--to"}, "\"--to\": not a switch"},
+      {{"in.txt", "out.wrd", "--to=utf-8", "--to=shift_jis"}, "\"--to=shift_jis\": not a switch, or given twice"},
       {{"absent.txt", "out.wrd"}, "lyraskein: absent.txt: no such file, or it is a folder\n"},
       {{"in.txt", "out.wrd", "-nohyphen"}, "\"-nohyphen\": not a switch"},
       {{"in.txt", "out.wrd", "/NOHYPHENS"}, "\"/NOHYPHENS\": not a switch"},
@@ -176,7 +184,7 @@ TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
       {{"in.txt", "out.wrd", "--help"}, "\"--help\": not a switch"},
       {{"--help", "out.wrd"}, "--help: no such file"},
       {{"--version", "--help"}, "--version: no such file"},
-      {{"in.txt", "a", "b", "c", "d"}, "too many arguments"},
+      {{"in.txt", "a", "b", "c", "d", "e", "f"}, "too many arguments"},
   };
   for (const auto& [args, why] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));

@@ -26,10 +26,11 @@ EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_vi
   return EventEntry{measure, beat, EventKind::kLyric, value};
 }
 
-std::string Script(const EventList& events, std::int32_t measureCount, bool noHyphen = false) {
+std::string Script(const EventList& events, std::int32_t measureCount, bool noHyphen = false,
+                   Encoding encoding = Encoding::kShiftJis) {
   MeasureTable table = BuildMeasureData(events, measureCount);
   StringSink sink;
-  WriteWrdScript(table, ComputeMaxLyricWidth(table), noHyphen, sink);
+  WriteWrdScript(table, ComputeMaxLyricWidth(table, encoding), noHyphen, encoding, sink);
   return sink.script;
 }
 

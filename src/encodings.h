@@ -1,0 +1,57 @@
+// The character set of a song's words: which one its texts are in, how wide
+// they show on the text screen, where their characters and letters are, and
+// turning them into another set for the player at hand.
+//
+// A text stays bytes throughout; these routines only read them as characters
+// where a column, a cut or a letter depends on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "measure_table.h"
+#include "shared.h"
+#include "text_converter.h"
+
+namespace lyraskein {
+
+// The names the command line takes, in any case: "utf-8", "shift_jis",
+// "cp1252" and "latin1". Nothing for any other name.
+std::optional<Encoding> EncodingNamed(std::string_view name);
+std::string_view NameOf(Encoding encoding);
+
+// The encoding of a song's words, judged once from every text in the table:
+// UTF-8 when all are valid UTF-8 and some character takes several bytes;
+// otherwise Shift_JIS for an event list (its format's own). For a MIDI file,
+// Shift_JIS only when every byte above 7F pairs into a double-byte character
+// and at least one pair is kana or a common (level-1) kanji; else CP1252, the
+// usual set of karaoke files made on Western systems.
+Encoding GuessEncoding(const MeasureTable& table, bool fromMidiFile);
+
+// Where the character that starts at byte `at` of `text` ends. A byte that
+// starts no valid character is a character of its own.
+// REQUIRES: at < text.size().
+std::size_t CharacterEnd(Encoding encoding, std::string_view text, std::size_t at);
+
+// The columns `text` takes on the screen: 1 for a single-byte character and
+// for half-width katakana, 2 for a wide (East Asian Wide or Fullwidth)
+// character, 0 for a combining mark. In Shift_JIS and the one-byte sets this
+// is the byte count.
+std::int64_t DisplayWidth(Encoding encoding, std::string_view text);
+
+// Whether the first or the last character of `text` is a Latin letter, with
+// or without diacritics (a, Z, é, ß, ñ, ä); never true of a byte inside a
+// multi-byte character.
+bool StartsWithLetter(Encoding encoding, std::string_view text);
+bool EndsWithLetter(Encoding encoding, std::string_view text);
+
+// Turns every text of the table, from `from`, into what `converter` makes of
+// it: the new bytes live in `arena`, which must live as long as the table. A
+// character the target can't hold, or a byte that is no character of
+// `from`, becomes "?". Returns how many were replaced.
+std::size_t RecodeTexts(MeasureTable& table, Encoding from, TextConverter& converter,
+                        TextArena& arena);
+
+}  // namespace lyraskein
