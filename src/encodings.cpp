@@ -31,6 +31,7 @@ bool IsAscii(std::string_view text) {
 
 bool IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsShiftJisTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+bool IsHalfWidthKatakana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 
 // Kana (hiragana 829F-82F1, katakana 8340-8396) or a level-1 kanji (889F-9872):
 // what Japanese words are made of, and what other text read as Shift_JIS
@@ -216,11 +217,13 @@ Encoding GuessEncoding(const MeasureTable& table, bool fromMidiFile) {
     }
     for (std::size_t i = 0; fromMidiFile && pairsOnly && i < text.size(); ++i) {
       const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c < 0x80) continue;
+      if (c < 0x80 || IsHalfWidthKatakana(c)) continue;
       const bool pair = IsShiftJisLead(c) && i + 1 < text.size() &&
                         IsShiftJisTrail(static_cast<unsigned char>(text[i + 1]));
       pairsOnly = pair;
-      if (pair) japaneseWords = japaneseWords || IsJapaneseWordPair(c, static_cast<unsigned char>(text[++i]));
+      if (!pair) break;
+      ++i;
+      if (IsJapaneseWordPair(c, static_cast<unsigned char>(text[i]))) japaneseWords = true;
     }
     // Nothing later can change the answer.
     if (!validUtf8 && (!fromMidiFile || !pairsOnly)) break;

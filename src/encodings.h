@@ -25,9 +25,10 @@ std::string_view NameOf(Encoding encoding);
 // The encoding of a song's words, judged once from every text in the table:
 // UTF-8 when all are valid UTF-8 and some character takes several bytes;
 // otherwise Shift_JIS for an event list (its format's own). For a MIDI file,
-// Shift_JIS only when every byte above 7F pairs into a double-byte character
-// and at least one pair is kana or a common (level-1) kanji; else CP1252, the
-// usual set of karaoke files made on Western systems.
+// Shift_JIS only when every byte above 7F is half-width katakana or pairs
+// into a double-byte character, and at least one pair is kana or a common
+// (level-1) kanji; else CP1252, the usual set of karaoke files made on
+// Western systems.
 Encoding GuessEncoding(const MeasureTable& table, bool fromMidiFile);
 
 // Where the character that starts at byte `at` of `text` ends. A byte that

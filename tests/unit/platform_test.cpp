@@ -148,6 +148,35 @@ TEST(SystemPlatform, ConsoleWantsUtf8ExactlyWhereTheLocalesCharacterSetIsUtf8) {
 }
 #endif  // _WIN32
 
+// The system's converter, as the words' sets need it: whole texts or nothing,
+// and Shift_JIS as Windows writes it (5C a backslash, 7E a tilde).
+TEST(SystemPlatform, ConvertsBetweenTheWordsSetsOrRefusesTheWholeText) {
+  struct Case {
+    Encoding from, to;
+    std::string text;
+    bool converts;
+    std::string expected;
+  } cases[] = {
+      {Encoding::kShiftJis, Encoding::kUtf8, "\x95\x5C\\~", true, "\xE8\xA1\xA8\\~"},  // 表\~
+      {Encoding::kUtf8, Encoding::kShiftJis, "\xE3\x81\x95\xEF\xBD\xBB", true,
+       "\x82\xB3\xBB"},                                                          // さｻ
+      {Encoding::kLatin1, Encoding::kUtf8, "caf\xE9", true, "caf\xC3\xA9"},
+      {Encoding::kCp1252, Encoding::kUtf8, "don\x92t \x80", true, "don\xE2\x80\x99t \xE2\x82\xAC"},
+      {Encoding::kUtf8, Encoding::kShiftJis, "caf\xC3\xA9", false, ""},  // no é in Shift_JIS
+      {Encoding::kUtf8, Encoding::kUtf8, "a\xFF", false, ""},
+      {Encoding::kShiftJis, Encoding::kUtf8, "\x82", false, ""},          // cut short
+  };
+  const std::unique_ptr<Platform> platform = MakeSystemPlatform();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::unique_ptr<TextConverter> converter = platform->OpenConverter(c.from, c.to);
+    ASSERT_NE(converter, nullptr);
+    std::string out = "kept ";
+    EXPECT_EQ(converter->Convert(c.text, out), c.converts);
+    EXPECT_EQ(out, "kept " + c.expected);
+  }
+}
+
 TEST_F(OutputFolder, RenameThatFailsIsAnUnexpectedFailureAndRemovesTheTemporaryFile) {
   std::unique_ptr<OutputFile> output = platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
   ASSERT_NE(output, nullptr);

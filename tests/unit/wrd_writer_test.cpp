@@ -101,6 +101,7 @@ TEST(WriteWrdScript, HyphenatesALatinWordBrokenAtTheWrapLimit) {
     std::string last, next;
     bool noHyphen;
     std::string expected;
+    Encoding encoding = Encoding::kShiftJis;
   } cases[] = {
       {"ab", "cd", false, "ab-"},
       {"ab", "cd", true, "ab"},
@@ -110,9 +111,19 @@ TEST(WriteWrdScript, HyphenatesALatinWordBrokenAtTheWrapLimit) {
       {"\x83\x41", "cd", false, "\x83\x41"},  // ア ends in a byte that looks like "A"
       {"\x83\x41Z", "cd", false, "\x83\x41Z-"},
       {"\xB1" "a", "cd", false, "\xB1" "a-"},  // half-width katakana is one byte
+      // Latin letters with diacritics, in each set that has them.
+      {"a\xC3\xA4", "\xC3\xBC" "b", false, "a\xC3\xA4-", Encoding::kUtf8},  // ä, ü
+      {"a\xC3\x9F", "\xC3\xB1", false, "a\xC3\x9F-", Encoding::kUtf8},      // ß, ñ
+      {"a\xC3\x97", "cd", false, "a\xC3\x97", Encoding::kUtf8},              // ×
+      {"ab", "\xE3\x81\x82", false, "ab", Encoding::kUtf8},                   // あ
+      {"\xE3\x82\xA2", "cd", false, "\xE3\x82\xA2", Encoding::kUtf8},          // ア
+      {"a\x9A", "cd", false, "a\x9A-", Encoding::kCp1252},                     // š
+      {"a\x92", "cd", false, "a\x92", Encoding::kCp1252},                      // ’
+      {"a\xE9", "\xF1", false, "a\xE9-", Encoding::kLatin1},                  // é, ñ
+      {"a\x9A", "cd", false, "a\x9A", Encoding::kLatin1},                      // a control code
   };
   for (const Case& c : cases) {
-    std::string script = Script(WrapFixture(c.last, c.next), 18, c.noHyphen);
+    std::string script = Script(WrapFixture(c.last, c.next), 18, c.noHyphen, c.encoding);
     std::vector<std::string> texts = TextLines(script);
     std::vector<std::string> positions = PositionLines(script);
     ASSERT_EQ(texts.size(), 18u * 4);
@@ -230,8 +241,8 @@ TEST(FindNextLyric, SkipsEmptyBeatsAndBeatsPastTheNumerator) {
 }
 
 // The script of a one-beat song whose only text is `text`.
-std::string OneBeatScript(const std::string& text) {
-  return Script({Signature("00001", "1/4 24 8"), Lyric("00001", "01", text)}, 1);
+std::string OneBeatScript(const std::string& text, Encoding encoding = Encoding::kShiftJis) {
+  return Script({Signature("00001", "1/4 24 8"), Lyric("00001", "01", text)}, 1, false, encoding);
 }
 
 TEST(WriteWrdScript, NoLineLongerThan250BytesAndNothingLost) {
@@ -258,6 +269,38 @@ TEST(WriteWrdScript, NoLineLongerThan250BytesAndNothingLost) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(OneBeatScript(c.text), "@WMODE(23);\r\n@LOCATE(1;1);\r\n" + c.lines);
   }
+}
+
+TEST(WriteWrdScript, CutsLongUtf8TextsBetweenCharacters) {
+  const std::string a248(248, 'a');
+  const std::string kUmlaut = "\xC3\xA4";  // ä: C3 is a character of its own in Shift_JIS
+  EXPECT_EQ(OneBeatScript(a248 + kUmlaut + "b", Encoding::kUtf8),
+            "@WMODE(23);\r\n@LOCATE(1;1);\r\n" + a248 + ";\r\n" + kUmlaut + "b\r\n");
+  EXPECT_EQ(OneBeatScript(a248 + kUmlaut + "b", Encoding::kShiftJis),
+            "@WMODE(23);\r\n@LOCATE(1;1);\r\n" + a248 + "\xC3;\r\n\xA4" "b\r\n");
+}
+
+TEST(WriteWrdScript, ColumnsCountDisplayCellsOfTheScriptsEncoding) {
+  // Ver|rä|ter, さ|く|ら, a combining accent, half-width katakana.
+  const EventList events = {
+      Lyric("00001", "01", "Ver"), Lyric("00001", "02", "r\xC3\xA4"), Lyric("00001", "03", "ter "),
+      Lyric("00001", "04", "\xE3\x81\x95"), Lyric("00002", "01", "\xE3\x81\x8F"),
+      Lyric("00002", "02", "e\xCC\x81"), Lyric("00002", "03", "\xEF\xBD\xBB"),
+      Lyric("00002", "04", "x")};
+  EXPECT_EQ(PositionLines(Script(events, 2, false, Encoding::kUtf8)),
+            (std::vector<std::string>{"@LOCATE(1;1);", "@LOCATE(1;4);", "@LOCATE(1;6);",
+                                      "@LOCATE(1;10);", "@LOCATE(1;12);", "@LOCATE(1;14);",
+                                      "@LOCATE(1;15);", "@LOCATE(1;16);"}));
+  // Read as bytes, the same texts take a column for every byte.
+  EXPECT_EQ(PositionLines(Script(events, 2, false, Encoding::kShiftJis))[7], "@LOCATE(1;23);");
+}
+
+TEST(ComputeMaxLyricWidth, CountsTheColumnsOfBeatOne) {
+  const EventList events = {Lyric("00001", "01", "\xE3\x81\x95\xE3\x81\x8F"),  // さく
+                            Lyric("00002", "01", "Verr\xC3\xA4ter")};
+  const MeasureTable table = BuildMeasureData(events, 2);
+  EXPECT_EQ(ComputeMaxLyricWidth(table, Encoding::kUtf8), 8);
+  EXPECT_EQ(ComputeMaxLyricWidth(table, Encoding::kShiftJis), 9);
 }
 
 EventEntry Marked(std::string_view measure, std::string_view beat, std::string_view value,
