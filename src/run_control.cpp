@@ -151,8 +151,8 @@ void Recode(PreparedSong& song, Encoding to, Platform& platform, Console& consol
   const std::size_t replaced = RecodeSong(song, to, *converter);
   if (replaced != 0) {
     console.Diagnostic(std::to_string(replaced) +
-                       (replaced == 1 ? " character" : " characters") + " of the words have no " +
-                       std::string(NameOf(to)) + " form and became \"?\"");
+                       (replaced == 1 ? " character of the words has" : " characters of the words have") +
+                       " no " + std::string(NameOf(to)) + " form and became \"?\"");
   }
 }
 
