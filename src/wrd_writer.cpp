@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "encodings.h"
 #include "shared.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr std::int32_t kMaxBeats = 255;  // the most a MIDI time signature can state
 constexpr std::int64_t kLastScreenLine = 24;
 constexpr std::int64_t kScreenReserve = 78;
+constexpr std::int64_t kScreenColumns = 80;
 // A full screen starts a new page. TiMidity++ does not carry out @SCROLL at
 // all, and other players scroll only lines 1 to 5 with the old scroll line,
 // so the words after a full screen were written over line 24 again and again.
@@ -126,6 +128,7 @@ class ScriptWriter {
         noHyphen_(noHyphen),
         encoding_(encoding),
         wrapLimit_(kScreenReserve - maxLyricWidth),
+        widestText_(WidestText()),
         out_(sink) {}
 
   // One walk through the measures, the table's texts and its changes of
@@ -230,15 +233,45 @@ class ScriptWriter {
   template <typename NextText>
   void WriteLastPart(std::string_view text, NextText nextText) {
     screenColumn_ += Width(text);
-    const bool breaks = screenColumn_ > wrapLimit_;
-    // The next text matters only for a hyphen, so it is looked up only then.
+    // The next text matters only near the edge or for a hyphen, so it is
+    // looked up only then, and once.
+    std::optional<std::string_view> next;
+    const auto lookUpNext = [&] {
+      if (!next) next = nextText();
+      return *next;
+    };
+    const bool breaks = screenColumn_ > wrapLimit_ || NextPassesTheEdge(lookUpNext);
     if (breaks && !noHyphen_ && EndsWithLetter(encoding_, text) &&
-        StartsWithLetter(encoding_, nextText())) {
+        StartsWithLetter(encoding_, lookUpNext())) {
       WriteTextLines(text, "-", false);
     } else {
       WriteTextLines(text, EndingBeforeMore(text), false);
     }
     if (breaks) Break(LineBreak::kLine);
+  }
+
+  // Whether the next text, placed where the line now ends, would run past its
+  // last column. The terminal would carry the rest onto the line below, and
+  // the beats after it would be written over those words. (Only texts on
+  // beat 1 widen the reserve, so a long text later in a measure can get
+  // there.) A text too wide for any line is left where it is.
+  template <typename NextText>
+  bool NextPassesTheEdge(NextText nextText) const {
+    if (screenColumn_ - 1 + widestText_ <= kScreenColumns) return false;
+    const std::string_view next = nextText();
+    const std::int64_t width = Width(next.substr(0, next.find_first_of(kLineMarks)));
+    return width <= kScreenColumns && screenColumn_ - 1 + width > kScreenColumns;
+  }
+
+  // The most columns a text of the table can take: a bound that spares the
+  // look-up of the next text wherever no text could reach the edge.
+  std::int64_t WidestText() const {
+    const BlockArray<BeatText>& texts = table_.MeasureData.Texts();
+    std::int64_t widest = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      widest = std::max(widest, Width(texts[i].Text()));
+    }
+    return widest;
   }
 
   // A player joins a line ending in ";" with the next one and loses a beat,
@@ -313,6 +346,7 @@ class ScriptWriter {
   const bool noHyphen_;
   const Encoding encoding_;
   const std::int64_t wrapLimit_;
+  const std::int64_t widestText_;
   ScriptBuffer out_;
   std::int64_t screenLine_ = 1;
   std::int64_t screenColumn_ = 1;

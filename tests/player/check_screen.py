@@ -101,15 +101,16 @@ class ScriptScreen:
     character in two columns and wrap at the 80th alike; what is drawn where
     comes from the script alone."""
 
-    def __init__(self):
+    def __init__(self, encoding):
         self.screen = new_screen()
+        self.encoding = encoding
         self.unknown = set()
         self.overdrawn = []
 
     def run(self, step):
         """Carries out one step; gives [(line, column, bytes, text)] of the
         texts it wrote, with the place each starts at (from 1) and text the
-        bytes read as Shift_JIS."""
+        bytes read in the script's character set."""
         written, pending, start = [], b'', None
         for kind, value in step + [('end', None)]:
             if kind == 'text':
@@ -121,7 +122,7 @@ class ScriptScreen:
                 pending += value
                 continue
             if pending:
-                text = pending.decode('cp932', errors='replace')
+                text = pending.decode(self.encoding, errors='replace')
                 self.draw(text)
                 written.append((*start, pending, text))
             pending, start = b'', None
@@ -169,17 +170,18 @@ class ScriptScreen:
 class PlayerScreen:
     """What the player's tty display shows, fed its output a beat at a time."""
 
-    def __init__(self):
+    def __init__(self, encoding):
         self.screen = new_screen()
         self.stream = pyte.Stream(self.screen)
         # The tty display writes the script's bytes as they are (the player
-        # is told --output-charset=nocnv): Shift_JIS. pyte takes text, so the
-        # output is read as cp932 first, and pyte, which places characters by
-        # their Unicode width, then gives each double-byte character two
-        # columns and each half-width katakana one, as the text screen does.
-        # The decoder carries a lead byte over to the next part, should a
-        # marker come between the two bytes of a character.
-        self.decoder = codecs.getincrementaldecoder('cp932')(errors='replace')
+        # is told --output-charset=nocnv), and a terminal shows them in its
+        # own character set: the script's, here. pyte takes text, so the
+        # output is read in that set first, and pyte, which places characters
+        # by their Unicode width, then gives each wide character two columns
+        # and each half-width katakana one, as the text screen does. The
+        # decoder carries a lead byte over to the next part, should a marker
+        # come between the bytes of a character.
+        self.decoder = codecs.getincrementaldecoder(encoding)(errors='replace')
 
     def feed(self, output):
         kept = b''.join(line for line in output.splitlines(keepends=True)
@@ -276,10 +278,23 @@ def word_failure(word, label, written, screen):
     return None
 
 
-def compare_screens(steps, shown, labels, words, tally):
+def script_encoding(script, declared=None):
+    """The character set a script's texts are in: the song's own where it
+    says, else UTF-8 where the whole script is UTF-8 with some character of
+    several bytes, else Shift_JIS (cp932)."""
+    if declared:
+        return declared
+    try:
+        script.decode('utf-8')
+    except UnicodeDecodeError:
+        return 'cp932'
+    return 'utf-8' if any(byte >= 0x80 for byte in script) else 'cp932'
+
+
+def compare_screens(steps, shown, labels, words, tally, encoding):
     """Walks the beats: runs the script's step and feeds the player's part
     for each; gives the failures, screens that differ first."""
-    model, player = ScriptScreen(), PlayerScreen()
+    model, player = ScriptScreen(encoding), PlayerScreen(encoding)
     screens, drawn_over, word_failures = [], [], []
     before = lines_of(player.screen)
     for index, label in enumerate(labels):
@@ -312,7 +327,7 @@ def compare_screens(steps, shown, labels, words, tally):
 
 
 def check_song(name, midi_path, event_list_path, binary, report, tally, script_check=None,
-               conversion=playback.Conversion()):
+               conversion=playback.Conversion(), encoding=None):
     played = playback.play_song(name, midi_path, event_list_path, binary, report, 't',
                                 conversion, script_check)
     if played is None:
@@ -333,7 +348,8 @@ def check_song(name, midi_path, event_list_path, binary, report, tally, script_c
         if label in shown:
             shown[label] += part
     song = Tally()
-    for failure in compare_screens(steps, shown, labels, words, song):
+    for failure in compare_screens(steps, shown, labels, words, song,
+                                   script_encoding(script, encoding)):
         report.fail(name, failure)
     tally.add(song)
     report.songs += 1
@@ -382,7 +398,7 @@ def main():
                 midi_path, event_list_path = synthetic.write(song, pathlib.Path(tmp))
                 check_song(song.name, midi_path, event_list_path, args.binary, report, tally,
                            SCRIPT_CHECKS.get(song.name),
-                           playback.Conversion(switches=song.switches))
+                           playback.Conversion(switches=song.switches), song.encoding)
     except playback.RunFailed as failure:
         report.fail('screen', str(failure))
     return report.finish(started, f'{report.words} words, {tally}')

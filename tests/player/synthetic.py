@@ -34,6 +34,7 @@ class Song:
     bars: list
     text_events: bool = False  # words as text events rather than lyric events
     switches: tuple = ()  # the converter's switches, such as ('/kar',)
+    encoding: str = None  # the words' character set (a Python codec) where not Shift_JIS or UTF-8
 
 
 def beat_ticks(denominator):
@@ -308,10 +309,57 @@ def own_lines():
     return Song('own_lines', bars, switches=('/kar',))
 
 
+def syllable_song(name, syllables, encoding, codec=None):
+    """One syllable a beat in 4/4 after an empty bar, in encoding; '|' starts
+    a new bar."""
+    bars, words, beat = [Bar(4, 4)], {}, 1
+    for syllable in syllables:
+        if syllable == '|' or beat > 4:
+            bars.append(Bar(4, 4, words))
+            words, beat = {}, 1
+            if syllable == '|':
+                continue
+        words[beat] = [syllable.encode(encoding)]
+        beat += 1
+    bars += [Bar(4, 4, words), Bar(4, 4)]
+    return Song(name, bars, encoding=codec)
+
+
+# A short French verse with CP1252's own characters (the apostrophe 92, oe 9C)
+# and Latin-1's (e acute, guillemets).
+ETE = ['L’é', 'té ', 's’en ', 'va, ', '|', 'dé', 'jà ', 'l’au', 'tomne ', '|',
+       'chan', 'te « a', 'dieu » ', '|', 'à ', 'nos ', 'cœurs ', 'las.']
+
+# "Sakura sakura", a traditional song: kana and kanji, two columns each.
+SAKURA = ['さ', 'く', 'ら ', '|', 'さ', 'く', 'ら ', '|', 'や', 'よ', 'い', 'の', '空', 'は ',
+          '|', '見', 'わ', 'た', 'す', '限', 'り ', '|', 'か', 'す', 'み', 'か', '雲', 'か ',
+          '|', '匂', 'い', 'ぞ', '出', 'ず', 'る ', '|', 'い', 'ざ', 'や ', '|', 'い', 'ざ',
+          'や ', '|', '見', 'に', 'ゆ', 'か', 'ん']
+
+
+def ete_cp1252():
+    return syllable_song('ete_cp1252', ETE, 'cp1252', codec='cp1252')
+
+
+def ete_utf8():
+    return syllable_song('ete_utf8', ETE, 'utf-8')
+
+
+def sakura_sjis():
+    return syllable_song('sakura_sjis', SAKURA, 'cp932')
+
+
+def sakura_utf8():
+    return syllable_song('sakura_utf8', SAKURA, 'utf-8')
+
+
+ENCODING_SONGS = [ete_cp1252, ete_utf8, sakura_sjis, sakura_utf8]
+
 # Songs checked beat by beat in words_on_beat.
 BEAT_SONGS = [odd_meters, seven_eight, six_eight, shift_jis, long_latin, long_beats,
-              own_lines]
-# Songs whose screens are checked, beside the bundled ones: several pages each.
+              own_lines] + ENCODING_SONGS
+# Songs whose screens are checked, beside the bundled ones: several pages each,
+# or words in another character set.
 # (long_beats is not among them: a beat wider than the screen wraps over the
 # lines below it, which the script then writes the next beats on.)
-SCREEN_SONGS = [long_latin, shift_jis_pages, meter_page_break, own_lines]
+SCREEN_SONGS = [long_latin, shift_jis_pages, meter_page_break, own_lines] + ENCODING_SONGS

@@ -357,10 +357,38 @@ TEST(WriteWrdScript, ABeatThatWouldPassTheLastLineStartsItsPageBeforeIt) {
       << script;
 }
 
+TEST(WriteWrdScript, ATextThatWouldRunPastTheLastColumnStartsTheNextLine) {
+  // A reserve of 2 leaves the wrap limit at 76; beat 2 ends in column 62.
+  const std::string x60(60, 'x');
+  struct Case {
+    const char* name;
+    std::string third;
+    std::vector<std::string> texts;
+    std::string thirdPosition;
+  } cases[] = {
+      {"ends in column 80: stays", std::string(18, 'y'), {"ab", x60, std::string(18, 'y'), ""},
+       "@LOCATE(1;63);"},
+      {"would end in column 81: a new line, and the word broken takes a hyphen",
+       std::string(19, 'y'), {"ab", x60 + "-", std::string(19, 'y'), ""}, "@LOCATE(2;1);"},
+      {"no hyphen before a digit", "1" + std::string(18, 'y'),
+       {"ab", x60, "1" + std::string(18, 'y'), ""}, "@LOCATE(2;1);"},
+      {"wider than any line: left where it is", std::string(81, 'y'),
+       {"ab", x60, std::string(81, 'y'), ""}, "@LOCATE(1;63);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EventList events = {Lyric("00001", "01", "ab"), Lyric("00001", "02", x60),
+                              Lyric("00001", "03", c.third)};
+    const std::string script = Script(events, 1);
+    EXPECT_EQ(TextLines(script), c.texts);
+    EXPECT_EQ(PositionLines(script)[2], c.thirdPosition);
+  }
+}
+
 TEST(WriteWrdScript, NoHyphenWhereTheSongStartsALine) {
   // The second text crosses the wrap limit; the next syllable starts a line
   // of its own, so the break is the song's and takes no hyphen.
-  const std::string wide(80, 'w');
+  const std::string wide(78, 'w');  // ends in column 80: no need to break before it
   EventList events = {Lyric("00001", "01", "ab"), Lyric("00001", "02", wide),
                       Marked("00001", "03", "ex", LineBreak::kLine)};
   EXPECT_EQ(TextLines(Script(events, 1)), (std::vector<std::string>{"ab", wide, "ex", ""}));
