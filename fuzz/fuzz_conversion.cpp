@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -115,9 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const bool noHyphen = (data[0] & 1) != 0;
   const bool karaokeLayout = (data[0] & 2) != 0;
+  // The words' set guessed, or each of the four given, so that every way of
+  // reading characters meets hostile bytes.
+  const int encodingChoice = (data[0] >> 2) % 5;
+  const std::optional<lyraskein::Encoding> from =
+      encodingChoice == 0 ? std::nullopt
+                          : std::optional(static_cast<lyraskein::Encoding>(encodingChoice - 1));
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   try {
-    const lyraskein::PreparedSong song = lyraskein::PrepareSong(input, karaokeLayout);
+    const lyraskein::PreparedSong song = lyraskein::PrepareSong(input, karaokeLayout, from);
     const std::int64_t beats = BeatsToWrite(song.table);
     if (beats > kMostBeatsWritten) return 0;
     const std::string script = lyraskein::WriteScript(song, noHyphen);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,36 @@ TEST(Encodings, ASongTurnedIntoAnotherSetIsThatSetsSongByteForByte) {
     const Converted same = Convert(c.same);
     ASSERT_FALSE(same.script.empty());
     EXPECT_EQ(converted.script, same.script);
+  }
+}
+
+bool IsUtf8(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if ((lead >= 0x80 && lead < 0xC2) || lead > 0xF4 || i + length > bytes.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+TEST(Encodings, EveryBundledSongTurnsIntoUtf8) {
+  for (const auto& entry : std::filesystem::directory_iterator(e2e::Fixture("songs"))) {
+    const std::string name = entry.path().filename().string();
+    if (name == "README.md") continue;
+    SCOPED_TRACE(name);
+    const Converted plain = Convert("songs/" + name);
+    const Converted converted = Convert("songs/" + name, {"--to=utf-8"});
+    EXPECT_EQ(converted.run.status, plain.run.status);
+    EXPECT_EQ(converted.run.err, "");
+    EXPECT_TRUE(IsUtf8(converted.script));
+    // Words in UTF-8 or ASCII already are left as they were.
+    if (IsUtf8(plain.script)) {
+      EXPECT_EQ(converted.script, plain.script);
+    }
   }
 }
 
