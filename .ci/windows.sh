@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Windows: cross-builds lyraskein.exe with mingw-w64, runs the unit and
 # end-to-end tests under Wine, and converts every bundled song with both the
-# Windows and the Linux program, which must write the same bytes.
+# Windows and the Linux program, which must write the same bytes, also with
+# the words turned into another character set.
 #
 # LYRASKEIN_HOST_BINARY names a Linux lyraskein already built from this tree;
 # without it one is built (program only) in build-windows-host.
@@ -74,6 +75,13 @@ for song in tests/fixtures/songs/*.txt; do
 done
 for song in tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar; do
   compare "$(basename "$song")" "$song"
+done
+# The words turned into another set by each system's own converter.
+for song in tests/fixtures/encodings/*.mid tests/fixtures/encodings/*.kar \
+    tests/fixtures/songs/Schubert_Standchen.mid; do
+  compare "$(basename "$song")" "$song"
+  compare "$(basename "$song").utf-8" "$song" --to=utf-8
+  compare "$(basename "$song").shift_jis" "$song" --to=shift_jis
 done
 rm -rf "$out"
 elapsed
