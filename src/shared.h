@@ -1,7 +1,8 @@
 // Types and byte-text routines shared by every phase of a conversion.
 //
-// Every text is a byte string as read from the input (Shift_JIS), never
-// decoded: lengths, columns and comparisons count bytes.
+// Every text is a byte string as read from the input, never decoded here:
+// lengths and comparisons count bytes. Where a screen column or a character
+// matters, encodings.h reads the bytes in the song's character set.
 #pragma once
 
 #include <algorithm>
