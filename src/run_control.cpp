@@ -180,7 +180,7 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
 PreparedSong PrepareSong(std::string_view input, bool karaokeLayout) {
   PreparedSong song;
   // The events go straight from the reader into the table, never all held at once.
-  MeasureTableBuilder builder;
+  MeasureTableBuilder builder(input.size());
   if (IsMidiFile(input)) {
     // A MIDI file always brings its own line layout.
     song.MeasureCount = ReadMidiEvents(input, song.texts, builder);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "large_pages.h"
+
 namespace lyraskein {
 
 // The expected ways a run can fail, each with a fixed message of its own.
@@ -143,15 +145,30 @@ class InputBuffer {
 // move: a view of a text stays valid for as long as the arena lives.
 class TextArena {
  public:
-  // Room for `size` bytes after all the others.
-  char* Allocate(std::size_t size);
+  TextArena() = default;
+  // With `largeBlocks`, blocks of 2 MiB pages (see LargePages) rather than
+  // of 64 KiB from the heap.
+  explicit TextArena(bool largeBlocks)
+      : blockSize_(largeBlocks ? LargePages::kPageSize : kBlockSize) {}
+
+  // Room for `size` bytes after all the others. Inline: the table copies
+  // every text it keeps.
+  char* Allocate(std::size_t size) {
+    if (size > static_cast<std::size_t>(end_ - next_)) return AllocateFallback(size);
+    char* start = next_;
+    next_ += size;
+    return start;
+  }
   // A copy of `text` in the arena.
   std::string_view Copy(std::string_view text);
 
  private:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* AllocateFallback(std::size_t size);
+
+  std::vector<LargePages> blocks_;
+  std::size_t blockSize_ = kBlockSize;
   char* next_ = nullptr;
   char* end_ = nullptr;
 };
