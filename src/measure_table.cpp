@@ -107,6 +107,7 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
   // its beat, unless it starts a new line there.
   std::string_view text = entry.value;
   if (entry.breakBefore != LineBreak::kNone) {
+    anyLineMark_ = true;
     char* marked = copiedTexts_.Allocate(text.size() + 1);
     marked[0] = entry.breakBefore == LineBreak::kVerse ? kVerseMark : kLineMark;
     std::copy(text.begin(), text.end(), marked + 1);
@@ -216,6 +217,7 @@ MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
   table.MeasureData.size_ = static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1;
   table.MeasureData.texts_ = std::move(texts_);
   table.copiedTexts = std::move(copiedTexts_);
+  table.anyLineMark = anyLineMark_;
   return table;
 }
 

@@ -206,6 +206,9 @@ struct MeasureTable {
   // order by the writer, where in the input each took a cache miss. A
   // syllable carries the mark of the line or verse it starts.
   TextArena copiedTexts;
+  // Whether any text holds a mark: no text does but those the builder
+  // marked, and most songs have none.
+  bool anyLineMark = false;
 };
 
 // Builds the table from events handed over one at a time, so that a
@@ -245,6 +248,7 @@ class MeasureTableBuilder : public EventSink {
   bool signaturesInOrder_ = true;
   std::int32_t highestTextMeasure_ = -1;  // -1: no lyric or text event yet
   TextArena copiedTexts_;
+  bool anyLineMark_ = false;
   // The first fault, kept to be reported by Finish: a Status in all but name,
   // since the reader may still find an earlier one.
   std::optional<RunStop> failure_;

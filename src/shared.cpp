@@ -15,11 +15,6 @@ void UnexpectedFailure(std::string failureKind, std::string message, std::string
                 std::move(message), offending};
 }
 
-std::string_view Slice(std::string_view text, std::size_t from, std::size_t count) {
-  if (from < 1 || from > text.size()) return {};
-  return text.substr(from - 1, count);
-}
-
 namespace {
 
 int DigitValue(char c) {
@@ -109,11 +104,5 @@ char* TextArena::AllocateFallback(std::size_t size) {
   return blocks_.back().data();
 }
 
-std::string_view TextArena::Copy(std::string_view text) {
-  if (text.empty()) return {};
-  char* start = Allocate(text.size());
-  std::memcpy(start, text.data(), text.size());
-  return {start, text.size()};
-}
 
 }  // namespace lyraskein

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,8 +60,12 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 [[noreturn]] void UnexpectedFailure(std::string failureKind, std::string message,
                                     std::string_view offending = {});
 
-// Bytes `from` to `from + count - 1` of `text`, counting from 1; clipped to the text.
-std::string_view Slice(std::string_view text, std::size_t from, std::size_t count);
+// Bytes `from` to `from + count - 1` of `text`, counting from 1; clipped to
+// the text. Inline: the reader cuts two on every line it keeps.
+inline std::string_view Slice(std::string_view text, std::size_t from, std::size_t count) {
+  if (from < 1 || from > text.size()) return {};
+  return text.substr(from - 1, count);
+}
 
 // Decimal conversion of measure, beat, numerator and denominator texts:
 // leading blanks and TABs, an optional sign, an optional base prefix
@@ -160,7 +165,12 @@ class TextArena {
     return start;
   }
   // A copy of `text` in the arena.
-  std::string_view Copy(std::string_view text);
+  std::string_view Copy(std::string_view text) {
+    if (text.empty()) return {};
+    char* start = Allocate(text.size());
+    std::memcpy(start, text.data(), text.size());
+    return {start, text.size()};
+  }
 
  private:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 16;

@@ -199,7 +199,7 @@ class ScriptWriter {
 
   template <typename NextText>
   void WriteBeat(std::string_view text, NextText nextText) {
-    if (!HasLineMark(text)) {
+    if (!table_.anyLineMark || !HasLineMark(text)) {
       Locate();
       WriteLastPart(text, nextText);
     } else {
