@@ -89,16 +89,18 @@ void ReadAll(int fd, std::string& content, const std::string& path) {
   }
 }
 
-// A regular file is mapped, not read: reading copies every byte into fresh
-// memory that the system first zeroes, which took 36% of a 35 MB run's time
-// (hot: re-measure with bench/run.sh). A mapping shows the file's pages as
-// they are, and the run's texts are views into them up to the last script
-// line, so a file another process shrinks under the run would end it by a
-// bus error (SIGBUS) at the first page past the new end. The handler below
-// puts zero pages over the rest of the mapping instead and notes it; the
-// conversion goes on over zeros, and the check that follows every phase
-// reports the change and keeps no script (status 217). A file changed in
-// place shows in its size or modification time.
+// A regular file under kLargePagesInput is mapped, not read: reading
+// copies every byte into fresh memory that the system first zeroes, in 4 KiB
+// pages, which took 36% of a 35 MB run's time (hot: re-measure with
+// bench/run.sh); a larger file is read into large pages (CopiedFile). A
+// mapping shows the file's pages as they are, and the run's time
+// signatures are views into them up to the last script line, so a file
+// another process shrinks under the run would end it by a bus error
+// (SIGBUS) at the first page past the new end. The handler below puts zero
+// pages over the rest of the mapping instead and notes it; the conversion
+// goes on over zeros, and the check that follows every phase reports the
+// change and keeps no script (status 217). A file changed in place shows in
+// its size or modification time.
 struct MappedRegion {
   std::atomic<const char*> begin{nullptr};
   std::atomic<std::size_t> size{0};  // whole pages
