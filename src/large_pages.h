@@ -1,8 +1,10 @@
 // Memory for the run's largest buffers, in 2 MiB pages where the system
-// offers them. On the virtual machine the benchmark runs on, every 4 KiB
-// page a process touches for the first time costs some 12 us (it is a
-// fault, or an exit to the host where the guest saw none), so a 35 MB song
-// spent a fifth of its run on page costs; a 2 MiB page costs one such exit.
+// offers them. On the virtual machine the benchmark runs on, a 4 KiB page
+// costs some 12 us when first written (a fault) and some 2 us when a mapped
+// file's page is first read (an exit to the host, where the guest sees no
+// fault): a 35 MB song spent a third of its run on them. A 2 MiB page costs
+// some 0.2 ms, 4 ms where the host has yet to back it, for 512 times the
+// memory.
 #pragma once
 
 #include <cstddef>

@@ -61,8 +61,8 @@ class TabbedLine {
   // A near line: its TABs and its end as bits from begin_.
   std::uint64_t tabBits_ = 1;
   std::uint64_t endBit_ = 1;
-  // A far line: its first TABs; not set past tabCount_ (as good as zeroing
-  // seven pointers for every line).
+  // A far line: its first TABs. Left unset past tabCount_, so that a line
+  // costs no zeroing of seven pointers.
   const char* tabs_[kMostFields];
   int tabCount_ = 0;
 };
