@@ -34,6 +34,9 @@ std::uint16_t PartSize(std::string_view part) {
 
 }  // namespace
 
+MeasureTableBuilder::MeasureTableBuilder(std::size_t inputSize)
+    : texts_(inputSize >= kLargePagesInput), copiedTexts_(inputSize >= kLargePagesInput) {}
+
 MeasureDataType MeasureRecords::operator[](std::size_t m) const {
   if (m == 0 || m >= size_) return {};
   const auto measure = static_cast<std::int32_t>(m);
@@ -104,10 +107,13 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
   // its beat, unless it starts a new line there.
   std::string_view text = entry.value;
   if (entry.breakBefore != LineBreak::kNone) {
-    char* marked = markedTexts_.Allocate(text.size() + 1);
+    anyLineMark_ = true;
+    char* marked = copiedTexts_.Allocate(text.size() + 1);
     marked[0] = entry.breakBefore == LineBreak::kVerse ? kVerseMark : kLineMark;
     std::copy(text.begin(), text.end(), marked + 1);
     text = std::string_view(marked, text.size() + 1);
+  } else {
+    text = copiedTexts_.Copy(text);
   }
   if (text.empty()) return;
   const BeatText placed{BeatText::Key(measure, beat), static_cast<std::uint32_t>(text.size()),
@@ -210,7 +216,8 @@ MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
   FillSignatures(table);
   table.MeasureData.size_ = static_cast<std::size_t>(std::max(table.measureCount, 0)) + 1;
   table.MeasureData.texts_ = std::move(texts_);
-  table.markedTexts = std::move(markedTexts_);
+  table.copiedTexts = std::move(copiedTexts_);
+  table.anyLineMark = anyLineMark_;
   return table;
 }
 

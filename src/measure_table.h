@@ -3,14 +3,17 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "event_list.h"
+#include "large_pages.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -21,6 +24,13 @@ namespace lyraskein {
 inline constexpr char kLineMark = '\n';
 inline constexpr char kVerseMark = '\r';
 inline constexpr std::string_view kLineMarks = "\n\r";
+
+// Whether `text` holds a mark: a plain loop over a text of a few bytes,
+// where find_first_of(kLineMarks) calls memchr once for each of its bytes.
+inline bool HasLineMark(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == kLineMark || c == kVerseMark; });
+}
 
 // The most beats a measure can show: a time signature states at most 255.
 // A text on a later beat is never shown nor read, so the table does not keep it.
@@ -33,26 +43,37 @@ inline constexpr std::int32_t kMostBeats = 255;
 template <typename T>
 class BlockArray {
  public:
+  BlockArray() = default;
+  // With `largeBlocks`, blocks of 2 MiB pages (see LargePages): for an array
+  // large enough that its 4 KiB pages cost more than the up to 2 MiB such a
+  // block leaves unused.
+  explicit BlockArray(bool largeBlocks) : shift_(largeBlocks ? kLargeShift : kSmallShift) {}
+
   void push_back(const T& item) {
-    if (size_ == blocks_.size() * kBlockItems) {
-      blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockItems));
-    }
+    if (size_ == blocks_.size() << shift_) blocks_.emplace_back(sizeof(T) << shift_);
     (*this)[size_++] = item;
   }
-  T& operator[](std::size_t i) { return blocks_[i / kBlockItems][i % kBlockItems]; }
-  const T& operator[](std::size_t i) const { return blocks_[i / kBlockItems][i % kBlockItems]; }
+  T& operator[](std::size_t i) { return Block(i >> shift_)[i & Mask()]; }
+  const T& operator[](std::size_t i) const { return Block(i >> shift_)[i & Mask()]; }
   std::size_t size() const { return size_; }
   // Keeps the first `count` items and gives back the blocks past them.
   void Truncate(std::size_t count) {
     size_ = std::min(size_, count);
-    blocks_.resize((size_ + kBlockItems - 1) / kBlockItems);
+    blocks_.resize((size_ + Mask()) >> shift_);
   }
 
  private:
-  static constexpr std::size_t kBlockItems = 4096;
+  static_assert(std::is_trivially_copyable_v<T>);
+  static constexpr unsigned kSmallShift = 12;  // 4096 items
+  // As many items as 2 MiB holds, rounded down to a power of two.
+  static constexpr unsigned kLargeShift = std::bit_width(LargePages::kPageSize / sizeof(T)) - 1;
 
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  T* Block(std::size_t b) const { return reinterpret_cast<T*>(blocks_[b].data()); }
+  std::size_t Mask() const { return (std::size_t{1} << shift_) - 1; }
+
+  std::vector<LargePages> blocks_;
   std::size_t size_ = 0;
+  unsigned shift_ = kSmallShift;
 };
 
 // The index of the first of items [0, size) for which `before` is false;
@@ -73,7 +94,7 @@ std::size_t PartitionPoint(const Items& items, std::size_t size, Before before) 
 }
 
 // The text of one beat: 16 bytes, found by its measure and beat. The bytes
-// are a view into the input or into the table's own texts.
+// are a view into the table's own texts.
 struct BeatText {
   // Orders texts by measure, then beat: measures go to 99,999, beats to 255.
   static constexpr std::uint32_t Key(std::int32_t measure, std::int32_t beat) {
@@ -191,19 +212,29 @@ struct MeasureTable {
   // Beat texts joined from several events, one after the other; reserved
   // once for all of them, so the views into it stay valid.
   std::vector<char> joinedTexts;
-  // Syllables with the mark of the line or verse they start.
-  TextArena markedTexts;
+  // Every text as it was read, one after the other: read again in that
+  // order by the writer, where in the input each took a cache miss. A
+  // syllable carries the mark of the line or verse it starts.
+  TextArena copiedTexts;
+  // Whether any text holds a mark: no text does but those the builder
+  // marked, and most songs have none.
+  bool anyLineMark = false;
 };
 
 // Builds the table from events handed over one at a time, so that a
-// conversion never keeps the events themselves: only each text with its
-// place (16 bytes, the text a view into the input) and each time signature
-// (24 bytes). Every measure from 1 to the count gets the time signature in
-// force at it (4/4 before the first one), and the texts of each beat joined
-// in list order. Lyric or text events past the count grow the table.
+// conversion never keeps the events themselves: only each text, copied
+// (a few bytes), with its place (16 bytes), and each time signature (24
+// bytes, its parts views into the input). Every measure from 1 to the count
+// gets the time signature in force at it (4/4 before the first one), and
+// the texts of each beat joined in list order. Lyric or text events past
+// the count grow the table.
 class MeasureTableBuilder : public EventSink {
  public:
   MeasureTableBuilder() = default;
+  // Sized for an input of `inputSize` bytes: from kLargePagesInput on, the
+  // texts take large pages (for a 35 MB song, 8 MB of them in 4 KiB pages
+  // took a fifth of its run).
+  explicit MeasureTableBuilder(std::size_t inputSize);
   // REQUIRES: a time signature's value is under 64 KiB (the readers' are
   // at most 29 bytes).
   void Add(const EventEntry& entry) override;
@@ -227,7 +258,8 @@ class MeasureTableBuilder : public EventSink {
   BlockArray<SignatureEntry> signatures_;
   bool signaturesInOrder_ = true;
   std::int32_t highestTextMeasure_ = -1;  // -1: no lyric or text event yet
-  TextArena markedTexts_;
+  TextArena copiedTexts_;
+  bool anyLineMark_ = false;
   // The first fault, kept to be reported by Finish: a Status in all but name,
   // since the reader may still find an earlier one.
   std::optional<RunStop> failure_;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "large_pages.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -89,16 +90,18 @@ void ReadAll(int fd, std::string& content, const std::string& path) {
   }
 }
 
-// A regular file is mapped, not read: reading copies every byte into fresh
-// memory that the system first zeroes, which took 36% of a 35 MB run's time
-// (hot: re-measure with bench/run.sh). A mapping shows the file's pages as
-// they are, and the run's texts are views into them up to the last script
-// line, so a file another process shrinks under the run would end it by a
-// bus error (SIGBUS) at the first page past the new end. The handler below
-// puts zero pages over the rest of the mapping instead and notes it; the
-// conversion goes on over zeros, and the check that follows every phase
-// reports the change and keeps no script (status 217). A file changed in
-// place shows in its size or modification time.
+// A regular file under kLargePagesInput is mapped, not read: reading
+// copies every byte into fresh memory that the system first zeroes, in 4 KiB
+// pages, which took 36% of a 35 MB run's time (hot: re-measure with
+// bench/run.sh); a larger file is read into large pages (CopiedFile). A
+// mapping shows the file's pages as they are, and the run's time
+// signatures are views into them up to the last script line, so a file
+// another process shrinks under the run would end it by a bus error
+// (SIGBUS) at the first page past the new end. The handler below puts zero
+// pages over the rest of the mapping instead and notes it; the conversion
+// goes on over zeros, and the check that follows every phase reports the
+// change and keeps no script (status 217). A file changed in place shows in
+// its size or modification time.
 struct MappedRegion {
   std::atomic<const char*> begin{nullptr};
   std::atomic<std::size_t> size{0};  // whole pages
@@ -125,6 +128,16 @@ void OnBusError(int, siginfo_t* info, void*) {
   ::sigaction(SIGBUS, &gMapped.previous, nullptr);
 }
 
+// Ends the run when the file open as `fd` is no longer what `info` says it
+// was, or its bytes were not all there (`whole` false).
+void CheckFileUnchanged(int fd, const struct stat& info, bool whole, const std::string& path) {
+  struct stat now;
+  const bool same = whole && ::fstat(fd, &now) == 0 && now.st_size == info.st_size &&
+                    now.st_mtim.tv_sec == info.st_mtim.tv_sec &&
+                    now.st_mtim.tv_nsec == info.st_mtim.tv_nsec;
+  if (!same) UnexpectedFailure("cannot read input", path + ": changed while it was read");
+}
+
 // The mapping, its file and what the file was when mapped.
 class MappedFile {
  public:
@@ -141,11 +154,7 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   void CheckUnchanged() const {
-    struct stat now;
-    const bool same = !gMapped.faulted.load() && ::fstat(fd_, &now) == 0 &&
-                      now.st_size == info_.st_size && now.st_mtim.tv_sec == info_.st_mtim.tv_sec &&
-                      now.st_mtim.tv_nsec == info_.st_mtim.tv_nsec;
-    if (!same) UnexpectedFailure("cannot read input", path_ + ": changed while it was read");
+    CheckFileUnchanged(fd_, info_, !gMapped.faulted.load(), path_);
   }
 
  private:
@@ -180,6 +189,55 @@ std::optional<InputBuffer> MapFile(int fd, const struct stat& info, const std::s
   const MappedFile* check = file.get();
   return InputBuffer(std::string_view(static_cast<const char*>(bytes), size), std::move(file),
                      [check] { check->CheckUnchanged(); });
+}
+
+// A large file read whole into large pages, and the file kept open for the
+// check. On a virtual machine that shadows the page tables, each 4 KiB page
+// of a mapped file costs some 2 us when first read even after MAP_POPULATE:
+// 20 ms for a 35 MB song, where reading it into 2 MiB pages takes 7 ms and
+// makes scanning it twice as fast (hot: re-measure with bench/run.sh).
+class CopiedFile {
+ public:
+  CopiedFile(int fd, const struct stat& info, std::string path)
+      : fd_(fd), info_(info), path_(std::move(path)),
+        bytes_(static_cast<std::size_t>(info.st_size)) {}
+  ~CopiedFile() { ::close(fd_); }
+  CopiedFile(const CopiedFile&) = delete;
+  CopiedFile& operator=(const CopiedFile&) = delete;
+
+  // Reads the file; returns the bytes read, fewer than its size when it
+  // shrank meanwhile (then the check fails).
+  std::string_view Read() {
+    const auto size = static_cast<std::size_t>(info_.st_size);
+    while (read_ < size) {
+      const ssize_t got = ::pread(fd_, bytes_.data() + read_, size - read_, static_cast<off_t>(read_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) UnexpectedFailure("cannot read input", ErrorText(path_, errno));
+      if (got == 0) break;
+      read_ += static_cast<std::size_t>(got);
+    }
+    return {bytes_.data(), read_};
+  }
+
+  void CheckUnchanged() const {
+    CheckFileUnchanged(fd_, info_, read_ == static_cast<std::size_t>(info_.st_size), path_);
+  }
+
+ private:
+  int fd_;
+  struct stat info_;
+  std::string path_;
+  LargePages bytes_;
+  std::size_t read_ = 0;
+};
+
+// `fd`, a regular file of at least kLargePagesInput bytes, read into large
+// pages; takes `fd`.
+InputBuffer CopyFile(int fd, const struct stat& info, const std::string& path) {
+  auto file = std::make_shared<CopiedFile>(fd, info, path);
+  const std::string_view bytes = file->Read();
+  const CopiedFile* check = file.get();
+  return InputBuffer(bytes, std::move(file), [check] { check->CheckUnchanged(); });
 }
 
 // Writes all of `bytes`, or returns the error that stopped it (0 when all
@@ -232,7 +290,20 @@ class ReplacingOutput : public OutputFile {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_) ::unlink(tempPath_.c_str());
   }
-  void Write(std::string_view bytes) override { WriteAll(fd_, bytes, targetPath_); }
+  void Write(std::string_view bytes) override {
+    WriteAll(fd_, bytes, targetPath_);
+    written_ += bytes.size();
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The disk starts on each megabyte as it is written, so that the fsync
+    // below waits only for the last: for a 9 MB script, 3 ms rather than 12.
+    // Only a start: a failure here shows in the fsync.
+    constexpr off_t kStartEvery = off_t{1} << 20;
+    if (written_ - started_ >= kStartEvery) {
+      ::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
+#endif
+  }
   void Commit() override {
     // On disk before the rename: a crash then leaves the old script or the
     // new one, never an empty file under the target's name.
@@ -249,6 +320,8 @@ class ReplacingOutput : public OutputFile {
   std::string tempPath_;
   std::string targetPath_;
   bool committed_ = false;
+  off_t written_ = 0;
+  off_t started_ = 0;  // bytes whose writing to disk has been started
 };
 
 std::string DirectoryOf(const std::string& path) {
@@ -444,6 +517,11 @@ class SystemPlatform : public Platform {
       if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kLargestInput) {
         ::close(fd);
         UnexpectedFailure("cannot read input", path + ": larger than 2 GiB");
+      }
+      if (S_ISREG(info.st_mode) && mapped != nullptr &&
+          static_cast<std::uint64_t>(info.st_size) >= kLargePagesInput && LargePagesOffered()) {
+        *mapped = CopyFile(fd, info, path);
+        return {};
       }
       if (S_ISREG(info.st_mode) && mapped != nullptr) {
         *mapped = MapFile(fd, info, path);

@@ -233,7 +233,7 @@ PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
                          std::optional<Encoding> from) {
   PreparedSong song;
   // The events go straight from the reader into the table, never all held at once.
-  MeasureTableBuilder builder;
+  MeasureTableBuilder builder(input.size());
   const bool midi = IsMidiFile(input);
   if (midi) {
     // A MIDI file always brings its own line layout.

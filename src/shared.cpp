@@ -15,11 +15,6 @@ void UnexpectedFailure(std::string failureKind, std::string message, std::string
                 std::move(message), offending};
 }
 
-std::string_view Slice(std::string_view text, std::size_t from, std::size_t count) {
-  if (from < 1 || from > text.size()) return {};
-  return text.substr(from - 1, count);
-}
-
 namespace {
 
 int DigitValue(char c) {
@@ -101,23 +96,13 @@ void AppendDecimal(std::string& out, std::int64_t value) {
   out.append(p, end);
 }
 
-char* TextArena::Allocate(std::size_t size) {
-  if (size > static_cast<std::size_t>(end_ - next_)) {
-    const std::size_t blockSize = std::max(kBlockSize, size);
-    blocks_.push_back(std::make_unique<char[]>(blockSize));
-    next_ = blocks_.back().get();
-    end_ = next_ + blockSize;
-  }
-  char* start = next_;
-  next_ += size;
-  return start;
+char* TextArena::AllocateFallback(std::size_t size) {
+  const std::size_t blockSize = std::max(blockSize_, size);
+  blocks_.emplace_back(blockSize);
+  next_ = blocks_.back().data() + size;
+  end_ = blocks_.back().data() + blockSize;
+  return blocks_.back().data();
 }
 
-std::string_view TextArena::Copy(std::string_view text) {
-  if (text.empty()) return {};
-  char* start = Allocate(text.size());
-  std::memcpy(start, text.data(), text.size());
-  return {start, text.size()};
-}
 
 }  // namespace lyraskein

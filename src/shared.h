@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "large_pages.h"
 
 namespace lyraskein {
 
@@ -58,8 +61,12 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 [[noreturn]] void UnexpectedFailure(std::string failureKind, std::string message,
                                     std::string_view offending = {});
 
-// Bytes `from` to `from + count - 1` of `text`, counting from 1; clipped to the text.
-std::string_view Slice(std::string_view text, std::size_t from, std::size_t count);
+// Bytes `from` to `from + count - 1` of `text`, counting from 1; clipped to
+// the text. Inline: the reader cuts two on every line it keeps.
+inline std::string_view Slice(std::string_view text, std::size_t from, std::size_t count) {
+  if (from < 1 || from > text.size()) return {};
+  return text.substr(from - 1, count);
+}
 
 // Decimal conversion of measure, beat, numerator and denominator texts:
 // leading blanks and TABs, an optional sign, an optional base prefix
@@ -144,15 +151,35 @@ class InputBuffer {
 // move: a view of a text stays valid for as long as the arena lives.
 class TextArena {
  public:
-  // Room for `size` bytes after all the others.
-  char* Allocate(std::size_t size);
+  TextArena() = default;
+  // With `largeBlocks`, blocks of 2 MiB pages (see LargePages) rather than
+  // of 64 KiB from the heap.
+  explicit TextArena(bool largeBlocks)
+      : blockSize_(largeBlocks ? LargePages::kPageSize : kBlockSize) {}
+
+  // Room for `size` bytes after all the others. Inline: the table copies
+  // every text it keeps.
+  char* Allocate(std::size_t size) {
+    if (size > static_cast<std::size_t>(end_ - next_)) return AllocateFallback(size);
+    char* start = next_;
+    next_ += size;
+    return start;
+  }
   // A copy of `text` in the arena.
-  std::string_view Copy(std::string_view text);
+  std::string_view Copy(std::string_view text) {
+    if (text.empty()) return {};
+    char* start = Allocate(text.size());
+    std::memcpy(start, text.data(), text.size());
+    return {start, text.size()};
+  }
 
  private:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* AllocateFallback(std::size_t size);
+
+  std::vector<LargePages> blocks_;
+  std::size_t blockSize_ = kBlockSize;
   char* next_ = nullptr;
   char* end_ = nullptr;
 };

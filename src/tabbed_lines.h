@@ -16,7 +16,9 @@
 namespace lyraskein {
 
 // One line of the input and where its first seven TABs are: enough to cut
-// out fields 1 to 7 without looking at the bytes again.
+// out fields 1 to 7 without looking at the bytes again. A line shorter than
+// 64 bytes keeps its TABs as bits, and a field is found only when asked for:
+// most lines are rejected by field 5 alone.
 class TabbedLine {
  public:
   static constexpr int kMostFields = 7;
@@ -25,19 +27,43 @@ class TabbedLine {
 
   // Field n (1 to 7) as SplitField would cut it: a missing field is empty.
   std::string_view Field(int n) const {
-    if (n - 1 > tabCount_) return {};
-    const char* start = n == 1 ? begin_ : tabs_[n - 2] + 1;
-    const char* stop = n <= tabCount_ ? tabs_[n - 1] : end_;
-    return {start, static_cast<std::size_t>(stop - start)};
+    return near_ ? NearField(n) : FarField(n);
   }
 
  private:
   template <typename Visit>
   friend void ForEachTabbedLine(std::string_view input, Visit visit);
 
+  std::string_view NearField(int n) const {
+    // Bit i: a TAB at begin_[i]; the highest bit marks the line's end.
+    std::uint64_t marks = tabBits_;
+    const char* start = begin_;
+    if (n > 1) {
+      for (int i = 2; i < n; ++i) marks &= marks - 1;
+      // Only the end (or nothing) left: the line has fewer than n - 1 TABs.
+      if ((marks & (endBit_ - 1)) == 0) return {};
+      start = begin_ + __builtin_ctzll(marks) + 1;
+      marks &= marks - 1;
+    }
+    return {start, static_cast<std::size_t>(begin_ + __builtin_ctzll(marks) - start)};
+  }
+
+  std::string_view FarField(int n) const {
+    if (n - 1 > tabCount_) return {};
+    const char* start = n == 1 ? begin_ : tabs_[n - 2] + 1;
+    const char* stop = n <= tabCount_ ? tabs_[n - 1] : end_;
+    return {start, static_cast<std::size_t>(stop - start)};
+  }
+
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
-  const char* tabs_[kMostFields] = {};
+  bool near_ = false;
+  // A near line: its TABs and its end as bits from begin_.
+  std::uint64_t tabBits_ = 1;
+  std::uint64_t endBit_ = 1;
+  // A far line: its first TABs. Left unset past tabCount_, so that a line
+  // costs no zeroing of seven pointers.
+  const char* tabs_[kMostFields];
   int tabCount_ = 0;
 };
 
@@ -99,20 +125,60 @@ class SeparatorScanner {
   std::uint64_t marks_ = 0;  // bit i: byte i of the block is a separator
 };
 
+#ifdef __SSE2__
+// Bit i of `tabs`: p[i] is a TAB; of `ends`: p[i] ends a line or the text
+// (LF, CR, 1A). REQUIRES: 64 bytes from p.
+inline void MarkNearSeparators(const char* p, std::uint64_t& tabs, std::uint64_t& ends) {
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8(kEndOfFile);
+  tabs = 0;
+  ends = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i lineEnd = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)), _mm_cmpeq_epi8(bytes, eof));
+    const auto tabBits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)));
+    tabs |= std::uint64_t{tabBits} << (16 * i);
+    ends |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lineEnd))} << (16 * i);
+  }
+}
+#endif
+
 // Calls `visit(line)` with a TabbedLine for every line of VisibleInput(input);
 // lines end at LF, CR LF or a lone CR, and the line end is not part of the
-// line. One pass over the bytes, stopping only at TABs, line ends and the 1A.
+// line. One pass over the bytes. A line that ends within 64 bytes of its
+// start, as event lines do, is cut from one look at those 64 bytes, with no
+// stop at each TAB: the reader's pass over a 35 MB song went from 22 to
+// 13 ms (hot: re-measure with bench/run.sh). Longer lines, and the last
+// 63 bytes of the input, go TAB by TAB.
 template <typename Visit>
 void ForEachTabbedLine(std::string_view input, Visit visit) {
   const char* const end = input.data() + input.size();
-  SeparatorScanner separators(input.data(), end);
   const char* begin = input.data();
   while (begin < end) {
     TabbedLine line;
     line.begin_ = begin;
-    const char* found;
-    while ((found = separators.Next()) < end && *found == '\t') {
-      if (line.tabCount_ < TabbedLine::kMostFields) line.tabs_[line.tabCount_++] = found;
+    const char* found = nullptr;
+#ifdef __SSE2__
+    if (end - begin >= 64) {
+      std::uint64_t tabs, ends;
+      MarkNearSeparators(begin, tabs, ends);
+      if (ends != 0) {
+        const int length = __builtin_ctzll(ends);
+        line.near_ = true;
+        line.endBit_ = std::uint64_t{1} << length;
+        line.tabBits_ = (tabs & (line.endBit_ - 1)) | line.endBit_;
+        found = begin + length;
+      }
+    }
+#endif
+    if (found == nullptr) {
+      SeparatorScanner separators(begin, end);
+      while ((found = separators.Next()) < end && *found == '\t') {
+        if (line.tabCount_ < TabbedLine::kMostFields) line.tabs_[line.tabCount_++] = found;
+      }
     }
     const bool lastLine = found == end || *found == kEndOfFile;
     // A 1A at the start of a line leaves no line; inside one, it ends it.
@@ -121,10 +187,7 @@ void ForEachTabbedLine(std::string_view input, Visit visit) {
     visit(static_cast<const TabbedLine&>(line));
     if (lastLine) return;
     begin = found + 1;
-    if (found < end && *found == '\r' && begin < end && *begin == '\n') {
-      separators.Next();  // the LF of this CR LF
-      ++begin;
-    }
+    if (*found == '\r' && begin < end && *begin == '\n') ++begin;
   }
 }
 

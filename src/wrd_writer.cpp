@@ -187,7 +187,7 @@ class ScriptWriter {
 
   template <typename NextText>
   void WriteBeat(std::string_view text, NextText nextText) {
-    if (text.find_first_of(kLineMarks) == std::string_view::npos) {
+    if (!table_.anyLineMark || !HasLineMark(text)) {
       Locate();
       WriteLastPart(text, nextText);
     } else {

@@ -2,10 +2,12 @@
 // joins that come late, and faults reported in the order the reader meets them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "event_list.h"
+#include "large_pages.h"
 #include "measure_table.h"
 #include "conversion.h"
 #include "reading_helpers.h"
@@ -49,7 +51,45 @@ TEST(MeasureTableBuilder, EmptiedValuesNeitherFillNorJoinABeat) {
                       Lyric("00001", "01", "x"), Lyric("00001", "01", "")};
   MeasureTable table = BuildMeasureData(events, 1);
   EXPECT_EQ(Beats(table, 1), (std::vector<std::string>{"x"}));
-  EXPECT_EQ(table.MeasureData[1].Lyrics[1].data(), events[2].value.data());  // a view, not a copy
+}
+
+TEST(MeasureTableBuilder, KeepsItsOwnCopyOfEveryText) {
+  // The writer reads the texts one after the other from the table, not
+  // scattered over the input: bytes changed after the reading don't show.
+  std::string value = "ka";
+  EventList events = {Lyric("00001", "01", value), Lyric("00001", "02", value)};
+  MeasureTable table = BuildMeasureData(events, 1);
+  value.assign("zz");
+  EXPECT_EQ(Beats(table, 1), (std::vector<std::string>{"ka", "ka"}));
+}
+
+TEST(MeasureTableBuilder, ALargeInputsTableInLargeBlocksHoldsTheSameTexts) {
+  // 2 MiB blocks hold 131,072 texts each: 300,000 fill two and start a
+  // third, and several texts on one beat are joined across a block's end.
+  std::vector<std::string> measures, values;
+  for (int m = 1; m <= 60000; ++m) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05d", m);
+    measures.emplace_back(digits);
+    values.push_back("s" + std::to_string(m));
+  }
+  const std::string_view beats[] = {"01", "02", "02", "03", "04"};
+  MeasureTableBuilder small;
+  MeasureTableBuilder large(kLargePagesInput);
+  for (std::size_t m = 0; m < measures.size(); ++m) {
+    for (std::string_view beat : beats) {
+      small.Add(Lyric(measures[m], beat, values[m]));
+      large.Add(Lyric(measures[m], beat, values[m]));
+    }
+  }
+  const MeasureTable fromSmall = small.Finish(60000);
+  const MeasureTable fromLarge = large.Finish(60000);
+  for (std::size_t m : {1, 26214, 26215, 26216, 52429, 60000}) {
+    SCOPED_TRACE("measure " + std::to_string(m));
+    const std::string value = "s" + std::to_string(m);
+    EXPECT_EQ(Beats(fromLarge, m), (std::vector<std::string>{value, value + value, value, value}));
+    EXPECT_EQ(Beats(fromLarge, m), Beats(fromSmall, m));
+  }
 }
 
 TEST(MeasureTableBuilder, TheTableOutlivesTheBuilderAndSurvivesAMove) {

@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 
+#include "large_pages.h"
 #include "run_stop.h"
 #include "shared.h"
 
@@ -224,22 +225,25 @@ TEST_F(OutputFolder, OutputDroppedBeforeCommitLeavesTheOldFileAndNothingElse) {
 
 // POSIX only: the Windows layer reads its input rather than mapping it.
 #ifndef _WIN32
-// The input mapped rather than read: what another process does to the file
-// during the run must end in a report, never in a bus error.
+// The input held rather than read as it goes: mapped, or for a large file
+// read whole into large pages. What another process does to the file during
+// the run must end in a report, never in a bus error.
 class MappedInput : public OutputFolder {
  protected:
-  // A file of a little over three pages, last modified a minute ago, so that
-  // a change made now shows in its modification time.
-  std::string MakeInput() {
+  // A file of a little over three pages, or with `large` one held in large
+  // pages, last modified a minute ago, so that a change made now shows in
+  // its modification time.
+  std::string MakeInput(bool large = false) {
     const std::string path = Path("song.txt");
-    std::ofstream(path, std::ios::binary) << Content();
+    std::ofstream(path, std::ios::binary) << Content(large);
     const struct timespec aMinuteAgo[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), aMinuteAgo, 0), 0);
     return path;
   }
-  static std::string Content() {
+  static std::string Content(bool large = false) {
+    const std::size_t size = large ? kLargePagesInput : 3 * 4096 + 100;
     std::string content;
-    for (int i = 0; content.size() < 3 * 4096 + 100; ++i) content += "line " + std::to_string(i) + "\r\n";
+    for (int i = 0; content.size() < size; ++i) content += "line " + std::to_string(i) + "\r\n";
     return content;
   }
   // Every byte looked at, as the reader and the writer do.
@@ -251,11 +255,14 @@ class MappedInput : public OutputFolder {
 };
 
 TEST_F(MappedInput, AnUnchangedFileIsItsBytesAndPassesTheCheck) {
-  const std::string path = MakeInput();
-  InputBuffer input = platform_->MapInput(path);
-  EXPECT_EQ(input.View(), Content());
-  input.CheckUnchanged();
-  EXPECT_EQ(Read("song.txt"), Content());
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large" : "small");
+    const std::string path = MakeInput(large);
+    InputBuffer input = platform_->MapInput(path);
+    EXPECT_TRUE(input.View() == Content(large));
+    input.CheckUnchanged();
+    EXPECT_TRUE(Read("song.txt") == Content(large));
+  }
 }
 
 TEST_F(MappedInput, AFileChangedWhileHeldEndsTheRunWithAReportAndNoSignal) {
@@ -273,17 +280,19 @@ TEST_F(MappedInput, AFileChangedWhileHeldEndsTheRunWithAReportAndNoSignal) {
          file << "CHANGED";
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = MakeInput();
-    InputBuffer input = platform_->MapInput(path);
-    c.change(path);
-    // Past a new end the bytes read as zeros; reading them must not end the process.
-    volatile std::size_t sum = Sum(input.View());
-    (void)sum;
-    RunStop stop = StopOf([&] { input.CheckUnchanged(); }, "the change went unnoticed");
-    EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-    EXPECT_EQ(stop.message, path + ": changed while it was read");
+  for (const bool large : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (large ? ", large" : ", small"));
+      const std::string path = MakeInput(large);
+      InputBuffer input = platform_->MapInput(path);
+      c.change(path);
+      // Past a new end the bytes read as zeros; reading them must not end the process.
+      volatile std::size_t sum = Sum(input.View());
+      (void)sum;
+      RunStop stop = StopOf([&] { input.CheckUnchanged(); }, "the change went unnoticed");
+      EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+      EXPECT_EQ(stop.message, path + ": changed while it was read");
+    }
   }
 }
 

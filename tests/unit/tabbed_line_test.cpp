@@ -64,25 +64,38 @@ std::vector<std::string> LinesByTheRule(std::string_view text) {
 TEST(TabbedLine, AgreesWithTheRuleAcrossLongTexts) {
   // Texts of up to 300 bytes drawn from TAB, LF, CR and two other bytes, so
   // that separators fall on and across every place in a 64-byte block; now
-  // and then a 1A, which ends the text wherever it falls.
+  // and then a 1A, which ends the text wherever it falls. In the second
+  // shape a line end is one byte in a hundred, so that most lines, and
+  // fields in them, run past the 64 bytes the reader looks at for a line at
+  // once.
   const char alphabet[] = {'\t', '\n', '\r', 'a', '\x89'};
+  const char inLine[] = {'\t', 'a', '\x89'};
   std::uint32_t seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  for (int round = 0; round < 2000; ++round) {
-    std::string text(next() % 300, ' ');
-    for (char& c : text) c = alphabet[next() % (next() % 2 == 0 ? 5 : 3)];
-    if (round % 3 == 0 && !text.empty()) text[next() % text.size()] = '\x1A';
-    std::vector<std::string> lines, fields, expectedFields;
-    ForEachTabbedLine(text, [&](const TabbedLine& line) {
-      lines.emplace_back(line.Text());
-      for (int n = 1; n <= TabbedLine::kMostFields; ++n) fields.emplace_back(line.Field(n));
-    });
-    const std::vector<std::string> expectedLines = LinesByTheRule(text);
-    for (const std::string& line : expectedLines) {
-      for (const std::string& field : BySplitField(line)) expectedFields.push_back(field);
+  for (const bool longLines : {false, true}) {
+    SCOPED_TRACE(longLines ? "lines past 64 bytes" : "separators everywhere");
+    for (int round = 0; round < 2000; ++round) {
+      std::string text(next() % 300, ' ');
+      for (char& c : text) {
+        if (!longLines) {
+          c = alphabet[next() % (next() % 2 == 0 ? 5 : 3)];
+        } else {
+          c = next() % 100 == 0 ? alphabet[1 + next() % 2] : inLine[next() % 3];
+        }
+      }
+      if (round % 3 == 0 && !text.empty()) text[next() % text.size()] = '\x1A';
+      std::vector<std::string> lines, fields, expectedFields;
+      ForEachTabbedLine(text, [&](const TabbedLine& line) {
+        lines.emplace_back(line.Text());
+        for (int n = 1; n <= TabbedLine::kMostFields; ++n) fields.emplace_back(line.Field(n));
+      });
+      const std::vector<std::string> expectedLines = LinesByTheRule(text);
+      for (const std::string& line : expectedLines) {
+        for (const std::string& field : BySplitField(line)) expectedFields.push_back(field);
+      }
+      ASSERT_EQ(lines, expectedLines) << "round " << round;
+      ASSERT_EQ(fields, expectedFields) << "round " << round;
     }
-    ASSERT_EQ(lines, expectedLines) << "round " << round;
-    ASSERT_EQ(fields, expectedFields) << "round " << round;
   }
 }
 
