@@ -248,8 +248,8 @@ std::size_t CharacterEnd(Encoding encoding, std::string_view text, std::size_t a
   return at + 1;
 }
 
-std::int64_t DisplayWidth(Encoding encoding, std::string_view text) {
-  if (encoding != Encoding::kUtf8 || IsAscii(text)) return static_cast<std::int64_t>(text.size());
+std::int64_t Utf8DisplayWidth(std::string_view text) {
+  if (IsAscii(text)) return static_cast<std::int64_t>(text.size());
   std::int64_t width = 0;
   for (std::size_t i = 0; i < text.size();) {
     const Decoded decoded = DecodeUtf8(text, i);

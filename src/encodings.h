@@ -36,11 +36,17 @@ Encoding GuessEncoding(const MeasureTable& table, bool fromMidiFile);
 // REQUIRES: at < text.size().
 std::size_t CharacterEnd(Encoding encoding, std::string_view text, std::size_t at);
 
+// The columns UTF-8 `text` takes on the screen (see DisplayWidth).
+std::int64_t Utf8DisplayWidth(std::string_view text);
+
 // The columns `text` takes on the screen: 1 for a single-byte character and
 // for half-width katakana, 2 for a wide (East Asian Wide or Fullwidth)
 // character, 0 for a combining mark. In Shift_JIS and the one-byte sets this
-// is the byte count.
-std::int64_t DisplayWidth(Encoding encoding, std::string_view text);
+// is the byte count. Inline: the writer asks it of every text.
+inline std::int64_t DisplayWidth(Encoding encoding, std::string_view text) {
+  return encoding == Encoding::kUtf8 ? Utf8DisplayWidth(text)
+                                     : static_cast<std::int64_t>(text.size());
+}
 
 // Whether the first or the last character of `text` is a Latin letter, with
 // or without diacritics (a, Z, é, ß, ñ, ä); never true of a byte inside a
