@@ -44,39 +44,6 @@ bool IsJapaneseWordPair(unsigned char lead, unsigned char trail) {
 
 // ---- UTF-8
 
-// The code point of the valid UTF-8 character at `at` and its length; a
-// length of 0 for none (a stray, overlong, surrogate or cut-short sequence).
-struct Decoded {
-  char32_t codePoint = 0;
-  std::size_t length = 0;
-};
-
-Decoded DecodeUtf8(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t codePoint = 0;
-  char32_t lowest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, codePoint = lead & 0x1F, lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, codePoint = lead & 0x0F, lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, codePoint = lead & 0x07, lowest = 0x10000;
-  } else {
-    return {};
-  }
-  if (text.size() - at < length) return {};
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return {};
-    codePoint = codePoint << 6 | (byte(at + i) & 0x3F);
-  }
-  const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-  if (codePoint < lowest || surrogate || codePoint > 0x10FFFF) return {};
-  return {codePoint, length};
-}
-
 // The start of the last character of `text`: back over continuation bytes to
 // a lead that decodes to exactly the rest.
 std::size_t LastCharacterStart(Encoding encoding, std::string_view text) {
@@ -170,7 +137,7 @@ bool IsLetterAt(Encoding encoding, std::string_view text, std::size_t at) {
     case Encoding::kShiftJis:
       return CharacterEnd(encoding, text, at) == at + 1 && IsAsciiLetter(lead);
     case Encoding::kUtf8: {
-      const Decoded decoded = DecodeUtf8(text, at);
+      const Utf8Character decoded = DecodeUtf8(text, at);
       return decoded.length != 0 && IsLatinLetter(decoded.codePoint);
     }
     case Encoding::kCp1252:
@@ -252,7 +219,7 @@ std::int64_t Utf8DisplayWidth(std::string_view text) {
   if (IsAscii(text)) return static_cast<std::int64_t>(text.size());
   std::int64_t width = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const Decoded decoded = DecodeUtf8(text, i);
+    const Utf8Character decoded = DecodeUtf8(text, i);
     // A byte that is no character shows as one replacement sign.
     width += decoded.length != 0 ? CodePointWidth(decoded.codePoint) : 1;
     i += std::max<std::size_t>(1, decoded.length);

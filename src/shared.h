@@ -121,6 +121,18 @@ inline std::size_t GrownCapacity(const std::string& text) {
 // Appends `value` in plain decimal.
 void AppendDecimal(std::string& out, std::int64_t value);
 
+// One character of UTF-8 text: its code point and its length in bytes.
+struct Utf8Character {
+  char32_t codePoint = 0;
+  std::size_t length = 0;  // 0: no well-formed character
+};
+
+// The character that starts at byte `at` of `text`; length 0 for a stray or
+// cut-short sequence, an overlong form, a value past U+10FFFF and, unless
+// `surrogatesAllowed` (WTF-8, as file names carry them), a surrogate.
+// REQUIRES: at < text.size().
+Utf8Character DecodeUtf8(std::string_view text, std::size_t at, bool surrogatesAllowed = false);
+
 // The bytes of a run's input: a string of its own, or memory held for it
 // (a mapped file) with a check that the bytes are still those of the file.
 // Views of View() stay valid while the buffer lives and is not assigned to.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "shared.h"
+
 namespace lyraskein {
 
 namespace {
@@ -41,41 +43,13 @@ void AppendUtf16(std::u16string& out, char32_t code) {
 // The code point of the sequence at `at`, moving `at` past it; U+FFFD and
 // one byte on for anything that is no well-formed WTF-8 sequence.
 char32_t DecodeOne(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, least = 0x10000;
-  } else {
+  const Utf8Character character = DecodeUtf8(text, at, /*surrogatesAllowed=*/true);
+  if (character.length == 0) {
     ++at;
     return kReplacement;
   }
-  if (text.size() - at < length) {
-    ++at;
-    return kReplacement;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) {
-      ++at;
-      return kReplacement;
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF) {
-    ++at;
-    return kReplacement;
-  }
-  at += length;
-  return code;
+  at += character.length;
+  return character.codePoint;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ SONGS = [
 
 # As the other checks play, but without the tracing interface, whose clock a
 # terminal would show among the words.
-PLAYER = ['timidity' if arg == 'timidity' else '-id' if arg == '-idt' else arg
+PLAYER = ['-id' if arg == '-idt' else arg
           for arg in playback.TIMIDITY if arg != '--trace-text-meta']
 STATUS_LINES = 'MIDI events are ignored|Playing time: |Notes cut: |Notes lost totally: '
 
