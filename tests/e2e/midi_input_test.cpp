@@ -12,6 +12,7 @@
 
 #include "binary_runner.h"
 #include "event_lines.h"
+#include "midi_bytes.h"
 
 namespace {
 
@@ -62,55 +63,15 @@ INSTANTIATE_TEST_SUITE_P(Songs, MidiSong, ::testing::ValuesIn(MidiSongs()),
                            return name;
                          });
 
-// ---- building small files
-
-std::string BigEndian(std::uint32_t value, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
-std::string LittleEndian(std::uint32_t value) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
-std::string Chunk(const std::string& type, const std::string& body) {
-  return type + BigEndian(static_cast<std::uint32_t>(body.size()), 4) + body;
-}
-
-// A format-0 file at 480 ticks a quarter note whose one track is `events`.
-std::string SingleTrackSong(const std::string& events) {
-  return Chunk("MThd", BigEndian(0, 2) + BigEndian(1, 2) + BigEndian(480, 2)) +
-         Chunk("MTrk", events + std::string("\x00\xFF\x2F\x00", 4));
-}
-
-// A variable-length number, as MIDI files store delta times and lengths.
-std::string VariableLength(std::uint32_t value) {
-  std::string out(1, static_cast<char>(value & 0x7F));
-  for (value >>= 7; value != 0; value >>= 7) {
-    out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
-  }
-  return out;
-}
-
-// A lyric meta event `delta` ticks after the event before it.
-std::string LyricAfter(std::uint32_t delta, const std::string& text) {
-  return VariableLength(delta) + "\xFF\x05" + VariableLength(static_cast<std::uint32_t>(text.size())) +
-         text;
-}
-
-std::string Riff(const std::string& form, const std::string& chunks) {
-  return "RIFF" + LittleEndian(static_cast<std::uint32_t>(form.size() + chunks.size())) + form +
-         chunks;
-}
-
-std::string RiffChunk(const std::string& type, const std::string& body) {
-  std::string chunk = type + LittleEndian(static_cast<std::uint32_t>(body.size())) + body;
-  if (body.size() % 2 != 0) chunk += '\0';  // chunks are padded to an even length
-  return chunk;
-}
+using midi_bytes::BigEndian;
+using midi_bytes::Chunk;
+using midi_bytes::EndOfTrack;
+using midi_bytes::Header;
+using midi_bytes::Lyric;
+using midi_bytes::RiffChunk;
+using midi_bytes::Rmid;
+using midi_bytes::Song;
+using midi_bytes::Track;
 
 using Variants = std::vector<std::pair<const char*, std::string>>;
 
@@ -134,9 +95,9 @@ TEST(MidiInput, RmidFileGivesTheScriptOfTheFileItHolds) {
   ASSERT_EQ(Convert(e2e::Fixture("songs/twinkle.kar"), dir / "twinkle.wrd").status, 0);
   const std::string expected = e2e::ReadFile(dir / "twinkle.wrd");
   const Variants rmids = {
-      {"data alone", Riff("RMID", RiffChunk("data", song))},
-      {"INFO list and sound bank before data", Riff("RMID", info + bank + RiffChunk("data", song))},
-      {"sound bank after data", Riff("RMID", RiffChunk("data", song) + bank)},
+      {"data alone", Rmid({RiffChunk("data", song)})},
+      {"INFO list and sound bank before data", Rmid({info, bank, RiffChunk("data", song)})},
+      {"sound bank after data", Rmid({RiffChunk("data", song), bank})},
   };
   ExpectEachConvertsTo(expected, rmids, dir, "song.rmi");
 }
@@ -145,12 +106,12 @@ TEST(MidiInput, LyricsEndingInCrOrLfStartTheNextLineOrVerse) {
   // One syllable a beat in 4/4; control bytes never reach the script, and a
   // lone CR is a syllable of its own that only starts a line.
   using namespace std::string_literals;
-  const std::string events = LyricAfter(0, "Hel") + LyricAfter(480, "lo\r") +
-                             LyricAfter(480, "world\n") + LyricAfter(480, "a\0\0\0"s) +
-                             LyricAfter(480, "\r") + LyricAfter(480, "gain") +
-                             LyricAfter(480, "x\ty");
+  const std::string events = Lyric(0, "Hel") + Lyric(480, "lo\r") +
+                             Lyric(480, "world\n") + Lyric(480, "a\0\0\0"s) +
+                             Lyric(480, "\r") + Lyric(480, "gain") +
+                             Lyric(480, "x\ty");
   TempDir dir;
-  e2e::WriteFile(dir / "song.mid", SingleTrackSong(events));
+  e2e::WriteFile(dir / "song.mid", Song({events}, 0));
   RunResult run = Convert(dir / "song.mid", "");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, Mode(23) + Beat(1, 1, "Hel") + Beat(1, 4, "lo") + Beat(2, 1, "world") +
@@ -159,11 +120,11 @@ TEST(MidiInput, LyricsEndingInCrOrLfStartTheNextLineOrVerse) {
 }
 
 TEST(MidiInput, DamagedFilesEndWith217AndLeaveTheOldScript) {
-  const std::string header = Chunk("MThd", BigEndian(0, 2) + BigEndian(1, 2) + BigEndian(480, 2));
-  const std::string track = Chunk("MTrk", LyricAfter(0, "la") + std::string("\x00\xFF\x2F\x00", 4));
+  const std::string header = Header(0, 1, 480);
+  const std::string track = Track(Lyric(0, "la") + EndOfTrack());
   const std::pair<const char*, std::string> cases[] = {
       {"header chunk too short", Chunk("MThd", std::string("\x00\x00\x00", 3)) + track},
-      {"format 2", Chunk("MThd", BigEndian(2, 2) + BigEndian(1, 2) + BigEndian(480, 2)) + track},
+      {"format 2", Header(2, 1, 480) + track},
       {"division in SMPTE frames",
        Chunk("MThd", BigEndian(0, 2) + BigEndian(1, 2) + "\xE7\x28") + track},
       {"running status with no status before it",
@@ -205,7 +166,7 @@ TEST(MidiInput, DamageThePlayerPassesOverConvertsAsTheWholeFile) {
 
 TEST(MidiInput, AMidiFileWithoutWordsOrMetersIsTheNoLyricsStop) {
   TempDir dir;
-  e2e::WriteFile(dir / "song.mid", SingleTrackSong(std::string("\x00\x90\x3C\x40\x60\x80\x3C\x00", 8)));
+  e2e::WriteFile(dir / "song.mid", Song({std::string("\x00\x90\x3C\x40\x60\x80\x3C\x00", 8)}, 0));
   RunResult run = Convert(dir / "song.mid", dir / "song.wrd");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.ends_with("\r\n"));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "midi_bytes.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
 #include "shared.h"
@@ -28,71 +29,22 @@ void PrintTo(LineBreak value, std::ostream* out) {
 
 namespace {
 
-// ------------------------------------------------------------ file builders
-
-std::string BigEndian(std::uint32_t value, int size) {
-  std::string bytes;
-  for (int i = size - 1; i >= 0; --i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return bytes;
-}
-
-std::string LittleEndian32(std::uint32_t value) {
-  std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return bytes;
-}
-
-std::string VarLen(std::uint32_t value) {
-  std::string bytes(1, static_cast<char>(value & 0x7F));
-  while ((value >>= 7) != 0) bytes.insert(bytes.begin(), static_cast<char>(0x80 | (value & 0x7F)));
-  return bytes;
-}
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string bytes;
-  for (int v : values) bytes += static_cast<char>(v);
-  return bytes;
-}
-
-std::string Meta(std::uint32_t delta, int type, std::string_view data) {
-  return VarLen(delta) + Bytes({0xFF, type}) + VarLen(static_cast<std::uint32_t>(data.size())) +
-         std::string(data);
-}
-std::string Lyric(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x05, text); }
-std::string Text(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x01, text); }
-std::string TimeSig(std::uint32_t delta, int numerator, int power, int clocks = 24, int notes = 8) {
-  return Meta(delta, 0x58, Bytes({numerator, power, clocks, notes}));
-}
-std::string NoteOn(std::uint32_t delta, int key) { return VarLen(delta) + Bytes({0x90, key, 0x40}); }
-std::string EndOfTrack() { return Meta(0, 0x2F, ""); }
-
-std::string Chunk(std::string_view id, std::string_view body) {
-  return std::string(id) + BigEndian(static_cast<std::uint32_t>(body.size()), 4) + std::string(body);
-}
-std::string Header(int format, int tracks, int division) {
-  return Chunk("MThd", BigEndian(format, 2) + BigEndian(tracks, 2) + BigEndian(division, 2));
-}
-std::string Track(std::string_view events) { return Chunk("MTrk", events); }
-
-// A file of format 1 (or 0 with one track) and 480 ticks per quarter note,
-// each track ended properly.
-std::string Song(std::initializer_list<std::string> tracks, int format = 1, int division = 480) {
-  std::string file = Header(format, static_cast<int>(tracks.size()), division);
-  for (const std::string& events : tracks) file += Track(events + EndOfTrack());
-  return file;
-}
-
-std::string RiffChunk(std::string_view id, std::string_view body) {
-  std::string chunk = std::string(id) + LittleEndian32(static_cast<std::uint32_t>(body.size())) +
-                      std::string(body);
-  if (body.size() % 2 != 0) chunk += '\0';
-  return chunk;
-}
-std::string Rmid(std::initializer_list<std::string> chunks) {
-  std::string body = "RMID";
-  for (const std::string& chunk : chunks) body += chunk;
-  return RiffChunk("RIFF", body);
-}
+using midi_bytes::BigEndian;
+using midi_bytes::Bytes;
+using midi_bytes::Chunk;
+using midi_bytes::EndOfTrack;
+using midi_bytes::Header;
+using midi_bytes::LittleEndian32;
+using midi_bytes::Lyric;
+using midi_bytes::Meta;
+using midi_bytes::NoteOn;
+using midi_bytes::RiffChunk;
+using midi_bytes::Rmid;
+using midi_bytes::Song;
+using midi_bytes::Text;
+using midi_bytes::TimeSig;
+using midi_bytes::Track;
+using midi_bytes::VarLen;
 
 // ------------------------------------------------------------ what comes out
 

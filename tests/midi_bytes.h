@@ -1,0 +1,83 @@
+// Small MIDI and RIFF files built byte by byte, for the reader's unit tests
+// and the end-to-end tests alike: chunks, variable-length numbers, meta and
+// channel events, whole songs and RMID wrappers.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace midi_bytes {
+
+inline std::string BigEndian(std::uint32_t value, int size) {
+  std::string bytes;
+  for (int i = size - 1; i >= 0; --i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+inline std::string LittleEndian32(std::uint32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// A variable-length number, as MIDI files store delta times and lengths.
+inline std::string VarLen(std::uint32_t value) {
+  std::string bytes(1, static_cast<char>(value & 0x7F));
+  while ((value >>= 7) != 0) bytes.insert(bytes.begin(), static_cast<char>(0x80 | (value & 0x7F)));
+  return bytes;
+}
+
+inline std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int v : values) bytes += static_cast<char>(v);
+  return bytes;
+}
+
+// A meta event `delta` ticks after the event before it.
+inline std::string Meta(std::uint32_t delta, int type, std::string_view data) {
+  return VarLen(delta) + Bytes({0xFF, type}) + VarLen(static_cast<std::uint32_t>(data.size())) +
+         std::string(data);
+}
+inline std::string Lyric(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x05, text); }
+inline std::string Text(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x01, text); }
+inline std::string TimeSig(std::uint32_t delta, int numerator, int power, int clocks = 24,
+                           int notes = 8) {
+  return Meta(delta, 0x58, Bytes({numerator, power, clocks, notes}));
+}
+inline std::string NoteOn(std::uint32_t delta, int key) {
+  return VarLen(delta) + Bytes({0x90, key, 0x40});
+}
+inline std::string EndOfTrack() { return Meta(0, 0x2F, ""); }
+
+inline std::string Chunk(std::string_view id, std::string_view body) {
+  return std::string(id) + BigEndian(static_cast<std::uint32_t>(body.size()), 4) + std::string(body);
+}
+inline std::string Header(int format, int tracks, int division) {
+  return Chunk("MThd", BigEndian(format, 2) + BigEndian(tracks, 2) + BigEndian(division, 2));
+}
+inline std::string Track(std::string_view events) { return Chunk("MTrk", events); }
+
+// A file of format 1 (or 0 with one track) and 480 ticks per quarter note,
+// each track ended properly.
+inline std::string Song(std::initializer_list<std::string> tracks, int format = 1,
+                        int division = 480) {
+  std::string file = Header(format, static_cast<int>(tracks.size()), division);
+  for (const std::string& events : tracks) file += Track(events + EndOfTrack());
+  return file;
+}
+
+inline std::string RiffChunk(std::string_view id, std::string_view body) {
+  std::string chunk = std::string(id) + LittleEndian32(static_cast<std::uint32_t>(body.size())) +
+                      std::string(body);
+  if (body.size() % 2 != 0) chunk += '\0';  // chunks are padded to an even length
+  return chunk;
+}
+inline std::string Rmid(std::initializer_list<std::string> chunks) {
+  std::string body = "RMID";
+  for (const std::string& chunk : chunks) body += chunk;
+  return RiffChunk("RIFF", body);
+}
+
+}  // namespace midi_bytes
