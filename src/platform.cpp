@@ -11,11 +11,15 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "large_pages.h"
@@ -279,35 +283,105 @@ class DirectOutput : public OutputFile {
   std::string name_;
 };
 
+// Flushes a file being written to the disk on a thread of its own, so that
+// the disk's work on a large script goes on while the rest is written. On
+// the benchmark's virtual machine a flush costs some 0.8 ms per megabyte
+// written since the one before, whenever it is asked for: a 9 MB script's
+// fsync took 7.5 ms at the end of the run, and 1 to 2 ms after flushes made
+// during the writing. Only an early start: the caller's own fsync still
+// decides, and sees any error a flush here met (a flush reports an error
+// once, to whichever call comes first).
+class BackgroundFlush {
+ public:
+  explicit BackgroundFlush(int fd) : fd_(fd) {}
+  ~BackgroundFlush() { Stop(); }
+  BackgroundFlush(const BackgroundFlush&) = delete;
+  BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+  // Asks for a flush of what is written so far; a request made while one
+  // is under way is merged into the next.
+  void Request() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      requested_ = true;
+    }
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        return;  // no thread to spare: the caller's fsync does it all
+      }
+    }
+    wake_.notify_one();
+  }
+
+  // Waits for the flush under way; returns the first error a flush met.
+  int Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      requested_ = false;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return requested_ || stopping_; });
+      if (stopping_) return;
+      requested_ = false;
+      lock.unlock();
+      const int error = ::fdatasync(fd_) != 0 ? errno : 0;
+      lock.lock();
+      if (error_ == 0) error_ = error;
+    }
+  }
+
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool stopping_ = false;
+  int error_ = 0;
+  std::thread thread_;
+};
+
 // A regular file: the script goes to a temporary file beside the target and
 // replaces it only once complete, so a failed run never leaves a half script
 // where the old one was, and never leaves the temporary file behind.
 class ReplacingOutput : public OutputFile {
  public:
   ReplacingOutput(int fd, std::string tempPath, std::string targetPath)
-      : fd_(fd), tempPath_(std::move(tempPath)), targetPath_(std::move(targetPath)) {}
+      : fd_(fd), tempPath_(std::move(tempPath)), targetPath_(std::move(targetPath)), flush_(fd) {}
   ~ReplacingOutput() override {
+    flush_.Stop();
     if (fd_ >= 0) ::close(fd_);
     if (!committed_) ::unlink(tempPath_.c_str());
   }
   void Write(std::string_view bytes) override {
     WriteAll(fd_, bytes, targetPath_);
     written_ += bytes.size();
-#ifdef SYNC_FILE_RANGE_WRITE
-    // The disk starts on each megabyte as it is written, so that the fsync
-    // below waits only for the last: for a 9 MB script, 3 ms rather than 12.
-    // Only a start: a failure here shows in the fsync.
+    // Each megabyte is handed to the disk as it is written, and flushed
+    // every other one, so that the fsync below waits only for the last.
     constexpr off_t kStartEvery = off_t{1} << 20;
     if (written_ - started_ >= kStartEvery) {
+#ifdef SYNC_FILE_RANGE_WRITE
+      // Only a start: a failure here shows in the fsync.
       ::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
-      started_ = written_;
-    }
 #endif
+      started_ = written_;
+      if (++startedMegabytes_ % 2 == 0) flush_.Request();
+    }
   }
   void Commit() override {
     // On disk before the rename: a crash then leaves the old script or the
     // new one, never an empty file under the target's name.
-    int error = ::fsync(fd_) != 0 ? errno : 0;
+    int error = flush_.Stop();
+    if (::fsync(fd_) != 0 && error == 0) error = errno;
     if (::close(fd_) != 0 && error == 0) error = errno;
     fd_ = -1;
     if (error == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) error = errno;
@@ -319,9 +393,11 @@ class ReplacingOutput : public OutputFile {
   int fd_;
   std::string tempPath_;
   std::string targetPath_;
+  BackgroundFlush flush_;
   bool committed_ = false;
   off_t written_ = 0;
   off_t started_ = 0;  // bytes whose writing to disk has been started
+  int startedMegabytes_ = 0;
 };
 
 std::string DirectoryOf(const std::string& path) {

@@ -210,18 +210,46 @@ TEST_F(OutputFolder, TwoRunsOnOneTargetEachGetTheirOwnTemporaryFile) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"song.wrd"}));
 }
 
-TEST_F(OutputFolder, OutputDroppedBeforeCommitLeavesTheOldFileAndNothingElse) {
-  { std::ofstream(folder_ / "song.wrd", std::ios::binary) << "old\r\n"; }
-  {
-    std::unique_ptr<OutputFile> output =
-        platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
-    ASSERT_NE(output, nullptr);
-    output->Write("half a scr");
-  }
-  EXPECT_EQ(Read("song.wrd"), "old\r\n");
-  EXPECT_EQ(Entries(), (std::set<std::string>{"song.wrd"}));
+// Pieces of a script of `megabytes`, as the writer hands them over: large
+// enough that the disk is given parts of it while the rest is written.
+std::vector<std::string> ScriptPieces(int megabytes) {
+  std::vector<std::string> pieces;
+  for (int i = 0; i < megabytes * 16; ++i) pieces.push_back(std::string(std::size_t{1} << 16, "abcdefgh"[i % 8]));
+  return pieces;
 }
 
+TEST_F(OutputFolder, OutputDroppedBeforeCommitLeavesTheOldFileAndNothingElse) {
+  // A few bytes, and megabytes the disk was already flushing when the run stopped.
+  for (const int megabytes : {0, 5}) {
+    { std::ofstream(folder_ / "song.wrd", std::ios::binary) << "old\r\n"; }
+    {
+      std::unique_ptr<OutputFile> output =
+          platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
+      ASSERT_NE(output, nullptr);
+      for (const std::string& piece : ScriptPieces(megabytes)) output->Write(piece);
+      output->Write("half a scr");
+    }
+    EXPECT_EQ(Read("song.wrd"), "old\r\n") << megabytes << " MB";
+    EXPECT_EQ(Entries(), (std::set<std::string>{"song.wrd"})) << megabytes << " MB";
+  }
+}
+
+TEST_F(OutputFolder, ALargeScriptFlushedWhileWrittenIsCommittedWhole) {
+  { std::ofstream(folder_ / "song.wrd", std::ios::binary) << "old\r\n"; }
+  std::unique_ptr<OutputFile> output = platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
+  ASSERT_NE(output, nullptr);
+  std::string expected;
+  for (const std::string& piece : ScriptPieces(7)) {
+    output->Write(piece);
+    expected += piece;
+  }
+  output->Write("end\r\n");
+  expected += "end\r\n";
+  output->Commit();
+  output.reset();
+  EXPECT_TRUE(Read("song.wrd") == expected) << "the script differs from what was written";
+  EXPECT_EQ(Entries(), (std::set<std::string>{"song.wrd"}));
+}
 
 // POSIX only: the Windows layer reads its input rather than mapping it.
 #ifndef _WIN32
