@@ -1,7 +1,9 @@
 #include "event_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 
 #include "shared.h"
 #include "tabbed_lines.h"
@@ -26,6 +28,53 @@ bool Retained(std::string_view kind, bool lyricMode, EventKind& eventKind) {
     return true;
   }
   return false;
+}
+
+// How much of a streamed input is read at a time: little enough to stay in
+// the processor's cache between the read and the scan, and for the buffer
+// to cost no more than a few dozen fresh pages.
+constexpr std::size_t kStreamPiece = std::size_t{128} << 10;
+
+// Where the whole lines at the start of `bytes` end: after the last line
+// end, but not after a CR that ends `bytes`, which may be the first half
+// of a CR LF (its LF would make an empty line of its own). 0 when no line
+// is whole yet.
+std::size_t WholeLinesEnd(std::string_view bytes) {
+  std::size_t end = bytes.size();
+  while (end > 0) {
+    const char c = bytes[end - 1];
+    if (c == '\n' || (c == '\r' && end != bytes.size())) return end;
+    --end;
+  }
+  return 0;
+}
+
+// Calls `visit(lines)` with the input's lines in order, whole lines at a
+// time (the input's last line may have no line end), read a piece at a
+// time; stops where `visit` returns false. A line longer than a piece
+// grows the buffer to hold it.
+template <typename Visit>
+void ForEachRunOfLines(InputStream& input, Visit visit) {
+  std::size_t capacity = kStreamPiece;
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  std::uint64_t offset = 0;
+  std::size_t held = 0;  // the start of a line not yet whole
+  for (;;) {
+    if (held == capacity) {
+      std::unique_ptr<char[]> larger(new char[2 * capacity]);
+      std::memcpy(larger.get(), buffer.get(), held);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+    const std::size_t got = input.ReadAt(offset, buffer.get() + held, capacity - held);
+    offset += got;
+    const std::string_view bytes(buffer.get(), held + got);
+    const std::size_t whole = got == 0 ? bytes.size() : WholeLinesEnd(bytes);
+    if (whole != 0 && !visit(bytes.substr(0, whole))) return;
+    if (got == 0) return;
+    held = bytes.size() - whole;
+    std::memmove(buffer.get(), buffer.get() + whole, held);
+  }
 }
 
 }  // namespace
@@ -73,11 +122,10 @@ bool DetectLyricMode(std::string_view input) {
   return found != input.end() && std::find(input.begin(), found, '\x1A') == found;
 }
 
-std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout,
-                        EventSink& sink) {
-  std::int32_t measureCount = 0;
-  bool retainedAny = false;
-  ForEachTabbedLine(input, [&](const TabbedLine& line) {
+LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLayout,
+                         EventSink& sink) {
+  LinesRead read;
+  read.endOfFile = ForEachTabbedLine(lines, [&](const TabbedLine& line) {
     EventKind eventKind;
     if (!Retained(line.Field(5), lyricMode, eventKind)) return;
     std::string_view position = line.Field(4);
@@ -87,12 +135,40 @@ std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayo
     if (karaokeLayout && eventKind != EventKind::kTimeSignature) breakBefore = TakeLineMark(value);
     value = ApplyValueRule(value);
     std::string_view measure = Slice(position, 1, 5);
-    measureCount = ParseInteger(measure);
-    retainedAny = true;
+    read.lastMeasure = ParseInteger(measure);
+    read.retainedAny = true;
     sink.Add(EventEntry{measure, Slice(position, 7, 2), eventKind, value, breakBefore});
   });
-  if (!retainedAny) StopForNoEvents();
-  return measureCount;
+  return read;
+}
+
+std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout,
+                        EventSink& sink) {
+  const LinesRead read = ReadEventLines(input, lyricMode, karaokeLayout, sink);
+  if (!read.retainedAny) StopForNoEvents();
+  return read.lastMeasure;
+}
+
+bool DetectLyricMode(InputStream& input) {
+  bool found = false;
+  // The marker holds no line end, so it lies within one run of whole lines.
+  ForEachRunOfLines(input, [&found](std::string_view lines) {
+    found = DetectLyricMode(lines);
+    return !found && lines.find(kEndOfFile) == std::string_view::npos;
+  });
+  return found;
+}
+
+std::int32_t ReadEvents(InputStream& input, bool lyricMode, bool karaokeLayout, EventSink& sink) {
+  LinesRead all;
+  ForEachRunOfLines(input, [&](std::string_view lines) {
+    const LinesRead read = ReadEventLines(lines, lyricMode, karaokeLayout, sink);
+    if (read.retainedAny) all.lastMeasure = read.lastMeasure;
+    all.retainedAny = all.retainedAny || read.retainedAny;
+    return !read.endOfFile;
+  });
+  if (!all.retainedAny) StopForNoEvents();
+  return all.lastMeasure;
 }
 
 }  // namespace lyraskein

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared.h"
+
 namespace lyraskein {
 
 enum class EventKind : std::uint8_t { kTimeSignature, kLyric, kText };
@@ -38,6 +40,7 @@ std::string_view VisibleInput(std::string_view input);
 
 // First pass: true when some line holds TAB, "歌詞", TAB anywhere in it.
 bool DetectLyricMode(std::string_view input);
+bool DetectLyricMode(InputStream& input);
 
 // Receives the retained events one at a time, in input order.
 class EventSink {
@@ -58,12 +61,26 @@ std::string_view ApplyValueRule(std::string_view value);
 // new line, "\" or "<" a new verse.
 LineBreak TakeLineMark(std::string_view& value);
 
-// Second pass: keeps time signatures and, by `lyricMode`, either the lyric or
+// What reading a run of lines found.
+struct LinesRead {
+  std::int32_t lastMeasure = 0;  // of the last retained line
+  bool retainedAny = false;
+  bool endOfFile = false;        // a 1A ended them: no later line counts
+};
+
+// Second pass over `lines`, the input or whole lines of it from a line
+// start on: keeps time signatures and, by `lyricMode`, either the lyric or
 // the text events, handing each to `sink` as it is read; a conversion never
 // holds them all at once. Values go through the value rule; with
-// `karaokeLayout`, a syllable's line mark is taken off first. Returns the
-// measure of the last retained line; stops the run when nothing is retained.
+// `karaokeLayout`, a syllable's line mark is taken off first.
+LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLayout,
+                         EventSink& sink);
+
+// ReadEventLines on the whole input: returns the measure of the last
+// retained line; stops the run when nothing is retained. From a stream,
+// every view the sink is handed lasts only until Add returns.
 std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout,
                         EventSink& sink);
+std::int32_t ReadEvents(InputStream& input, bool lyricMode, bool karaokeLayout, EventSink& sink);
 
 }  // namespace lyraskein

@@ -34,8 +34,10 @@ std::uint16_t PartSize(std::string_view part) {
 
 }  // namespace
 
-MeasureTableBuilder::MeasureTableBuilder(std::size_t inputSize)
-    : texts_(inputSize >= kLargePagesInput), copiedTexts_(inputSize >= kLargePagesInput) {}
+MeasureTableBuilder::MeasureTableBuilder(std::size_t inputSize, bool inputKept)
+    : texts_(inputSize >= kLargePagesInput),
+      copiedTexts_(inputSize >= kLargePagesInput),
+      inputKept_(inputKept) {}
 
 MeasureDataType MeasureRecords::operator[](std::size_t m) const {
   if (m == 0 || m >= size_) return {};
@@ -77,7 +79,8 @@ void MeasureTableBuilder::Add(const EventEntry& entry) {
 void MeasureTableBuilder::AddSignature(const EventEntry& entry) {
   const std::int32_t measure = ParseInteger(entry.measure);
   std::string_view numerator, denominator;
-  SplitTimeSignature(entry.value, numerator, denominator);
+  SplitTimeSignature(inputKept_ ? entry.value : copiedTexts_.Copy(entry.value), numerator,
+                     denominator);
   const std::uint16_t numeratorSize = PartSize(numerator);
   const std::uint16_t denominatorSize = PartSize(denominator);
   const SignatureEntry signature{numerator.data(), denominator.data(), measure, numeratorSize,

@@ -224,7 +224,7 @@ struct MeasureTable {
 // Builds the table from events handed over one at a time, so that a
 // conversion never keeps the events themselves: only each text, copied
 // (a few bytes), with its place (16 bytes), and each time signature (24
-// bytes, its parts views into the input). Every measure from 1 to the count
+// bytes, its parts views into the input where the input is kept). Every measure from 1 to the count
 // gets the time signature in force at it (4/4 before the first one), and
 // the texts of each beat joined in list order. Lyric or text events past
 // the count grow the table.
@@ -234,7 +234,9 @@ class MeasureTableBuilder : public EventSink {
   // Sized for an input of `inputSize` bytes: from kLargePagesInput on, the
   // texts take large pages (for a 35 MB song, 8 MB of them in 4 KiB pages
   // took a fifth of its run).
-  explicit MeasureTableBuilder(std::size_t inputSize);
+  // With `inputKept` false the events' views last only until Add returns
+  // (a streamed input), and the table copies the parts of time signatures too.
+  explicit MeasureTableBuilder(std::size_t inputSize, bool inputKept = true);
   // REQUIRES: a time signature's value is under 64 KiB (the readers' are
   // at most 29 bytes).
   void Add(const EventEntry& entry) override;
@@ -259,6 +261,7 @@ class MeasureTableBuilder : public EventSink {
   bool signaturesInOrder_ = true;
   std::int32_t highestTextMeasure_ = -1;  // -1: no lyric or text event yet
   TextArena copiedTexts_;
+  bool inputKept_ = true;
   bool anyLineMark_ = false;
   // The first fault, kept to be reported by Finish: a Status in all but name,
   // since the reader may still find an earlier one.

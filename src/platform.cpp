@@ -235,6 +235,39 @@ class CopiedFile {
   std::size_t read_ = 0;
 };
 
+// A large event list read a piece at a time into a buffer the reader
+// reuses. Holding it whole took fresh memory in proportion to it, and on
+// the benchmark's virtual machine fresh memory is the dearest thing a run
+// touches: 2 to 60 ms for the 36 MB a 35 MB song took, depending on
+// whether the host had the pages at hand; the pieces take none.
+class FileStream : public InputStream {
+ public:
+  FileStream(int fd, const struct stat& info, std::string path)
+      : fd_(fd), info_(info), path_(std::move(path)) {}
+  ~FileStream() override { ::close(fd_); }
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) UnexpectedFailure("cannot read input", ErrorText(path_, errno));
+      // The end before the file's size: it shrank while it was read.
+      if (got == 0 && size != 0 && offset < Size()) cutShort_ = true;
+      return static_cast<std::size_t>(got);
+    }
+  }
+  std::uint64_t Size() const override { return static_cast<std::uint64_t>(info_.st_size); }
+  void CheckUnchanged() const override { CheckFileUnchanged(fd_, info_, !cutShort_, path_); }
+
+ private:
+  int fd_;
+  struct stat info_;
+  std::string path_;
+  bool cutShort_ = false;
+};
+
 // `fd`, a regular file of at least kLargePagesInput bytes, read into large
 // pages; takes `fd`.
 InputBuffer CopyFile(int fd, const struct stat& info, const std::string& path) {
@@ -571,6 +604,24 @@ class SystemPlatform : public Platform {
   }
 
   std::string ReadInput(const std::string& path) override { return Read(path, nullptr); }
+
+  // A regular file from the size at which holding it whole costs more than
+  // its pages (see LargePages); smaller ones are mapped, as fast as a stream.
+  std::unique_ptr<InputStream> StreamInput(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) UnexpectedFailure("cannot read input", ErrorText(path, errno));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) < kLargePagesInput ||
+        static_cast<std::uint64_t>(info.st_size) > kLargestInput) {
+      ::close(fd);
+      return nullptr;
+    }
+    inputInfo_ = info;
+    haveInputInfo_ = true;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return std::make_unique<FileStream>(fd, info, path);
+  }
 
   InputBuffer MapInput(const std::string& path) override {
     std::optional<InputBuffer> mapped;

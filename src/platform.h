@@ -30,6 +30,9 @@ class Platform {
   // The input as the run holds it: where the system can, a regular file
   // mapped rather than copied; else what ReadInput reads.
   virtual InputBuffer MapInput(const std::string& path) { return InputBuffer(ReadInput(path)); }
+  // A large regular file as a stream, for a reader that goes through it
+  // in order; nullptr where the input is better held whole (MapInput).
+  virtual std::unique_ptr<InputStream> StreamInput(const std::string&) { return nullptr; }
   // Creates the output (an empty path means standard output); nullptr when it
   // can't be created or would be the input itself, with `whyNot` set to the
   // reason in English (the system's own words where it gave one).

@@ -126,10 +126,10 @@ int Report(const RunStop& stop, const RunSettings& settings, std::string_view in
   return kExitFatal;
 }
 
-// Runs `step`, which reads the held input; an input that changed meanwhile
-// is reported as that, whatever its changed bytes led to.
-template <typename Step>
-void WhileReading(const InputBuffer& input, Step step) {
+// Runs `step`, which reads `input` (held or streamed); an input that
+// changed meanwhile is reported as that, whatever its changed bytes led to.
+template <typename Input, typename Step>
+void WhileReading(const Input& input, Step step) {
   try {
     step();
   } catch (const RunStop&) {
@@ -140,8 +140,8 @@ void WhileReading(const InputBuffer& input, Step step) {
 }
 
 // The song's words in `to`, with a word on standard error for any character
-// the set could not hold.
-void Recode(PreparedSong& song, Encoding to, Platform& platform, Console& console) {
+// the set could not hold (unless `reported`: a run already said it).
+void Recode(PreparedSong& song, Encoding to, Platform& platform, Console& console, bool reported) {
   const std::unique_ptr<TextConverter> converter = platform.OpenConverter(song.encoding, to);
   if (!converter) {
     UnexpectedFailure("cannot convert", "this system converts no text from " +
@@ -149,32 +149,82 @@ void Recode(PreparedSong& song, Encoding to, Platform& platform, Console& consol
                                             std::string(NameOf(to)));
   }
   const std::size_t replaced = RecodeSong(song, to, *converter);
-  if (replaced != 0) {
+  if (replaced != 0 && !reported) {
     console.Diagnostic(std::to_string(replaced) +
                        (replaced == 1 ? " character of the words has" : " characters of the words have") +
                        " no " + std::string(NameOf(to)) + " form and became \"?\"");
   }
 }
 
-int Convert(const RunSettings& settings, InputBuffer& input, Platform& platform,
-            Console& console) {
-  input = platform.MapInput(settings.inputPath);
-  PreparedSong song;
-  WhileReading(input, [&] {
-    song = PrepareSong(input.View(), settings.karaokeLayout, settings.from);
-    if (settings.to) Recode(song, *settings.to, platform, console);
-  });
+// Writes the script of `song`; `check` is the input's check, for a table
+// that views it.
+template <typename Check>
+void WriteSong(const PreparedSong& song, const RunSettings& settings, Platform& platform,
+               const Check& check) {
   std::string whyNot;
   std::unique_ptr<OutputFile> output =
       platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);
   if (!output) {
     FatalStop(Fatal::kWriteError, settings.outputPath + ": cannot create the script: " + whyNot);
   }
-  // The table views the input: no script made from changed bytes is kept.
-  WhileReading(input, [&] {
+  // No script made from changed bytes is kept.
+  WhileReading(check, [&] {
     WriteWrdScript(song.table, song.MaxLyricWidth, settings.NoHyphen, song.encoding, *output);
   });
   output->Commit();
+}
+
+// True when the stream holds a MIDI file, which is read whole.
+bool IsMidiStream(InputStream& input) {
+  char start[12];
+  std::size_t got = 0;
+  while (got < sizeof start) {
+    const std::size_t more = input.ReadAt(got, start + got, sizeof start - got);
+    if (more == 0) break;
+    got += more;
+  }
+  return IsMidiFile(std::string_view(start, got));
+}
+
+// A large event list, streamed: no memory in proportion to it. False,
+// with nothing written, where the run must read the input whole instead:
+// a MIDI file, or a fault in a line, whose report gives the line.
+bool ConvertStreamed(const RunSettings& settings, InputStream& input, Platform& platform,
+                     Console& console, bool& recodeReported) {
+  if (IsMidiStream(input)) return false;
+  struct NoCheck {
+    void CheckUnchanged() const {}
+  };
+  try {
+    PreparedSong song;
+    WhileReading(input, [&] { song = PrepareSong(input, settings.karaokeLayout, settings.from); });
+    if (settings.to) {
+      Recode(song, *settings.to, platform, console, false);
+      recodeReported = true;
+    }
+    // The table holds copies of all it keeps: the stream is done with.
+    WriteSong(song, settings, platform, NoCheck{});
+    return true;
+  } catch (const RunStop& stop) {
+    if (stop.kind == RunStop::Kind::kUnexpected && !stop.offending.empty()) return false;
+    throw;
+  }
+}
+
+int Convert(const RunSettings& settings, InputBuffer& input, Platform& platform,
+            Console& console) {
+  bool recodeReported = false;
+  if (const std::unique_ptr<InputStream> stream = platform.StreamInput(settings.inputPath)) {
+    if (ConvertStreamed(settings, *stream, platform, console, recodeReported)) return kExitSuccess;
+  }
+  input = platform.MapInput(settings.inputPath);
+  PreparedSong song;
+  WhileReading(input, [&] {
+    song = PrepareSong(input.View(), settings.karaokeLayout, settings.from);
+    if (settings.to) Recode(song, *settings.to, platform, console, recodeReported);
+  });
+  // The table views the input.
+  WriteSong(song, settings, platform, input);
   return kExitSuccess;
 }
 
@@ -229,6 +279,18 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
   return settings;
 }
 
+namespace {
+
+// The table of what `builder` was handed, and what the writer needs to know of its texts.
+void FinishSong(PreparedSong& song, MeasureTableBuilder& builder, bool midi,
+                std::optional<Encoding> from) {
+  song.table = builder.Finish(song.MeasureCount);
+  song.encoding = from ? *from : GuessEncoding(song.table, midi);
+  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
+}
+
+}  // namespace
+
 PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
                          std::optional<Encoding> from) {
   PreparedSong song;
@@ -242,9 +304,16 @@ PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
     song.LyricMode = DetectLyricMode(input);
     song.MeasureCount = ReadEvents(input, song.LyricMode, karaokeLayout, builder);
   }
-  song.table = builder.Finish(song.MeasureCount);
-  song.encoding = from ? *from : GuessEncoding(song.table, midi);
-  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
+  FinishSong(song, builder, midi, from);
+  return song;
+}
+
+PreparedSong PrepareSong(InputStream& input, bool karaokeLayout, std::optional<Encoding> from) {
+  PreparedSong song;
+  MeasureTableBuilder builder(input.Size(), /*inputKept=*/false);
+  song.LyricMode = DetectLyricMode(input);
+  song.MeasureCount = ReadEvents(input, song.LyricMode, karaokeLayout, builder);
+  FinishSong(song, builder, false, from);
   return song;
 }
 

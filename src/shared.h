@@ -159,6 +159,21 @@ class InputBuffer {
   std::function<void()> checkUnchanged_;
 };
 
+// An input read a piece at a time, by a reader that keeps only what it
+// needs of it: no memory in proportion to the input, where holding a large
+// one whole costs more than reading it.
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Copies up to `size` bytes from byte `offset` on into `buffer` and
+  // returns how many: fewer where the system gave fewer, 0 at the end.
+  virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
+  // The input's size when it was opened.
+  virtual std::uint64_t Size() const = 0;
+  // As InputBuffer::CheckUnchanged, for the bytes read so far.
+  virtual void CheckUnchanged() const = 0;
+};
+
 // Texts a run makes rather than finds in its input, in blocks that never
 // move: a view of a text stays valid for as long as the arena lives.
 class TextArena {

@@ -32,7 +32,7 @@ class TabbedLine {
 
  private:
   template <typename Visit>
-  friend void ForEachTabbedLine(std::string_view input, Visit visit);
+  friend bool ForEachTabbedLine(std::string_view input, Visit visit);
 
   std::string_view NearField(int n) const {
     // Bit i: a TAB at begin_[i]; the highest bit marks the line's end.
@@ -152,9 +152,10 @@ inline void MarkNearSeparators(const char* p, std::uint64_t& tabs, std::uint64_t
 // start, as event lines do, is cut from one look at those 64 bytes, with no
 // stop at each TAB: the reader's pass over a 35 MB song went from 22 to
 // 13 ms (hot: re-measure with bench/run.sh). Longer lines, and the last
-// 63 bytes of the input, go TAB by TAB.
+// 63 bytes of the input, go TAB by TAB. Returns true when a 1A ended the
+// lines: for a reader of the input a part at a time, nothing after it counts.
 template <typename Visit>
-void ForEachTabbedLine(std::string_view input, Visit visit) {
+bool ForEachTabbedLine(std::string_view input, Visit visit) {
   const char* const end = input.data() + input.size();
   const char* begin = input.data();
   while (begin < end) {
@@ -182,13 +183,14 @@ void ForEachTabbedLine(std::string_view input, Visit visit) {
     }
     const bool lastLine = found == end || *found == kEndOfFile;
     // A 1A at the start of a line leaves no line; inside one, it ends it.
-    if (found == begin && lastLine) return;
+    if (found == begin && lastLine) return found != end;
     line.end_ = found;
     visit(static_cast<const TabbedLine&>(line));
-    if (lastLine) return;
+    if (lastLine) return found != end;
     begin = found + 1;
     if (*found == '\r' && begin < end && *begin == '\n') ++begin;
   }
+  return false;
 }
 
 }  // namespace lyraskein

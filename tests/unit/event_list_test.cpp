@@ -163,5 +163,65 @@ TEST(ReadEvents, BadMeasureDigitsOnARetainedLineAreUnexpected) {
                              true));
 }
 
+// A large list is read as a stream, a piece at a time. Wherever the
+// pieces end (inside a CR LF, a line, a field, the lyric marker), the
+// events must be those of the list read whole.
+TEST(ReadEventsFromAStream, GivesTheEventsOfTheWholeListWhereverTheReadsEnd) {
+  const std::string longLine = Event("00002:01:000", kText, std::string(300'000, 'x'));
+  const std::vector<std::pair<std::string, std::string>> lists = {
+      {"CR LF", Event("00001:01:000", kSignature, "3/4 24 8") + "\r\n" +
+                    Event("00001:02:000", kLyric, "ka") + "\r\n" + Event("00002:01:000", kLyric, "ra")},
+      {"LF, lone CR, empty lines", Event("00001:01:000", kLyric, "a") + "\n\r\n\r" +
+                                       Event("00001:02:000", kLyric, "b") + "\r\r" +
+                                       Event("00003:04:000", kLyric, "c") + "\n"},
+      {"a line longer than a piece", Event("00001:01:000", kText, "a") + "\r\n" + longLine + "\r\n" +
+                                         Event("00003:01:000", kText, "b") + "\r\n"},
+      {"1A inside a line", Event("00001:01:000", kLyric, "a") + "\r\n" +
+                               Event("00002:01:000", kLyric, "b\x1A" "c") + "\r\n" +
+                               Event("00003:01:000", kLyric, "d") + "\r\n"},
+      {"1A at a line start", Event("00001:01:000", kLyric, "a") + "\r\n\x1A" +
+                                 Event("00003:01:000", kLyric, "d") + "\r\n"},
+      {"karaoke marks", Event("00001:01:000", kLyric, "/a") + "\r\n" + Event("00001:02:000", kLyric, "\\b")},
+  };
+  for (const auto& [name, list] : lists) {
+    const bool lyricMode = DetectLyricMode(list);
+    const ReadResult whole = ReadEvents(list, lyricMode, true);
+    std::vector<std::string> expected;
+    for (const EventEntry& entry : whole.events) expected.push_back(Describe(entry));
+    for (const std::size_t perRead : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64},
+                                      std::size_t{1} << 20}) {
+      SCOPED_TRACE(name + ", " + std::to_string(perRead) + " bytes a read");
+      MemoryStream detect(list, perRead);
+      EXPECT_EQ(DetectLyricMode(detect), lyricMode);
+      MemoryStream stream(list, perRead);
+      const auto [events, measureCount] = ReadDescribed(stream, lyricMode, true);
+      EXPECT_EQ(events, expected);
+      EXPECT_EQ(measureCount, whole.measureCount);
+    }
+  }
+}
+
+TEST(ReadEventsFromAStream, FindsTheLyricMarkerOnlyBeforeA1A) {
+  const std::string filler(200'000, 'x');  // the marker comes in a later piece
+  for (const std::size_t perRead : {std::size_t{3}, std::size_t{1} << 20}) {
+    MemoryStream late(filler + "\r\n" + Event("00001:01:000", kLyric, "a"), perRead);
+    EXPECT_TRUE(DetectLyricMode(late));
+    MemoryStream afterTheEnd(filler + "\r\n\x1A" + Event("00001:01:000", kLyric, "a"), perRead);
+    EXPECT_FALSE(DetectLyricMode(afterTheEnd));
+  }
+}
+
+TEST(ReadEventsFromAStream, StopsAsTheWholeListDoes) {
+  MemoryStream nothing(Event("00001:01:000", kText, "a") + "\r\n", 4);
+  RunStop stop = StopOf([&] { ReadDescribed(nothing, true); });
+  EXPECT_EQ(stop.kind, RunStop::Kind::kFatal);
+  EXPECT_EQ(stop.fatal, Fatal::kNoLyrics);
+
+  MemoryStream badMeasure(Event("00001:01:000", kLyric, "a") + "\r\n" + Event("0000x:01:000", kLyric, "b"), 4);
+  stop = StopOf([&] { ReadDescribed(badMeasure, true); });
+  EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
+  EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
+}
+
 }  // namespace
 }  // namespace lyraskein

@@ -3,9 +3,12 @@
 // streams.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "event_list.h"
 #include "measure_table.h"
@@ -47,6 +50,46 @@ inline ReadResult ReadEvents(std::string_view input, bool lyricMode, bool karaok
   result.measureCount = ReadEvents(input, lyricMode, karaokeLayout, collector);
   result.events = std::move(collector.events);
   return result;
+}
+
+// An input held in memory, handed out as a stream that gives at most
+// `mostPerRead` bytes a read: the reader must cut its lines the same
+// wherever the reads end.
+class MemoryStream : public InputStream {
+ public:
+  MemoryStream(std::string bytes, std::size_t mostPerRead)
+      : bytes_(std::move(bytes)), mostPerRead_(mostPerRead) {}
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t count = std::min({size, mostPerRead_, bytes_.size() - static_cast<std::size_t>(offset)});
+    bytes_.copy(buffer, count, static_cast<std::size_t>(offset));
+    return count;
+  }
+  std::uint64_t Size() const override { return bytes_.size(); }
+  void CheckUnchanged() const override {}
+
+ private:
+  std::string bytes_;
+  std::size_t mostPerRead_;
+};
+
+// An event as text, with views turned into copies: a streamed one lasts
+// only as long as the call that hands it over.
+inline std::string Describe(const EventEntry& entry) {
+  return std::string(entry.measure) + ":" + std::string(entry.beat) + " " +
+         std::to_string(static_cast<int>(entry.kind)) + "/" +
+         std::to_string(static_cast<int>(entry.breakBefore)) + " " + std::string(entry.value);
+}
+
+// The reader's second pass over a stream, the events described.
+inline std::pair<std::vector<std::string>, std::int32_t> ReadDescribed(InputStream& input, bool lyricMode,
+                                                                       bool karaokeLayout = false) {
+  struct Collector : EventSink {
+    void Add(const EventEntry& entry) override { events.push_back(Describe(entry)); }
+    std::vector<std::string> events;
+  } collector;
+  const std::int32_t measureCount = ReadEvents(input, lyricMode, karaokeLayout, collector);
+  return {std::move(collector.events), measureCount};
 }
 
 // The whole table from a list of events, as the builder makes it.
