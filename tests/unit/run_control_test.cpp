@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "conversion.h"
+#include "midi_bytes.h"
+#include "reading_helpers.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -38,6 +40,12 @@ class FakePlatform : public Platform {
 
   bool IsExistingFile(const std::string& path) override { return files.count(path) != 0; }
   std::string ReadInput(const std::string& path) override { return files.at(path); }
+  // With `streamPieces` set, every input is also offered as a stream that
+  // gives that many bytes a read, as the system offers a large file.
+  std::unique_ptr<InputStream> StreamInput(const std::string& path) override {
+    if (streamPieces == 0) return nullptr;
+    return std::make_unique<MemoryStream>(files.at(path), streamPieces);
+  }
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const std::string& inputPath,
                                            std::string& whyNot) override {
     if (path == inputPath) {
@@ -58,6 +66,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> files;
   std::string out, err;
   bool utf8 = false;
+  std::size_t streamPieces = 0;
 };
 
 const std::string kSong = "1\t1\t--\t00001:01:000\t" + std::string(kKindLyric) + "\t\tab\r\n";
@@ -89,9 +98,11 @@ const std::string kNoLyricsUtf8 = "入力ファイルが違うか、歌詞がな
 
 // A run of the program on FakePlatform with "in.txt" holding `input`.
 struct FakeRun {
-  explicit FakeRun(std::vector<std::string> args, std::string input = kSong, bool utf8 = false) {
+  explicit FakeRun(std::vector<std::string> args, std::string input = kSong, bool utf8 = false,
+                   std::size_t streamPieces = 0) {
     platform.files["in.txt"] = std::move(input);
     platform.utf8 = utf8;
+    platform.streamPieces = streamPieces;
     status = RunLyraskein(args, platform);
   }
   FakePlatform platform;
@@ -340,13 +351,38 @@ TEST(RunLyraskein, AnUnexpectedFailureNamesTheInputsLine) {
                         "1\t1\t--\t00001:01:000" + lyric + "\r\n",
        "in.txt:1: invalid number: \"3 \" is an invalid integer"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeRun run({"in.txt", "out.wrd"}, c.input);
-    EXPECT_EQ(run.status, 217);
-    EXPECT_EQ(run.platform.out, "");
-    EXPECT_EQ(run.platform.err, "lyraskein: " + c.report + "\n");
-    EXPECT_EQ(run.platform.files.count("out.wrd"), 0u);  // never committed
+  // A streamed list holds no line to point at: the report must still name it.
+  for (const std::size_t streamPieces : {0, 5}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (streamPieces != 0 ? ", streamed" : ""));
+      FakeRun run({"in.txt", "out.wrd"}, c.input, false, streamPieces);
+      EXPECT_EQ(run.status, 217);
+      EXPECT_EQ(run.platform.out, "");
+      EXPECT_EQ(run.platform.err, "lyraskein: " + c.report + "\n");
+      EXPECT_EQ(run.platform.files.count("out.wrd"), 0u);  // never committed
+    }
+  }
+}
+
+TEST(RunLyraskein, AStreamedInputGivesTheScriptOfTheInputHeldWhole) {
+  const std::string lyric = "\t" + std::string(kKindLyric) + "\t\t";
+  const std::string signature = "\t" + std::string(kKindTimeSignature) + "\t\t";
+  const std::string list = "1\t1\t--\t00001:01:000" + signature + "3/4 24 8\r\n" +
+                           "1\t1\t--\t00001:01:000" + lyric + "/ka\r\n" +
+                           "1\t1\t--\t00002:03:000" + lyric + "ra\r\n" +
+                           "1\t1\t--\t00003:01:000" + signature + "6/8 24 8\r\n" +
+                           "1\t1\t--\t00004:02:000" + lyric + "\\su\r\n";
+  namespace mb = midi_bytes;
+  const std::string midi = mb::Song({mb::TimeSig(0, 3, 2) + mb::Lyric(0, "ka") + mb::Lyric(480, "ra")});
+  for (const auto& [name, input] : {std::pair<std::string, std::string>{"event list", list},
+                                    {"MIDI file, read whole", midi}}) {
+    SCOPED_TRACE(name);
+    const FakeRun whole({"in.txt", "out.wrd", "/kar"}, input);
+    const FakeRun streamed({"in.txt", "out.wrd", "/kar"}, input, false, 3);
+    ASSERT_EQ(whole.status, 0);
+    EXPECT_EQ(streamed.status, 0);
+    EXPECT_EQ(streamed.platform.files.at("out.wrd"), whole.platform.files.at("out.wrd"));
+    EXPECT_EQ(streamed.platform.out + streamed.platform.err, "");
   }
 }
 
