@@ -293,23 +293,26 @@ TEST_F(MappedInput, AnUnchangedFileIsItsBytesAndPassesTheCheck) {
   }
 }
 
-TEST_F(MappedInput, AFileChangedWhileHeldEndsTheRunWithAReportAndNoSignal) {
-  struct Case {
-    const char* name;
-    void (*change)(const std::string& path);
-  } cases[] = {
-      {"cut to 100 bytes", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 100), 0); }},
-      {"emptied", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
-      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\r\n"; }},
-      {"rewritten in place",
-       [](const std::string& path) {
-         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-         file.seekp(5000);
+// What another process may do to the input during a run.
+struct Change {
+  const char* name;
+  void (*change)(const std::string& path);
+};
+const Change kChanges[] = {
+    {"cut to 100 bytes", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 100), 0); }},
+    {"emptied", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+    {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\r\n"; }},
+    {"rewritten in place",
+     [](const std::string& path) {
+       std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+       file.seekp(5000);
          file << "CHANGED";
        }},
-  };
+};
+
+TEST_F(MappedInput, AFileChangedWhileHeldEndsTheRunWithAReportAndNoSignal) {
   for (const bool large : {false, true}) {
-    for (const Case& c : cases) {
+    for (const Change& c : kChanges) {
       SCOPED_TRACE(std::string(c.name) + (large ? ", large" : ", small"));
       const std::string path = MakeInput(large);
       InputBuffer input = platform_->MapInput(path);
@@ -321,6 +324,41 @@ TEST_F(MappedInput, AFileChangedWhileHeldEndsTheRunWithAReportAndNoSignal) {
       EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
       EXPECT_EQ(stop.message, path + ": changed while it was read");
     }
+  }
+}
+
+// All of a stream, read as the reader reads it: from the start, a piece
+// at a time, calling `between` once halfway.
+template <typename Between>
+std::string ReadStream(InputStream& input, Between between) {
+  std::string bytes;
+  char piece[65536];
+  bool halfway = false;
+  while (const std::size_t got = input.ReadAt(bytes.size(), piece, sizeof piece)) {
+    bytes.append(piece, got);
+    if (!halfway && bytes.size() >= input.Size() / 2) {
+      halfway = true;
+      between();
+    }
+  }
+  return bytes;
+}
+
+TEST_F(MappedInput, OnlyALargeFileIsStreamedAndAChangeDuringItIsReported) {
+  EXPECT_EQ(platform_->StreamInput(MakeInput(false)), nullptr);
+  const std::string path = MakeInput(true);
+  std::unique_ptr<InputStream> unchanged = platform_->StreamInput(path);
+  ASSERT_NE(unchanged, nullptr);
+  EXPECT_TRUE(ReadStream(*unchanged, [] {}) == Content(true));
+  unchanged->CheckUnchanged();
+  for (const Change& c : kChanges) {
+    SCOPED_TRACE(c.name);
+    MakeInput(true);
+    std::unique_ptr<InputStream> input = platform_->StreamInput(path);
+    ASSERT_NE(input, nullptr);
+    ReadStream(*input, [&] { c.change(path); });
+    RunStop stop = StopOf([&] { input->CheckUnchanged(); }, "the change went unnoticed");
+    EXPECT_EQ(stop.message, path + ": changed while it was read");
   }
 }
 
