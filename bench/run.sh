@@ -38,6 +38,9 @@ for shape in beat99 last-measure signatures joined; do
   shapes+=("hostile-$shape=$work/$shape.txt")
 done
 
+# The inputs just written are still going to the disk: that writing would
+# compete with the runs' own (each run flushes its script before the rename).
+sync
 echo "lyraskein benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $runs runs per size"
 python3 "$root/bench/measure.py" "$binary" "$runs" "$work/full.txt" "$work/tenth.txt" \
   "$work/small.txt" "$work" "$work/full.mid" "${shapes[@]}"
