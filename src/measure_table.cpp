@@ -121,7 +121,20 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
   if (text.empty()) return;
   const BeatText placed{BeatText::Key(measure, beat), static_cast<std::uint32_t>(text.size()),
                         text.data()};
-  if (texts_.size() != 0 && placed.key < texts_[texts_.size() - 1].key) textsInOrder_ = false;
+  if (texts_.size() != 0) {
+    BeatText& last = texts_[texts_.size() - 1];
+    if (placed.key == last.key) {
+      // The next syllable of the same beat, copied right after the one
+      // before (as in a list in order): the joined text is already there.
+      if (last.data + last.size == placed.data) {
+        last.size += placed.size;
+        return;
+      }
+      textsToJoin_ = true;
+    } else if (placed.key < last.key) {
+      textsInOrder_ = false;
+    }
+  }
   texts_.push_back(placed);
 }
 
@@ -129,6 +142,7 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
 // text stays a view, several are copied one after the other into one block
 // sized beforehand, so that it never moves under the views taken into it.
 void MeasureTableBuilder::JoinTexts(MeasureTable& table) {
+  if (textsInOrder_ && !textsToJoin_) return;  // every beat has one text already
   if (!textsInOrder_) {
     SortInListOrder(texts_, [](const BeatText& a, const BeatText& b) { return a.key < b.key; });
   }

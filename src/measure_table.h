@@ -256,6 +256,9 @@ class MeasureTableBuilder : public EventSink {
   // In list order; sorted and joined by Finish.
   BlockArray<BeatText> texts_;
   bool textsInOrder_ = true;
+  // Whether two texts of one beat lie apart: in order, the texts of a
+  // beat are mostly copied one after the other and joined as they come.
+  bool textsToJoin_ = false;
   // In list order; Finish turns them, in place, into the changes of meter.
   BlockArray<SignatureEntry> signatures_;
   bool signaturesInOrder_ = true;

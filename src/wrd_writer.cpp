@@ -358,7 +358,10 @@ std::int64_t ComputeMaxLyricWidth(const MeasureTable& table, Encoding encoding) 
   const BlockArray<BeatText>& texts = table.MeasureData.Texts();
   std::int64_t width = 0;
   for (std::size_t i = table.MeasureData.TextsAfter(0); i < texts.size(); ++i) {
-    if (texts[i].Beat() == 1) width = std::max(width, ShownWidth(encoding, texts[i].Text()));
+    if (texts[i].Beat() != 1) continue;
+    // Most songs have no mark to leave out of the width.
+    const std::string_view text = texts[i].Text();
+    width = std::max(width, table.anyLineMark ? ShownWidth(encoding, text) : DisplayWidth(encoding, text));
   }
   return width;
 }

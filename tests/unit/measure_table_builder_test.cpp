@@ -46,6 +46,24 @@ TEST(MeasureTableBuilder, AMeasureComingBackAfterAnotherStillGrowsAndJoinsInList
   EXPECT_EQ(Beats(table, 3), (std::vector<std::string>{"f"}));
 }
 
+TEST(MeasureTableBuilder, TextsOfABeatInListOrderAreJoinedWhetherTheirCopiesTouchOrNot) {
+  // In order, a beat's texts are mostly copied one after the other; a time
+  // signature copied between them (a streamed list) keeps them apart.
+  const EventEntry signature{"00001", "01", EventKind::kTimeSignature, "3/4 24 8"};
+  EventEntry marked = Lyric("00001", "01", "c");
+  marked.breakBefore = LineBreak::kLine;
+  for (const bool inputKept : {true, false}) {
+    SCOPED_TRACE(inputKept ? "input kept" : "streamed");
+    MeasureTableBuilder builder(0, inputKept);
+    for (const EventEntry& entry : {Lyric("00001", "01", "a"), signature, Lyric("00001", "01", "b"),
+                                    marked, Lyric("00001", "02", "d"), Lyric("00001", "02", "e")}) {
+      builder.Add(entry);
+    }
+    const MeasureTable table = builder.Finish(1);
+    EXPECT_EQ(Beats(table, 1), (std::vector<std::string>{"ab\nc", "de"}));
+  }
+}
+
 TEST(MeasureTableBuilder, EmptiedValuesNeitherFillNorJoinABeat) {
   EventList events = {Lyric("00001", "02", ""), Lyric("00001", "01", ""),
                       Lyric("00001", "01", "x"), Lyric("00001", "01", "")};
