@@ -85,7 +85,7 @@ class ScriptBuffer {
         return;
       }
     }
-    std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
+    CopyBytes(block_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
   void Flush() {

@@ -93,5 +93,14 @@ TEST(AppendDecimal, WritesPlainDecimal) {
   EXPECT_EQ(out, "0,7,-1,24,2147483647,-9223372036854775808,");
 }
 
+TEST(CopyBytes, CopiesEverySizeExactlyAndNothingBeyond) {
+  const std::string source = "0123456789abcdefghijklmnopqrstuvwxyz!#$%&";
+  for (std::size_t size = 0; size <= 40; ++size) {
+    std::string target(48, '.');
+    CopyBytes(target.data() + 3, source.data() + 1, size);
+    EXPECT_EQ(target, "..." + source.substr(1, size) + std::string(45 - size, '.')) << size << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace lyraskein
