@@ -30,6 +30,12 @@ bool Retained(std::string_view kind, bool lyricMode, EventKind& eventKind) {
   return false;
 }
 
+// What a whole input's lines give the run: the measure count, or the stop.
+std::int32_t MeasureCountOf(const LinesRead& read) {
+  if (!read.retainedAny) StopForNoEvents();
+  return read.lastMeasure;
+}
+
 // How much of a streamed input is read at a time: little enough to stay in
 // the processor's cache between the read and the scan, and for the buffer
 // to cost no more than a few dozen fresh pages.
@@ -144,9 +150,7 @@ LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLay
 
 std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout,
                         EventSink& sink) {
-  const LinesRead read = ReadEventLines(input, lyricMode, karaokeLayout, sink);
-  if (!read.retainedAny) StopForNoEvents();
-  return read.lastMeasure;
+  return MeasureCountOf(ReadEventLines(input, lyricMode, karaokeLayout, sink));
 }
 
 bool DetectLyricMode(InputStream& input) {
@@ -167,8 +171,7 @@ std::int32_t ReadEvents(InputStream& input, bool lyricMode, bool karaokeLayout, 
     all.retainedAny = all.retainedAny || read.retainedAny;
     return !read.endOfFile;
   });
-  if (!all.retainedAny) StopForNoEvents();
-  return all.lastMeasure;
+  return MeasureCountOf(all);
 }
 
 }  // namespace lyraskein

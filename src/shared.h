@@ -118,6 +118,17 @@ inline std::size_t GrownCapacity(const std::string& text) {
   return std::max(text.capacity() + (std::size_t{1} << 16), 2 * text.capacity());
 }
 
+// Copies `size` bytes, Word <= size <= 2 * sizeof(Word), as two words that
+// overlap in the middle.
+template <typename Word>
+inline void CopyHeadAndTail(char* to, const char* from, std::size_t size) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 // memcpy for the few bytes of a syllable or a position line, copied
 // millions of times a large song: fixed-size copies the compiler turns into
 // a move or two, where a call to memcpy took a tenth of such a run
@@ -126,18 +137,9 @@ inline void CopyBytes(char* to, const char* from, std::size_t size) {
   if (size > 16) {
     std::memcpy(to, from, size);
   } else if (size >= 8) {
-    // Two copies that overlap in the middle cover any size from 8 to 16.
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
+    CopyHeadAndTail<std::uint64_t>(to, from, size);
   } else if (size >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + size - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + size - 4, &tail, 4);
+    CopyHeadAndTail<std::uint32_t>(to, from, size);
   } else if (size > 0) {
     const char first = from[0], middle = from[size / 2], last = from[size - 1];
     to[0] = first;

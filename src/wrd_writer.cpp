@@ -60,10 +60,11 @@ void ForEachPart(std::string_view text, Visit visit) {
   }
 }
 
-// The columns a beat text takes, less the marks of the layout.
-std::int64_t ShownWidth(Encoding encoding, std::string_view text) {
+// The columns a beat text takes, less the marks of the layout; a table
+// without `anyLineMark` has none to look for.
+std::int64_t ShownWidth(Encoding encoding, std::string_view text, bool anyLineMark) {
   std::int64_t width = DisplayWidth(encoding, text);
-  if (text.find_first_of(kLineMarks) != std::string_view::npos) {
+  if (anyLineMark && HasLineMark(text)) {
     width -= std::count(text.begin(), text.end(), kLineMark) +
              std::count(text.begin(), text.end(), kVerseMark);
   }
@@ -358,10 +359,9 @@ std::int64_t ComputeMaxLyricWidth(const MeasureTable& table, Encoding encoding) 
   const BlockArray<BeatText>& texts = table.MeasureData.Texts();
   std::int64_t width = 0;
   for (std::size_t i = table.MeasureData.TextsAfter(0); i < texts.size(); ++i) {
-    if (texts[i].Beat() != 1) continue;
-    // Most songs have no mark to leave out of the width.
-    const std::string_view text = texts[i].Text();
-    width = std::max(width, table.anyLineMark ? ShownWidth(encoding, text) : DisplayWidth(encoding, text));
+    if (texts[i].Beat() == 1) {
+      width = std::max(width, ShownWidth(encoding, texts[i].Text(), table.anyLineMark));
+    }
   }
   return width;
 }
