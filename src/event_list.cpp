@@ -36,11 +36,6 @@ std::int32_t MeasureCountOf(const LinesRead& read) {
   return read.lastMeasure;
 }
 
-// How much of a streamed input is read at a time: little enough to stay in
-// the processor's cache between the read and the scan, and for the buffer
-// to cost no more than a few dozen fresh pages.
-constexpr std::size_t kStreamPiece = std::size_t{128} << 10;
-
 // Where the whole lines at the start of `bytes` end: after the last line
 // end, but not after a CR that ends `bytes`, which may be the first half
 // of a CR LF (its LF would make an empty line of its own). 0 when no line

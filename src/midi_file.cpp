@@ -33,11 +33,16 @@ bool IsMidiFile(std::string_view input) {
          (input.starts_with("RIFF") && input.size() >= 12 && input.substr(8, 4) == "RMID");
 }
 
+bool IsMidiFile(InputStream& input) {
+  std::string start;
+  return IsMidiFile(MidiBytes(input).Get(0, std::min<std::size_t>(12, input.Size()), 12, start));
+}
+
 // ---------------------------------------------------------------- reader
 
 bool MidiFileReader::TryReadByte(std::uint8_t& value) {
   if (offset_ >= end_) return false;
-  value = static_cast<unsigned char>(bytes_[offset_++]);
+  value = static_cast<unsigned char>(bytes_[offset_++ - base_]);
   return true;
 }
 
@@ -50,7 +55,7 @@ bool MidiFileReader::TryReadBigEndian(int size, std::uint32_t& value) {
 
 bool MidiFileReader::TryReadBytes(std::size_t size, std::string_view& bytes) {
   if (size > Remaining()) return false;
-  bytes = bytes_.substr(offset_, size);
+  bytes = bytes_.substr(offset_ - base_, size);
   offset_ += size;
   return true;
 }
@@ -73,34 +78,74 @@ bool MidiFileReader::TryReadVariableLength(std::uint32_t& value) {
   MidiFileFailure(start, "variable-length number longer than four bytes");
 }
 
+// ---------------------------------------------------------------- bytes
+
+std::string_view MidiBytes::Get(std::size_t offset, std::size_t end, std::size_t least,
+                                std::string& buffer) const {
+  if (stream_ == nullptr) return whole_.substr(offset, end - offset);
+  const std::size_t needed = std::min(least, end - offset);
+  const std::size_t wanted = std::min(end - offset, std::max(least, kStreamPiece));
+  if (buffer.size() < wanted) buffer.resize(wanted);
+  std::size_t got = 0;
+  while (got < wanted) {
+    const std::size_t more = stream_->ReadAt(offset + got, buffer.data() + got, wanted - got);
+    if (more == 0) break;  // the file is shorter than it was: the run's check reports it
+    got += more;
+    if (got >= needed) break;
+  }
+  return std::string_view(buffer.data(), got);
+}
+
+std::size_t MidiBytes::Find(std::string_view text, std::size_t from, std::size_t end) const {
+  if (stream_ == nullptr) {
+    const std::size_t found = whole_.substr(0, end).find(text, from);
+    return found;
+  }
+  std::string buffer;
+  while (from < end && end - from >= text.size()) {
+    const std::string_view piece = Get(from, end, text.size(), buffer);
+    if (piece.size() < text.size()) break;
+    const std::size_t found = piece.find(text);
+    if (found != std::string_view::npos) return from + found;
+    from += piece.size() - (text.size() - 1);  // a text may start in one piece and end in the next
+  }
+  return std::string_view::npos;
+}
+
 // ---------------------------------------------------------------- chunk walk
 
-TrackSpan LocateMidiBytes(std::string_view input) {
-  if (!input.starts_with("RIFF")) return TrackSpan{0, input.size()};
+TrackSpan LocateMidiBytes(const MidiBytes& input) {
+  const std::size_t fileSize = input.size();
+  std::string buffer;
+  if (!input.Get(0, std::min<std::size_t>(4, fileSize), 4, buffer).starts_with("RIFF")) {
+    return TrackSpan{0, fileSize};
+  }
   // RIFF chunks: a four-byte id, a little-endian length, the data padded to
   // an even length. The RIFF length itself is not trusted: the walk goes on
   // to the end of the file, so a wrong one costs nothing.
   std::size_t at = 12;
-  while (input.size() - std::min(at, input.size()) >= 8) {
-    const std::string_view id = input.substr(at, 4);
+  while (fileSize - std::min(at, fileSize) >= 8) {
+    const std::string_view head = input.Get(at, fileSize, 12, buffer);
+    if (head.size() < 8) break;  // the file got shorter: the run's check reports it
+    const std::string_view id = head.substr(0, 4);
     std::uint32_t size = 0;
-    for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<unsigned char>(input[at + 4 + i]);
+    for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<unsigned char>(head[4 + i]);
     const std::size_t begin = at + 8;
     if (id == "data") {
-      if (input.substr(begin, 4) != "MThd") MidiFileFailure(begin, "RMID data chunk holds no MThd chunk");
-      return TrackSpan{begin, std::min<std::size_t>(begin + size, input.size())};
+      if (head.substr(8, 4) != "MThd") MidiFileFailure(begin, "RMID data chunk holds no MThd chunk");
+      return TrackSpan{begin, std::min<std::size_t>(begin + size, fileSize)};
     }
     at = begin + size + (size & 1);
   }
-  MidiFileFailure(input.size(), "RMID file without a data chunk");
+  MidiFileFailure(fileSize, "RMID file without a data chunk");
 }
 
 namespace {
 
-MidiHeader ReadHeader(MidiFileReader& reader) {
+// The header chunk, and in `length` the length it gives itself.
+MidiHeader ReadHeader(MidiFileReader& reader, std::uint32_t& length) {
   const std::size_t start = reader.Offset();
   std::string_view id;
-  std::uint32_t length = 0;
   if (!reader.TryReadBytes(4, id) || id != "MThd") MidiFileFailure(start, "no MThd chunk");
   if (!reader.TryReadBigEndian(4, length)) MidiFileFailure(start + 4, "MThd chunk cut short");
   if (length < 6) {
@@ -120,32 +165,40 @@ MidiHeader ReadHeader(MidiFileReader& reader) {
     MidiFileFailure(fields + 4, "SMPTE time division: no beats to place words on");
   }
   if (division == 0) MidiFileFailure(fields + 4, "time division of 0 ticks per quarter note");
-  reader.Skip(length - 6);  // a longer header: fields this reader does not know
   return MidiHeader{static_cast<std::uint16_t>(format), static_cast<std::uint16_t>(trackCount),
                     static_cast<std::uint16_t>(division)};
 }
 
 }  // namespace
 
-MidiLayout ReadLayout(std::string_view input) {
+MidiLayout ReadLayout(const MidiBytes& input) {
   const TrackSpan file = LocateMidiBytes(input);
-  MidiFileReader reader(input, file.begin, file.end);
+  std::string buffer;
   MidiLayout layout;
-  layout.header = ReadHeader(reader);
+  std::size_t at = file.begin;
+  {
+    const std::string_view head = input.Get(at, file.end, 14, buffer);
+    MidiFileReader reader(head, at, at + head.size(), at);
+    std::uint32_t length = 0;
+    layout.header = ReadHeader(reader, length);
+    // A longer header has fields this reader does not know.
+    at = reader.Offset() + std::min<std::size_t>(length - 6, file.end - reader.Offset());
+  }
   const std::size_t wanted = layout.header.format == 0 ? 1 : layout.header.trackCount;
   while (layout.tracks.size() < wanted) {
-    const std::size_t at = reader.Offset();
-    std::string_view id;
-    std::uint32_t length = 0;
-    if (!reader.TryReadBytes(4, id) || !reader.TryReadBigEndian(4, length)) break;  // cut off
-    const std::size_t begin = reader.Offset();
+    const std::string_view head = input.Get(at, file.end, 8, buffer);
+    if (head.size() < 8) break;  // cut off
+    const std::string_view id = head.substr(0, 4);
+    const std::uint32_t length = BigEndian(head.substr(4, 4));
+    const std::size_t begin = at + 8;
+    const std::size_t remaining = file.end - begin;
     if (id == "MTrk") {
-      layout.tracks.push_back(TrackSpan{begin, begin + std::min<std::size_t>(length, reader.Remaining())});
-      reader.Skip(length);
+      at = begin + std::min<std::size_t>(length, remaining);
+      layout.tracks.push_back(TrackSpan{begin, at});
       continue;
     }
-    if (IsChunkId(id) && length <= reader.Remaining()) {
-      reader.Skip(length);
+    if (IsChunkId(id) && length <= remaining) {
+      at = begin + length;
       continue;
     }
     // No chunk starts here: junk after the last track (often read as a
@@ -153,38 +206,64 @@ MidiLayout ReadLayout(std::string_view input) {
     // length says. TiMidity++ reads a track to its end-of-track event, so it
     // plays the second kind; the walk goes on at the next "MTrk", and the
     // track before it runs up to there.
-    const std::size_t next = input.substr(0, file.end).find("MTrk", at + 1);
+    const std::size_t next = input.Find("MTrk", at + 1, file.end);
     if (next == std::string_view::npos) break;
     if (!layout.tracks.empty() && layout.tracks.back().end == at) layout.tracks.back().end = next;
-    reader = MidiFileReader(input, next, file.end);
+    at = next;
   }
   return layout;
 }
 
 // ---------------------------------------------------------------- events
 
+TrackDecoder::TrackDecoder(const MidiBytes& input, TrackSpan span)
+    : input_(input), end_(span.end), reader_(std::string_view(), span.begin, span.begin, span.begin) {
+  Fill(span.begin, kRoom);
+}
+
+void TrackDecoder::Fill(std::size_t offset, std::size_t least) {
+  window_ = input_.Get(offset, end_, least, buffer_);
+  base_ = offset;
+  reader_ = MidiFileReader(window_, offset, offset + window_.size(), offset);
+}
+
 void TrackDecoder::FailOverrun(std::size_t at) const {
   MidiFileFailure(at, "an MTrk chunk starts inside the track before it (that track's length runs past it)");
 }
 
 void TrackDecoder::CheckNoChunkAfterEnd() const {
-  const std::string_view rest = input_.substr(reader_.Offset(), reader_.Remaining());
-  const std::size_t found = rest.find("MTrk");
-  if (found != std::string_view::npos) FailOverrun(reader_.Offset() + found);
+  const std::size_t found = input_.Find("MTrk", reader_.Offset(), end_);
+  if (found != std::string_view::npos) FailOverrun(found);
 }
 
 bool TrackDecoder::NextCarefully(MidiEvent& event) {
   if (ended_) return false;
-  // A track whose length runs on into the next chunk shows it here, where an
-  // event should start; reading on would take the chunk header for events.
-  if (reader_.StartsWith("MTrk")) FailOverrun(reader_.Offset());
+  if (reader_.Remaining() < kRoom && MoreAfterWindow()) Fill(reader_.Offset(), kRoom);
+  for (;;) {
+    // A track whose length runs on into the next chunk shows it here, where an
+    // event should start; reading on would take the chunk header for events.
+    if (reader_.StartsWith("MTrk")) FailOverrun(reader_.Offset());
+    bool ended = false;
+    if (Decode(event, ended)) return true;
+    if (ended) {
+      ended_ = true;
+      return false;
+    }
+    // The window ends inside the event: a streamed file's next window
+    // starts with it, and is larger, for an event larger than the last.
+    if (!MoreAfterWindow()) {
+      ended_ = true;  // the track's bytes end inside this event
+      return false;
+    }
+    Fill(event.offset, 2 * (reader_.End() - event.offset) + kRoom);
+  }
+}
+
+bool TrackDecoder::Decode(MidiEvent& event, bool& ended) {
   event = MidiEvent{};
   event.offset = reader_.Offset();
   std::uint8_t first = 0;
-  if (!reader_.TryReadVariableLength(event.delta) || !reader_.TryReadByte(first)) {
-    ended_ = true;
-    return false;
-  }
+  if (!reader_.TryReadVariableLength(event.delta) || !reader_.TryReadByte(first)) return false;
   const std::size_t statusAt = reader_.Offset() - 1;
   bool complete = true;
   if (first == 0xFF) {
@@ -193,7 +272,7 @@ bool TrackDecoder::NextCarefully(MidiEvent& event) {
     complete = reader_.TryReadByte(event.metaType) && reader_.TryReadVariableLength(length) &&
                reader_.TryReadBytes(length, event.data);
     if (complete && event.metaType == kMetaEndOfTrack) {
-      ended_ = true;
+      ended = true;
       CheckNoChunkAfterEnd();
       return false;
     }
@@ -221,11 +300,7 @@ bool TrackDecoder::NextCarefully(MidiEvent& event) {
     std::string_view data;
     complete = reader_.TryReadBytes(dataBytes, data);
   }
-  if (!complete) {
-    ended_ = true;  // the track's bytes end inside this event
-    return false;
-  }
-  return true;
+  return complete;
 }
 
 // ---------------------------------------------------------------- time
@@ -347,7 +422,7 @@ std::int64_t CountSyllables(std::string_view text, LineBreak& carried) {
 
 // First pass: every track once, keeping only the time signatures and the
 // syllable count of each (track, kind) pair.
-WordSource Survey(std::string_view input, const MidiLayout& layout,
+WordSource Survey(const MidiBytes& input, const MidiLayout& layout,
                   std::vector<PlacedSignature>& signatures) {
   std::vector<TrackWords> words(layout.tracks.size());
   for (std::size_t track = 0; track < layout.tracks.size(); ++track) {
@@ -470,7 +545,9 @@ class EntryWriter {
 
 }  // namespace
 
-std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, EventSink& sink) {
+namespace {
+
+std::int32_t ReadSong(const MidiBytes& input, TextArena& texts, EventSink& sink) {
   const MidiLayout layout = ReadLayout(input);
   std::vector<PlacedSignature> placed;
   const WordSource source = Survey(input, layout, placed);
@@ -508,6 +585,16 @@ std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, EventSink&
   while (nextSignature < placed.size()) writer.AddSignature(placed[nextSignature++]);
   if (!writer.Any()) StopForNoEvents();
   return writer.LastMeasure();
+}
+
+}  // namespace
+
+std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, EventSink& sink) {
+  return ReadSong(MidiBytes(input), texts, sink);
+}
+
+std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, EventSink& sink) {
+  return ReadSong(MidiBytes(input), texts, sink);
 }
 
 }  // namespace lyraskein

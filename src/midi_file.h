@@ -15,6 +15,8 @@ namespace lyraskein {
 // True when `input` is a Standard MIDI File ("MThd" at byte 0) or a RIFF
 // file of form "RMID" (which holds one in its "data" chunk).
 bool IsMidiFile(std::string_view input);
+// The same for a stream's first bytes.
+bool IsMidiFile(InputStream& input);
 
 // Hands the song's time signatures (from every track) and the words of one
 // track and one kind (lyric or text events: the pair with the most
@@ -25,5 +27,8 @@ bool IsMidiFile(std::string_view input);
 // and values that lost control bytes live in `texts`; every other value is a
 // view into `input`. Both must outlive what the sink keeps.
 std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, EventSink& sink);
+// The same for a file read as a stream, never held whole (its track of
+// words is read twice): views into it last only until Add returns.
+std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, EventSink& sink);
 
 }  // namespace lyraskein

@@ -18,22 +18,23 @@ namespace lyraskein {
 // Ends the run for a fault at byte `at` of the input.
 [[noreturn]] void MidiFileFailure(std::size_t at, std::string_view what);
 
-// Reads bytes [begin, end) of a buffer, counting offsets from the buffer's
-// start, so that a failure names the byte in the file however deep in it the
-// reader works. `bytes` must outlive the reader.
+// Reads bytes [begin, end) of a buffer that holds the file's bytes from
+// `base` on, counting offsets from the file's start, so that a failure names
+// the byte in the file however deep in it the reader works. `bytes` must
+// outlive the reader.
 class MidiFileReader {
  public:
-  MidiFileReader(std::string_view bytes, std::size_t begin, std::size_t end)
-      : bytes_(bytes), offset_(begin), end_(end) {}
+  MidiFileReader(std::string_view bytes, std::size_t begin, std::size_t end, std::size_t base = 0)
+      : bytes_(bytes), base_(base), offset_(begin), end_(end) {}
   explicit MidiFileReader(std::string_view bytes) : MidiFileReader(bytes, 0, bytes.size()) {}
-  MidiFileReader(std::string&&, std::size_t, std::size_t) = delete;  // would outlive the bytes
+  MidiFileReader(std::string&&, std::size_t, std::size_t, std::size_t = 0) = delete;  // would outlive the bytes
   explicit MidiFileReader(std::string&&) = delete;
 
   std::size_t Offset() const { return offset_; }
   std::size_t End() const { return end_; }
   std::size_t Remaining() const { return end_ - offset_; }
   bool StartsWith(std::string_view text) const {
-    return Remaining() >= text.size() && bytes_.substr(offset_, text.size()) == text;
+    return Remaining() >= text.size() && bytes_.substr(offset_ - base_, text.size()) == text;
   }
 
   // Each Try call returns false, and leaves the offset where it was, when
@@ -48,8 +49,36 @@ class MidiFileReader {
 
  private:
   std::string_view bytes_;
+  std::size_t base_;
   std::size_t offset_;
   std::size_t end_;
+};
+
+// The bytes of a MIDI file: held whole, or read from a stream a window at a
+// time, so that a large file is never held whole. The reader goes through
+// the file in order, but twice through the track it takes its words from.
+class MidiBytes {
+ public:
+  explicit MidiBytes(std::string_view whole) : whole_(whole), size_(whole.size()) {}
+  explicit MidiBytes(std::string&&) = delete;  // would outlive the bytes
+  explicit MidiBytes(InputStream& stream)
+      : stream_(&stream), size_(static_cast<std::size_t>(stream.Size())) {}
+
+  std::size_t size() const { return size_; }
+
+  // Bytes from `offset` on, up to `end` (at most size()). Held whole: all of
+  // them. Streamed: as many as one piece of reading gives, at least `least`
+  // of them unless the file ends first, in `buffer`, which the view lasts
+  // only as long as.
+  std::string_view Get(std::size_t offset, std::size_t end, std::size_t least, std::string& buffer) const;
+  // Where the first `text` lies that starts at or after `from` and ends by
+  // `end`; npos where none does.
+  std::size_t Find(std::string_view text, std::size_t from, std::size_t end) const;
+
+ private:
+  std::string_view whole_;
+  InputStream* stream_ = nullptr;
+  std::size_t size_;
 };
 
 // --- Chunk walk
@@ -75,7 +104,7 @@ struct MidiLayout {
 // an RMID file's "data" chunk (other RIFF chunks, before or after it, are
 // passed over). Stops the run when an RMID file has no such chunk or the
 // chunk holds no "MThd".
-TrackSpan LocateMidiBytes(std::string_view input);
+TrackSpan LocateMidiBytes(const MidiBytes& input);
 
 // Reads the header chunk and finds the track chunks after it, passing over
 // chunks of any other kind. A track cut short by the end of the file ends
@@ -85,7 +114,7 @@ TrackSpan LocateMidiBytes(std::string_view input);
 // on at the next "MTrk" and the track just before runs up to it (its length
 // was short); with none, the walk ends (junk after the last track). Stops the run for a header chunk
 // under six bytes, format 2 or above, an SMPTE division or a division of 0.
-MidiLayout ReadLayout(std::string_view input);
+MidiLayout ReadLayout(const MidiBytes& input);
 
 // --- Event decoding
 
@@ -105,15 +134,16 @@ inline constexpr std::uint8_t kMetaTimeSignature = 0x58;
 // Decodes the events of one track in order. `input` must outlive it.
 class TrackDecoder {
  public:
-  TrackDecoder(std::string_view input, TrackSpan span) : input_(input), reader_(input, span.begin, span.end) {}
-  TrackDecoder(std::string&&, TrackSpan) = delete;  // would outlive the bytes
+  TrackDecoder(const MidiBytes& input, TrackSpan span);
+  TrackDecoder(MidiBytes&&, TrackSpan) = delete;  // would outlive the bytes
 
   // The next event; false at the end of the track: after its end-of-track
   // event (which is not handed out), at the end of its bytes, or where they
   // end inside an event (that event is dropped). Stops the run for a status
   // byte where none can be (F1-F6, F8-FE), running status with no status
   // before it, a variable-length number over four bytes, and a following
-  // "MTrk" chunk inside this one's bytes (its length overruns it).
+  // "MTrk" chunk inside this one's bytes (its length overruns it). The
+  // event's data lasts until the next call.
   bool Next(MidiEvent& event);
 
   // Next without its fast path: every event the careful way. Used by tests,
@@ -123,11 +153,25 @@ class TrackDecoder {
  private:
   // Data bytes after a status byte, by its high nibble (80 to E0).
   static constexpr std::uint8_t kDataBytes[8] = {2, 2, 2, 2, 1, 1, 2, 0};
+  // Room for the usual event: a 2-byte delta, FF, type, 1-byte length: 5;
+  // and for the "MTrk" of an overrun to be seen where an event should start.
+  static constexpr std::size_t kRoom = 8;
 
+  // Makes the window start at `offset`, holding at least `least` bytes
+  // where the track has them.
+  void Fill(std::size_t offset, std::size_t least);
+  // True when the track has bytes past the window.
+  bool MoreAfterWindow() const { return reader_.End() < end_; }
+  // One event from the window; false where the window ends before it does.
+  bool Decode(MidiEvent& event, bool& ended);
   [[noreturn]] void FailOverrun(std::size_t at) const;
   void CheckNoChunkAfterEnd() const;
 
-  std::string_view input_;
+  const MidiBytes& input_;
+  std::string buffer_;           // a streamed file's window
+  std::string_view window_;      // the track's bytes from base_ on
+  std::size_t base_ = 0;
+  std::size_t end_ = 0;          // of the track
   MidiFileReader reader_;
   std::uint8_t runningStatus_ = 0;  // 0: none yet
   bool ended_ = false;
@@ -141,10 +185,9 @@ class TrackDecoder {
 // careful way. With it the reader alone (both passes, a sink that keeps
 // nothing) takes 28 ms on that song instead of 30, -O2 Release.
 inline bool TrackDecoder::Next(MidiEvent& event) {
-  constexpr std::size_t kRoom = 8;  // a 2-byte delta, FF, type, 1-byte length: 5
   const std::size_t at = reader_.Offset();
   if (ended_ || reader_.Remaining() < kRoom) return NextCarefully(event);
-  const auto* p = reinterpret_cast<const unsigned char*>(input_.data()) + at;
+  const auto* p = reinterpret_cast<const unsigned char*>(window_.data()) + (at - base_);
   if (p[0] == 'M') return NextCarefully(event);  // perhaps an "MTrk": a fault
   std::uint32_t delta = p[0];
   std::size_t i = 1;
@@ -170,7 +213,7 @@ inline bool TrackDecoder::Next(MidiEvent& event) {
   if (first != 0xFF || p[i + 1] == kMetaEndOfTrack || (p[i + 2] & 0x80)) return NextCarefully(event);
   const std::size_t length = p[i + 2];
   if (i + 3 + length > reader_.Remaining()) return NextCarefully(event);
-  event = MidiEvent{delta, first, p[i + 1], input_.substr(at + i + 3, length), at};
+  event = MidiEvent{delta, first, p[i + 1], window_.substr(at - base_ + i + 3, length), at};
   reader_.Skip(i + 3 + length);
   return true;
 }

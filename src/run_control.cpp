@@ -174,24 +174,11 @@ void WriteSong(const PreparedSong& song, const RunSettings& settings, Platform& 
   output->Commit();
 }
 
-// True when the stream holds a MIDI file, which is read whole.
-bool IsMidiStream(InputStream& input) {
-  char start[12];
-  std::size_t got = 0;
-  while (got < sizeof start) {
-    const std::size_t more = input.ReadAt(got, start + got, sizeof start - got);
-    if (more == 0) break;
-    got += more;
-  }
-  return IsMidiFile(std::string_view(start, got));
-}
-
-// A large event list, streamed: no memory in proportion to it. False,
-// with nothing written, where the run must read the input whole instead:
-// a MIDI file, or a fault in a line, whose report gives the line.
+// A large input, streamed: no memory in proportion to it. False, with
+// nothing written, where the run must read the input whole instead: for a
+// fault in a line of an event list, whose report gives the line.
 bool ConvertStreamed(const RunSettings& settings, InputStream& input, Platform& platform,
                      Console& console, bool& recodeReported) {
-  if (IsMidiStream(input)) return false;
   struct NoCheck {
     void CheckUnchanged() const {}
   };
@@ -311,9 +298,14 @@ PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
 PreparedSong PrepareSong(InputStream& input, bool karaokeLayout, std::optional<Encoding> from) {
   PreparedSong song;
   MeasureTableBuilder builder(input.Size(), /*inputKept=*/false);
-  song.LyricMode = DetectLyricMode(input);
-  song.MeasureCount = ReadEvents(input, song.LyricMode, karaokeLayout, builder);
-  FinishSong(song, builder, false, from);
+  const bool midi = IsMidiFile(input);
+  if (midi) {
+    song.MeasureCount = ReadMidiEvents(input, song.texts, builder);
+  } else {
+    song.LyricMode = DetectLyricMode(input);
+    song.MeasureCount = ReadEvents(input, song.LyricMode, karaokeLayout, builder);
+  }
+  FinishSong(song, builder, midi, from);
   return song;
 }
 

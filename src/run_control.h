@@ -52,9 +52,9 @@ std::string ScriptPathBeside(const std::string& inputPath);
 // set they look like. Stops the run as the readers and the table do.
 PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
                          std::optional<Encoding> from = std::nullopt);
-// The same for an event list read as a stream; the table keeps no view of
-// it. A fault in a line of it gives no line to report: the run then reads
-// the input whole.
+// The same for an input read as a stream; the table keeps no view of it.
+// A fault in a line of an event list gives no line to report: the run then
+// reads the input whole.
 PreparedSong PrepareSong(InputStream& input, bool karaokeLayout,
                          std::optional<Encoding> from = std::nullopt);
 

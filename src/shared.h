@@ -189,6 +189,11 @@ class InputBuffer {
   std::function<void()> checkUnchanged_;
 };
 
+// How much of a streamed input is read at a time: little enough to stay in
+// the processor's cache between the read and the scan, and for the buffer
+// to cost no more than a few dozen fresh pages.
+inline constexpr std::size_t kStreamPiece = std::size_t{128} << 10;
+
 // An input read a piece at a time, by a reader that keeps only what it
 // needs of it: no memory in proportion to the input, where holding a large
 // one whole costs more than reading it.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -86,13 +87,45 @@ struct ReadOut {
   std::int32_t lastMeasure = 0;
 };
 
-ReadOut Read(std::string_view file) {
+// With `streamPieces`, from a stream that gives that many bytes a read.
+ReadOut ReadOnce(std::string_view file, std::size_t streamPieces) {
   TextArena texts;
   Collector sink;
   ReadOut out;
-  out.lastMeasure = ReadMidiEvents(file, texts, sink);
+  if (streamPieces == 0) {
+    out.lastMeasure = ReadMidiEvents(file, texts, sink);
+  } else {
+    MemoryStream stream{std::string(file), streamPieces};
+    EXPECT_TRUE(IsMidiFile(stream));
+    out.lastMeasure = ReadMidiEvents(stream, texts, sink);
+  }
   out.entries = std::move(sink.entries);
   return out;
+}
+
+// Reads `file` held whole. Read as a stream, whose reads end anywhere, it
+// must hand over the same entries or stop the same way.
+ReadOut Read(std::string_view file) {
+  std::optional<RunStop> stop;
+  ReadOut whole;
+  try {
+    whole = ReadOnce(file, 0);
+  } catch (const RunStop& wholeStop) {
+    stop = wholeStop;
+  }
+  for (const std::size_t pieces : {1, 7, 1 << 20}) {
+    SCOPED_TRACE("streamed, " + std::to_string(pieces) + " bytes a read");
+    try {
+      const ReadOut streamed = ReadOnce(file, pieces);
+      EXPECT_FALSE(stop) << "the whole file stopped the run with " << stop->message;
+      EXPECT_EQ(streamed.entries, whole.entries);
+      EXPECT_EQ(streamed.lastMeasure, whole.lastMeasure);
+    } catch (const RunStop& streamedStop) {
+      EXPECT_EQ(streamedStop.message, stop ? stop->message : "(no stop)");
+    }
+  }
+  if (stop) throw *stop;
+  return whole;
 }
 
 std::vector<std::string> Values(const ReadOut& read) {
@@ -200,7 +233,7 @@ TEST(MidiLayout, FindsTracksAmongOtherChunks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const MidiLayout layout = ReadLayout(c.file);
+    const MidiLayout layout = ReadLayout(MidiBytes(c.file));
     ASSERT_EQ(layout.tracks.size(), c.tracks.size());
     for (std::size_t i = 0; i < c.tracks.size(); ++i) {
       EXPECT_EQ(layout.tracks[i].begin, c.tracks[i].begin) << "track " << i;
@@ -210,7 +243,8 @@ TEST(MidiLayout, FindsTracksAmongOtherChunks) {
 }
 
 TEST(MidiLayout, ReadsTheHeaderFields) {
-  const MidiLayout layout = ReadLayout(Header(1, 3, 0x1E0));
+  const std::string file = Header(1, 3, 0x1E0);
+  const MidiLayout layout = ReadLayout(MidiBytes(file));
   EXPECT_EQ(layout.header.format, 1);
   EXPECT_EQ(layout.header.trackCount, 3);
   EXPECT_EQ(layout.header.ticksPerQuarter, 0x1E0);
@@ -239,7 +273,7 @@ TEST(MidiLayout, FindsTheFileInsideAnRmidWhereverItsDataChunkLies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(IsMidiFile(c.file));
-    const TrackSpan span = LocateMidiBytes(c.file);
+    const TrackSpan span = LocateMidiBytes(MidiBytes(c.file));
     EXPECT_EQ(span.begin, c.smfAt);
     EXPECT_EQ(span.end, c.smfAt + smf.size());
     EXPECT_EQ(Values(Read(c.file)), std::vector<std::string>{"la"});
@@ -273,7 +307,8 @@ void PrintTo(const Decoded& d, std::ostream* out) {
 
 std::vector<Decoded> DecodeAll(const std::string& events) {
   const std::string file = "pre" + events + "post";
-  TrackDecoder decoder(file, TrackSpan{3, 3 + events.size()});
+  const MidiBytes bytes(file);
+  TrackDecoder decoder(bytes, TrackSpan{3, 3 + events.size()});
   std::vector<Decoded> out;
   MidiEvent event;
   while (decoder.Next(event)) {
@@ -323,7 +358,8 @@ TEST(MidiTrackDecoder, DecodesEachKindOfEvent) {
 TEST(MidiTrackDecoder, GivesEachEventItsOffsetInTheFile) {
   const std::string events = Lyric(0, "a") + NoteOn(0x81, 60);
   const std::string file = "pre" + events;
-  TrackDecoder decoder(file, TrackSpan{3, file.size()});
+  const MidiBytes bytes(file);
+  TrackDecoder decoder(bytes, TrackSpan{3, file.size()});
   MidiEvent event;
   ASSERT_TRUE(decoder.Next(event));
   EXPECT_EQ(event.offset, 3u);
@@ -332,10 +368,14 @@ TEST(MidiTrackDecoder, GivesEachEventItsOffsetInTheFile) {
   EXPECT_EQ(event.delta, 0x81u);
 }
 
-// Decodes `bytes` as one track with Next or NextCarefully: the events, and
-// the report of the stop the track ends the run with (empty if none).
-std::pair<std::vector<Decoded>, std::string> DecodeBoth(const std::string& bytes, bool carefully) {
-  TrackDecoder decoder(bytes, TrackSpan{0, bytes.size()});
+// Decodes `track` as one track with Next or NextCarefully: the events, and
+// the report of the stop the track ends the run with (empty if none). With
+// `streamPieces`, from a stream that gives that many bytes a read.
+std::pair<std::vector<Decoded>, std::string> DecodeBoth(const std::string& track, bool carefully,
+                                                        std::size_t streamPieces = 0) {
+  MemoryStream stream(track, streamPieces);
+  const MidiBytes bytes = streamPieces == 0 ? MidiBytes(track) : MidiBytes(stream);
+  TrackDecoder decoder(bytes, TrackSpan{0, track.size()});
   std::vector<Decoded> out;
   MidiEvent event;
   try {
@@ -372,7 +412,12 @@ TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnRandomTracks) {
     }
     track = track.substr(0, track.size() - std::min<std::size_t>(track.size(), pick(4)));  // cut short now and then
     SCOPED_TRACE(testing::PrintToString(track));
-    ASSERT_EQ(DecodeBoth(track, false), DecodeBoth(track, true));
+    const auto careful = DecodeBoth(track, true);
+    ASSERT_EQ(DecodeBoth(track, false), careful);
+    // A streamed track's windows end anywhere: inside a delta, a length, a
+    // text, or just before an "MTrk".
+    ASSERT_EQ(DecodeBoth(track, false, 1), careful);
+    ASSERT_EQ(DecodeBoth(track, false, 3), careful);
   }
 }
 
@@ -382,7 +427,7 @@ TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnTheBundledSongs) {
     SCOPED_TRACE(name);
     std::ifstream in(songs / name, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const MidiLayout layout = ReadLayout(file);
+    const MidiLayout layout = ReadLayout(MidiBytes(file));
     ASSERT_FALSE(layout.tracks.empty());
     for (const TrackSpan& span : layout.tracks) {
       const std::string track = file.substr(span.begin, span.end - span.begin);

@@ -375,7 +375,7 @@ TEST(RunLyraskein, AStreamedInputGivesTheScriptOfTheInputHeldWhole) {
   namespace mb = midi_bytes;
   const std::string midi = mb::Song({mb::TimeSig(0, 3, 2) + mb::Lyric(0, "ka") + mb::Lyric(480, "ra")});
   for (const auto& [name, input] : {std::pair<std::string, std::string>{"event list", list},
-                                    {"MIDI file, read whole", midi}}) {
+                                    {"MIDI file", midi}}) {
     SCOPED_TRACE(name);
     const FakeRun whole({"in.txt", "out.wrd", "/kar"}, input);
     const FakeRun streamed({"in.txt", "out.wrd", "/kar"}, input, false, 3);
