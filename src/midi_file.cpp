@@ -432,9 +432,7 @@ WordSource Survey(const MidiBytes& input, const MidiLayout& layout,
     std::uint64_t order = 0;
     LineBreak lyricBreak = LineBreak::kNone;
     LineBreak textBreak = LineBreak::kNone;
-    while (decoder.Next(event)) {
-      tick += event.delta;
-      ++order;
+    while (decoder.NextMeta(event, tick, order)) {
       if (event.status != 0xFF) continue;
       if (event.metaType == kMetaTimeSignature) {
         signatures.push_back(PlacedSignature{
@@ -569,9 +567,7 @@ std::int32_t ReadSong(const MidiBytes& input, TextArena& texts, EventSink& sink)
     std::uint64_t tick = 0;
     std::uint64_t order = 0;
     LineBreak carried = LineBreak::kNone;
-    while (decoder.Next(event)) {
-      tick += event.delta;
-      ++order;
+    while (decoder.NextMeta(event, tick, order)) {
       if (event.status != 0xFF || event.metaType != source.metaType) continue;
       const PlacedSignature here{TimeSignature{tick, 0, 0, 0, 0}, source.track, order, event.offset};
       while (nextSignature < placed.size() && Before(placed[nextSignature], here)) {

@@ -389,6 +389,37 @@ std::pair<std::vector<Decoded>, std::string> DecodeBoth(const std::string& track
   return {out, ""};
 }
 
+// The meta and SysEx events of `track`, each with the tick and the count of
+// events up to it, by NextMeta or by Next; and the stop's report, as above.
+std::pair<std::vector<std::string>, std::string> MetaEvents(const std::string& track, bool skipping,
+                                                            std::size_t streamPieces = 0) {
+  MemoryStream stream(track, streamPieces);
+  const MidiBytes bytes = streamPieces == 0 ? MidiBytes(track) : MidiBytes(stream);
+  TrackDecoder decoder(bytes, TrackSpan{0, track.size()});
+  std::vector<std::string> out;
+  std::uint64_t tick = 0;
+  std::uint64_t order = 0;
+  MidiEvent event;
+  try {
+    for (;;) {
+      if (skipping) {
+        if (!decoder.NextMeta(event, tick, order)) break;
+      } else {
+        if (!decoder.Next(event)) break;
+        tick += event.delta;
+        ++order;
+        if (event.status < 0xF0) continue;
+      }
+      out.push_back(std::to_string(tick) + " #" + std::to_string(order) + " @" + std::to_string(event.offset) +
+                    " " + std::to_string(event.status) + "/" + std::to_string(event.metaType) + " " +
+                    std::string(event.data));
+    }
+  } catch (const RunStop& stop) {
+    return {out, stop.message};
+  }
+  return {out, ""};
+}
+
 TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnRandomTracks) {
   std::mt19937 random(7);
   auto pick = [&random](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
@@ -418,6 +449,10 @@ TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnRandomTracks) {
     // text, or just before an "MTrk".
     ASSERT_EQ(DecodeBoth(track, false, 1), careful);
     ASSERT_EQ(DecodeBoth(track, false, 3), careful);
+    // Skipping channel messages changes nothing else.
+    const auto meta = MetaEvents(track, false);
+    ASSERT_EQ(MetaEvents(track, true), meta);
+    ASSERT_EQ(MetaEvents(track, true, 2), meta);
   }
 }
 
@@ -434,6 +469,7 @@ TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnTheBundledSongs) {
       const auto fast = DecodeBoth(track, false);
       EXPECT_EQ(fast, DecodeBoth(track, true));
       EXPECT_EQ(fast.second, "");
+      EXPECT_EQ(MetaEvents(track, true), MetaEvents(track, false));
     }
   }
 }
