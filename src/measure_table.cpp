@@ -37,6 +37,7 @@ std::uint16_t PartSize(std::string_view part) {
 MeasureTableBuilder::MeasureTableBuilder(std::size_t inputSize, bool inputKept)
     : texts_(inputSize >= kLargePagesInput),
       copiedTexts_(inputSize >= kLargePagesInput),
+      inputSize_(inputSize),
       inputKept_(inputKept) {}
 
 MeasureDataType MeasureRecords::operator[](std::size_t m) const {

@@ -240,6 +240,7 @@ class MeasureTableBuilder : public EventSink {
   // REQUIRES: a time signature's value is under 64 KiB (the readers' are
   // at most 29 bytes).
   void Add(const EventEntry& entry) override;
+  void Restart() override { *this = MeasureTableBuilder(inputSize_, inputKept_); }
 
   // The table for `measureCount` measures. A position that Add found without
   // a place in the table ends the run here, so that a fault the reader finds
@@ -264,6 +265,7 @@ class MeasureTableBuilder : public EventSink {
   bool signaturesInOrder_ = true;
   std::int32_t highestTextMeasure_ = -1;  // -1: no lyric or text event yet
   TextArena copiedTexts_;
+  std::size_t inputSize_ = 0;
   bool inputKept_ = true;
   bool anyLineMark_ = false;
   // The first fault, kept to be reported by Finish: a Status in all but name,

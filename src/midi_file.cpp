@@ -1,6 +1,8 @@
 #include "midi_file_internal.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <string>
 
 namespace lyraskein {
@@ -386,6 +388,8 @@ namespace {
 struct TrackWords {
   std::int64_t lyricSyllables = 0;
   std::int64_t textSyllables = 0;
+  bool lyricSeen = false;
+  bool textSeen = false;
 };
 
 // A time signature with the place it has in the merged song.
@@ -420,49 +424,6 @@ std::int64_t CountSyllables(std::string_view text, LineBreak& carried) {
   return count;
 }
 
-// First pass: every track once, keeping only the time signatures and the
-// syllable count of each (track, kind) pair.
-WordSource Survey(const MidiBytes& input, const MidiLayout& layout,
-                  std::vector<PlacedSignature>& signatures) {
-  std::vector<TrackWords> words(layout.tracks.size());
-  for (std::size_t track = 0; track < layout.tracks.size(); ++track) {
-    TrackDecoder decoder(input, layout.tracks[track]);
-    MidiEvent event;
-    std::uint64_t tick = 0;
-    std::uint64_t order = 0;
-    LineBreak lyricBreak = LineBreak::kNone;
-    LineBreak textBreak = LineBreak::kNone;
-    while (decoder.NextMeta(event, tick, order)) {
-      if (event.status != 0xFF) continue;
-      if (event.metaType == kMetaTimeSignature) {
-        signatures.push_back(PlacedSignature{
-            DecodeTimeSignature(event, tick, layout.header.ticksPerQuarter), track, order, event.offset});
-      } else if (event.metaType == kMetaLyric) {
-        words[track].lyricSyllables += CountSyllables(event.data, lyricBreak);
-      } else if (event.metaType == kMetaText) {
-        words[track].textSyllables += CountSyllables(event.data, textBreak);
-      }
-    }
-  }
-  // Most syllables; on a tie lyric events before text events, then the
-  // first track. Pairs are never merged: a karaoke text track often sits
-  // beside a lyric track with the same words, and text events also name
-  // instruments.
-  WordSource source;
-  std::int64_t most = 0;
-  for (std::uint8_t type : {kMetaLyric, kMetaText}) {
-    for (std::size_t track = 0; track < words.size(); ++track) {
-      const std::int64_t count =
-          type == kMetaLyric ? words[track].lyricSyllables : words[track].textSyllables;
-      if (count > most) {
-        most = count;
-        source = WordSource{track, type};
-      }
-    }
-  }
-  return source;
-}
-
 // The tick-ordered merge of every track is by tick, then track, then order
 // in the track.
 bool Before(const PlacedSignature& a, const PlacedSignature& b) {
@@ -476,15 +437,24 @@ bool Before(const PlacedSignature& a, const PlacedSignature& b) {
 // a million syllables make no million small texts.
 class EntryWriter {
  public:
+  // A `tentative` writer stops at an event past the last measure instead
+  // of ending the run: its words may not be the song's.
   EntryWriter(std::uint16_t ticksPerQuarter, const std::vector<TimeSignature>& changes, TextArena& texts,
-              EventSink& sink)
-      : clock_(ticksPerQuarter, changes), texts_(texts), sink_(sink) {}
+              EventSink& sink, bool tentative)
+      : clock_(ticksPerQuarter, changes), texts_(texts), sink_(sink), tentative_(tentative) {}
 
   void Add(std::uint64_t tick, std::size_t offset, EventKind kind, std::string_view value,
            LineBreak breakBefore) {
+    if (overflowed_) return;
     if (tick != lastTick_ || !any_) {
       const BeatPosition position = clock_.At(tick);
-      if (position.measure > INT32_MAX) MidiFileFailure(offset, "event past measure 2147483647");
+      if (position.measure > INT32_MAX) {
+        if (tentative_) {
+          overflowed_ = true;
+          return;
+        }
+        MidiFileFailure(offset, "event past measure 2147483647");
+      }
       if (position.measure != measure_ || !any_) {
         measure_ = position.measure;
         measureText_ = Decimal(measure_);
@@ -513,6 +483,7 @@ class EntryWriter {
   }
 
   bool Any() const { return any_; }
+  bool Overflowed() const { return overflowed_; }
   std::int32_t LastMeasure() const { return static_cast<std::int32_t>(measure_); }
 
  private:
@@ -539,48 +510,196 @@ class EntryWriter {
   std::string_view measureText_;
   std::string_view beatText_;
   bool any_ = false;
+  bool tentative_;
+  bool overflowed_ = false;
 };
 
-}  // namespace
+// Hands the words of one (track, kind) pair to the sink, each after the
+// time signatures that come before it in the merged song, and the rest of
+// them at the end. Not to be moved: the clock keeps a reference to changes_.
+class WordWriter {
+ public:
+  // `placed`: sorted by Before.
+  WordWriter(WordSource source, std::vector<PlacedSignature> placed, std::uint16_t ticksPerQuarter,
+             TextArena& texts, EventSink& sink, bool tentative)
+      : source_(source),
+        kind_(source.metaType == kMetaLyric ? EventKind::kLyric : EventKind::kText),
+        placed_(std::move(placed)),
+        changes_(ChangesOf(placed_)),
+        texts_(texts),
+        writer_(ticksPerQuarter, changes_, texts, sink, tentative) {}
+  WordWriter(const WordWriter&) = delete;
+  WordWriter& operator=(const WordWriter&) = delete;
 
-namespace {
-
-std::int32_t ReadSong(const MidiBytes& input, TextArena& texts, EventSink& sink) {
-  const MidiLayout layout = ReadLayout(input);
-  std::vector<PlacedSignature> placed;
-  const WordSource source = Survey(input, layout, placed);
-  std::stable_sort(placed.begin(), placed.end(), Before);
-  // The clock wants one signature per tick: of several, the last.
-  std::vector<TimeSignature> changes;
-  changes.reserve(placed.size());
-  for (const PlacedSignature& p : placed) {
-    if (!changes.empty() && changes.back().tick == p.signature.tick) changes.pop_back();
-    changes.push_back(p.signature);
+  // The syllables of a word event of the pair at `tick`, the event's
+  // `order` in its track, with the break the event before passed on in
+  // `carried`; returns how many are not empty.
+  std::int64_t Add(const MidiEvent& event, std::uint64_t tick, std::uint64_t order, LineBreak& carried) {
+    const PlacedSignature here{TimeSignature{tick, 0, 0, 0, 0}, source_.track, order, event.offset};
+    while (next_ < placed_.size() && Before(placed_[next_], here)) writer_.AddSignature(placed_[next_++]);
+    std::int64_t count = 0;
+    carried = ForEachSyllable(event.data, carried, &texts_, [&](const Syllable& syllable) {
+      if (!syllable.value.empty()) ++count;
+      writer_.Add(tick, event.offset, kind_, syllable.value, syllable.breakBefore);
+    });
+    return count;
   }
 
-  EntryWriter writer(layout.header.ticksPerQuarter, changes, texts, sink);
-  std::size_t nextSignature = 0;
-  if (source.metaType != 0) {
-    const EventKind kind = source.metaType == kMetaLyric ? EventKind::kLyric : EventKind::kText;
-    TrackDecoder decoder(input, layout.tracks[source.track]);
+  // Hands over the time signatures after the last word; returns the
+  // measure of the last entry.
+  std::int32_t Finish() {
+    while (next_ < placed_.size()) writer_.AddSignature(placed_[next_++]);
+    if (!writer_.Any()) StopForNoEvents();
+    return writer_.LastMeasure();
+  }
+
+  WordSource Source() const { return source_; }
+  bool Overflowed() const { return writer_.Overflowed(); }
+
+ private:
+  // The clock wants one signature per tick: of several, the last.
+  static std::vector<TimeSignature> ChangesOf(const std::vector<PlacedSignature>& placed) {
+    std::vector<TimeSignature> changes;
+    changes.reserve(placed.size());
+    for (const PlacedSignature& p : placed) {
+      if (!changes.empty() && changes.back().tick == p.signature.tick) changes.pop_back();
+      changes.push_back(p.signature);
+    }
+    return changes;
+  }
+
+  WordSource source_;
+  EventKind kind_;
+  std::vector<PlacedSignature> placed_;
+  std::vector<TimeSignature> changes_;
+  TextArena& texts_;
+  EntryWriter writer_;
+  std::size_t next_ = 0;
+};
+
+std::vector<PlacedSignature> SortedSignatures(std::vector<PlacedSignature> placed) {
+  std::stable_sort(placed.begin(), placed.end(), Before);
+  return placed;
+}
+
+// Most syllables; on a tie lyric events before text events, then the first
+// track. Pairs are never merged: a karaoke text track often sits beside a
+// lyric track with the same words, and text events also name instruments.
+WordSource ChooseWords(const std::vector<TrackWords>& words) {
+  WordSource source;
+  std::int64_t most = 0;
+  for (std::uint8_t type : {kMetaLyric, kMetaText}) {
+    for (std::size_t track = 0; track < words.size(); ++track) {
+      const std::int64_t count =
+          type == kMetaLyric ? words[track].lyricSyllables : words[track].textSyllables;
+      if (count > most) {
+        most = count;
+        source = WordSource{track, type};
+      }
+    }
+  }
+  return source;
+}
+
+// Reads a song in two passes: the first reads every track, for its time
+// signatures and the syllable count of each (track, kind) pair; the second
+// reads the track of the pair with the most syllables again and hands its
+// words over. The first pass hands over the words of one pair as it goes,
+// before it knows whose words are the song's: those of the first pair it
+// meets, or of a later track's where the first had no syllable (a karaoke
+// file's header texts). Where that pair is the song's and no time signature
+// came after its first word (one could move it), the second pass is saved;
+// nearly every file is such. Otherwise the sink is made to forget, and the
+// second pass hands over the song's words.
+class SongReader {
+ public:
+  SongReader(const MidiBytes& input, TextArena& texts, EventSink& sink)
+      : input_(input), layout_(ReadLayout(input)), words_(layout_.tracks.size()), texts_(texts), sink_(sink) {}
+
+  std::int32_t Read() {
+    for (std::size_t track = 0; track < layout_.tracks.size(); ++track) Survey(track);
+    const WordSource source = ChooseWords(words_);
+    if (guess_ && !spoiled_ && guess_->Source().track == source.track &&
+        guess_->Source().metaType == source.metaType) {
+      return guess_->Finish();
+    }
+    if (guess_) sink_.Restart();
+    guess_.reset();
+    WordWriter writer(source, SortedSignatures(std::move(placed_)), TicksPerQuarter(), texts_, sink_, false);
+    if (source.metaType != 0) {
+      TrackDecoder decoder(input_, layout_.tracks[source.track]);
+      MidiEvent event;
+      std::uint64_t tick = 0;
+      std::uint64_t order = 0;
+      LineBreak carried = LineBreak::kNone;
+      while (decoder.NextMeta(event, tick, order)) {
+        if (event.status == 0xFF && event.metaType == source.metaType) writer.Add(event, tick, order, carried);
+      }
+    }
+    return writer.Finish();
+  }
+
+ private:
+  std::uint16_t TicksPerQuarter() const { return layout_.header.ticksPerQuarter; }
+
+  void Survey(std::size_t track) {
+    TrackDecoder decoder(input_, layout_.tracks[track]);
     MidiEvent event;
     std::uint64_t tick = 0;
     std::uint64_t order = 0;
-    LineBreak carried = LineBreak::kNone;
+    LineBreak lyricBreak = LineBreak::kNone;
+    LineBreak textBreak = LineBreak::kNone;
     while (decoder.NextMeta(event, tick, order)) {
-      if (event.status != 0xFF || event.metaType != source.metaType) continue;
-      const PlacedSignature here{TimeSignature{tick, 0, 0, 0, 0}, source.track, order, event.offset};
-      while (nextSignature < placed.size() && Before(placed[nextSignature], here)) {
-        writer.AddSignature(placed[nextSignature++]);
+      if (event.status != 0xFF) continue;
+      if (event.metaType == kMetaTimeSignature) {
+        placed_.push_back(
+            PlacedSignature{DecodeTimeSignature(event, tick, TicksPerQuarter()), track, order, event.offset});
+        if (guess_) spoiled_ = true;
+        continue;
       }
-      carried = ForEachSyllable(event.data, carried, &texts, [&](const Syllable& syllable) {
-        writer.Add(tick, event.offset, kind, syllable.value, syllable.breakBefore);
-      });
+      if (event.metaType != kMetaLyric && event.metaType != kMetaText) continue;
+      const bool lyric = event.metaType == kMetaLyric;
+      std::int64_t& count = lyric ? words_[track].lyricSyllables : words_[track].textSyllables;
+      LineBreak& carried = lyric ? lyricBreak : textBreak;
+      const bool first = lyric ? !std::exchange(words_[track].lyricSeen, true)
+                               : !std::exchange(words_[track].textSeen, true);
+      if (first) TryGuess(WordSource{track, event.metaType});
+      if (guess_ && !spoiled_ && guess_->Source().track == track && guess_->Source().metaType == event.metaType) {
+        count += guess_->Add(event, tick, order, carried);
+        spoiled_ = guess_->Overflowed();
+      } else {
+        count += CountSyllables(event.data, carried);
+      }
     }
   }
-  while (nextSignature < placed.size()) writer.AddSignature(placed[nextSignature++]);
-  if (!writer.Any()) StopForNoEvents();
-  return writer.LastMeasure();
+
+  // Takes the words of `pair`, at its first event, for the guess: where
+  // there is none yet, or the one there is found no syllable in its track.
+  void TryGuess(WordSource pair) {
+    if (spoiled_) return;
+    if (guess_) {
+      const WordSource held = guess_->Source();
+      const TrackWords& words = words_[held.track];
+      const std::int64_t found = held.metaType == kMetaLyric ? words.lyricSyllables : words.textSyllables;
+      if (held.track == pair.track || found != 0) return;
+      sink_.Restart();
+      guess_.reset();
+    }
+    guess_.emplace(pair, SortedSignatures(placed_), TicksPerQuarter(), texts_, sink_, true);
+  }
+
+  const MidiBytes& input_;
+  const MidiLayout layout_;
+  std::vector<TrackWords> words_;
+  std::vector<PlacedSignature> placed_;  // in file order
+  std::optional<WordWriter> guess_;
+  bool spoiled_ = false;
+  TextArena& texts_;
+  EventSink& sink_;
+};
+
+std::int32_t ReadSong(const MidiBytes& input, TextArena& texts, EventSink& sink) {
+  return SongReader(input, texts, sink).Read();
 }
 
 }  // namespace

@@ -79,11 +79,17 @@ struct Collector : EventSink {
     entries.push_back(Entry{std::string(entry.measure), std::string(entry.beat), entry.kind,
                             std::string(entry.value), entry.breakBefore});
   }
+  void Restart() override {
+    entries.clear();
+    ++restarts;
+  }
   std::vector<Entry> entries;
+  int restarts = 0;
 };
 
 struct ReadOut {
   std::vector<Entry> entries;
+  int restarts = 0;  // times the sink was made to forget
   std::int32_t lastMeasure = 0;
 };
 
@@ -100,6 +106,7 @@ ReadOut ReadOnce(std::string_view file, std::size_t streamPieces) {
     out.lastMeasure = ReadMidiEvents(stream, texts, sink);
   }
   out.entries = std::move(sink.entries);
+  out.restarts = sink.restarts;
   return out;
 }
 
@@ -707,6 +714,46 @@ TEST(MidiReadEvents, TakesTheWordsOfOnePairOnly) {
     EXPECT_EQ(Values(read), c.values);
     for (const Entry& entry : read.entries) EXPECT_EQ(entry.kind, c.kind);
   }
+}
+
+TEST(MidiReadEvents, HandsOverTheWordsWhileItSurveysWhereNothingCanMoveThem) {
+  std::string farText = Text(0, "p");
+  for (int i = 0; i < 9; ++i) farText += Text(0x0FFFFFFF, "q");  // past measure 2^31 - 1
+  const struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> values;
+    int restarts;  // the sink made to forget the words it was handed first
+  } cases[] = {
+      {"signatures first, then the words", Song({TimeSig(0, 3, 2), NoteOn(0, 60) + Lyric(0, "a") + Lyric(9, "b")}),
+       {"3/4 24 8", "a", "b"}, 0},
+      {"karaoke header texts before the words' track",
+       Song({TimeSig(0, 3, 2), Text(0, "@KMIDI") + Text(0, "@T"), Text(0, "la") + Text(0, "lo")}),
+       {"3/4 24 8", "la", "lo"}, 1},
+      {"a first pair with fewer words", Song({Text(0, "(c) 1999"), Lyric(0, "a") + Lyric(9, "b")}),
+       {"a", "b"}, 1},
+      {"a signature after the first word", Song({Lyric(0, "a") + TimeSig(1920, 3, 2) + Lyric(0, "b")}),
+       {"a", "3/4 24 8", "b"}, 1},
+      {"a signature in a later track", Song({Lyric(0, "a") + Lyric(3840, "b"), TimeSig(1920, 3, 2)}),
+       {"a", "3/4 24 8", "b"}, 1},
+      {"a first pair past the last measure, not the song's",
+       Song({TimeSig(0, 1, 2), farText, std::string() + Lyric(0, "1") + Lyric(0, "2") + Lyric(0, "3") +
+                                           Lyric(0, "4") + Lyric(0, "5") + Lyric(0, "6") + Lyric(0, "7") +
+                                           Lyric(0, "8") + Lyric(0, "9") + Lyric(0, "10") + Lyric(0, "11")},
+            1, 1),
+       {"1/4 24 8", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadOut read = Read(c.file);
+    EXPECT_EQ(Values(read), c.values);
+    EXPECT_EQ(read.restarts, c.restarts);
+  }
+  // The same words as the song's stop the run at the first word past it,
+  // the last one (its 4-byte delta first).
+  const std::string far = Song({TimeSig(0, 1, 2), farText}, 1, 1);
+  EXPECT_EQ(FailureOf(far),
+            "byte " + std::to_string(far.rfind("\xFF\x01\x01q") - 4) + ": event past measure 2147483647");
 }
 
 TEST(MidiReadEvents, LineMarksCarryAcrossWordEventsOfTheChosenPairOnly) {
