@@ -37,7 +37,7 @@ bool IsMidiFile(std::string_view input) {
 
 bool IsMidiFile(InputStream& input) {
   std::string start;
-  return IsMidiFile(MidiBytes(input).Get(0, std::min<std::size_t>(12, input.Size()), 12, start));
+  return IsMidiFile(MidiBytes(input).Get(0, std::min<std::size_t>(12, input.Size()), 12, 12, start));
 }
 
 // ---------------------------------------------------------------- reader
@@ -82,11 +82,11 @@ bool MidiFileReader::TryReadVariableLength(std::uint32_t& value) {
 
 // ---------------------------------------------------------------- bytes
 
-std::string_view MidiBytes::Get(std::size_t offset, std::size_t end, std::size_t least,
+std::string_view MidiBytes::Get(std::size_t offset, std::size_t end, std::size_t least, std::size_t most,
                                 std::string& buffer) const {
   if (stream_ == nullptr) return whole_.substr(offset, end - offset);
   const std::size_t needed = std::min(least, end - offset);
-  const std::size_t wanted = std::min(end - offset, std::max(least, kStreamPiece));
+  const std::size_t wanted = std::min(end - offset, std::max(least, most));
   if (buffer.size() < wanted) buffer.resize(wanted);
   std::size_t got = 0;
   while (got < wanted) {
@@ -105,7 +105,7 @@ std::size_t MidiBytes::Find(std::string_view text, std::size_t from, std::size_t
   }
   std::string buffer;
   while (from < end && end - from >= text.size()) {
-    const std::string_view piece = Get(from, end, text.size(), buffer);
+    const std::string_view piece = Get(from, end, text.size(), kStreamPiece, buffer);
     if (piece.size() < text.size()) break;
     const std::size_t found = piece.find(text);
     if (found != std::string_view::npos) return from + found;
@@ -119,7 +119,7 @@ std::size_t MidiBytes::Find(std::string_view text, std::size_t from, std::size_t
 TrackSpan LocateMidiBytes(const MidiBytes& input) {
   const std::size_t fileSize = input.size();
   std::string buffer;
-  if (!input.Get(0, std::min<std::size_t>(4, fileSize), 4, buffer).starts_with("RIFF")) {
+  if (!input.Get(0, std::min<std::size_t>(4, fileSize), 4, 4, buffer).starts_with("RIFF")) {
     return TrackSpan{0, fileSize};
   }
   // RIFF chunks: a four-byte id, a little-endian length, the data padded to
@@ -127,7 +127,7 @@ TrackSpan LocateMidiBytes(const MidiBytes& input) {
   // to the end of the file, so a wrong one costs nothing.
   std::size_t at = 12;
   while (fileSize - std::min(at, fileSize) >= 8) {
-    const std::string_view head = input.Get(at, fileSize, 12, buffer);
+    const std::string_view head = input.Get(at, fileSize, 12, 12, buffer);
     if (head.size() < 8) break;  // the file got shorter: the run's check reports it
     const std::string_view id = head.substr(0, 4);
     std::uint32_t size = 0;
@@ -179,7 +179,7 @@ MidiLayout ReadLayout(const MidiBytes& input) {
   MidiLayout layout;
   std::size_t at = file.begin;
   {
-    const std::string_view head = input.Get(at, file.end, 14, buffer);
+    const std::string_view head = input.Get(at, file.end, 14, 14, buffer);
     MidiFileReader reader(head, at, at + head.size(), at);
     std::uint32_t length = 0;
     layout.header = ReadHeader(reader, length);
@@ -188,7 +188,7 @@ MidiLayout ReadLayout(const MidiBytes& input) {
   }
   const std::size_t wanted = layout.header.format == 0 ? 1 : layout.header.trackCount;
   while (layout.tracks.size() < wanted) {
-    const std::string_view head = input.Get(at, file.end, 8, buffer);
+    const std::string_view head = input.Get(at, file.end, 8, 8, buffer);
     if (head.size() < 8) break;  // cut off
     const std::string_view id = head.substr(0, 4);
     const std::uint32_t length = BigEndian(head.substr(4, 4));
@@ -224,7 +224,7 @@ TrackDecoder::TrackDecoder(const MidiBytes& input, TrackSpan span)
 }
 
 void TrackDecoder::Fill(std::size_t offset, std::size_t least) {
-  window_ = input_.Get(offset, end_, least, buffer_);
+  window_ = input_.Get(offset, end_, least, kStreamPiece, buffer_);
   base_ = offset;
   reader_ = MidiFileReader(window_, offset, offset + window_.size(), offset);
 }
@@ -433,8 +433,9 @@ bool Before(const PlacedSignature& a, const PlacedSignature& b) {
 }
 
 // Hands entries to the sink with their positions as decimal texts. Each
-// measure number is written to the arena once and each beat number once:
-// a million syllables make no million small texts.
+// beat number is written to the arena once; the measure's text is the
+// writer's own, and lasts only until the measure changes: a million
+// syllables make no million small texts, nor 99,999 measures 99,999.
 class EntryWriter {
  public:
   // A `tentative` writer stops at an event past the last measure instead
@@ -442,6 +443,8 @@ class EntryWriter {
   EntryWriter(std::uint16_t ticksPerQuarter, const std::vector<TimeSignature>& changes, TextArena& texts,
               EventSink& sink, bool tentative)
       : clock_(ticksPerQuarter, changes), texts_(texts), sink_(sink), tentative_(tentative) {}
+  EntryWriter(const EntryWriter&) = delete;  // its measure text points into it
+  EntryWriter& operator=(const EntryWriter&) = delete;
 
   void Add(std::uint64_t tick, std::size_t offset, EventKind kind, std::string_view value,
            LineBreak breakBefore) {
@@ -457,7 +460,9 @@ class EntryWriter {
       }
       if (position.measure != measure_ || !any_) {
         measure_ = position.measure;
-        measureText_ = Decimal(measure_);
+        char* const end = measureDigits_ + sizeof measureDigits_;
+        const char* const begin = DigitsBefore(end, static_cast<std::uint64_t>(measure_));
+        measureText_ = std::string_view(begin, static_cast<std::size_t>(end - begin));
       }
       beatText_ = BeatText(position.beat);
       lastTick_ = tick;
@@ -487,17 +492,15 @@ class EntryWriter {
   std::int32_t LastMeasure() const { return static_cast<std::int32_t>(measure_); }
 
  private:
-  std::string_view Decimal(std::int64_t value) {
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* begin = DigitsBefore(end, static_cast<std::uint64_t>(value));
-    return texts_.Copy(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-  }
-
   std::string_view BeatText(std::int64_t beat) {
     const auto index = static_cast<std::size_t>(beat);
     if (index >= beatTexts_.size()) beatTexts_.resize(index + 1);
-    if (beatTexts_[index].empty()) beatTexts_[index] = Decimal(beat);
+    if (beatTexts_[index].empty()) {
+      char digits[24];
+      char* const end = digits + sizeof digits;
+      const char* const begin = DigitsBefore(end, static_cast<std::uint64_t>(beat));
+      beatTexts_[index] = texts_.Copy(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    }
     return beatTexts_[index];
   }
 
@@ -507,7 +510,8 @@ class EntryWriter {
   std::vector<std::string_view> beatTexts_;  // beats are under 2 * 255 + 1
   std::uint64_t lastTick_ = 0;
   std::int64_t measure_ = 0;
-  std::string_view measureText_;
+  char measureDigits_[24];
+  std::string_view measureText_;  // in measureDigits_
   std::string_view beatText_;
   bool any_ = false;
   bool tentative_;
@@ -519,12 +523,12 @@ class EntryWriter {
 // them at the end. Not to be moved: the clock keeps a reference to changes_.
 class WordWriter {
  public:
-  // `placed`: sorted by Before.
-  WordWriter(WordSource source, std::vector<PlacedSignature> placed, std::uint16_t ticksPerQuarter,
+  // `placed`: sorted by Before; it must outlive the writer, unchanged.
+  WordWriter(WordSource source, const std::vector<PlacedSignature>& placed, std::uint16_t ticksPerQuarter,
              TextArena& texts, EventSink& sink, bool tentative)
       : source_(source),
         kind_(source.metaType == kMetaLyric ? EventKind::kLyric : EventKind::kText),
-        placed_(std::move(placed)),
+        placed_(placed),
         changes_(ChangesOf(placed_)),
         texts_(texts),
         writer_(ticksPerQuarter, changes_, texts, sink, tentative) {}
@@ -570,17 +574,12 @@ class WordWriter {
 
   WordSource source_;
   EventKind kind_;
-  std::vector<PlacedSignature> placed_;
+  const std::vector<PlacedSignature>& placed_;
   std::vector<TimeSignature> changes_;
   TextArena& texts_;
   EntryWriter writer_;
   std::size_t next_ = 0;
 };
-
-std::vector<PlacedSignature> SortedSignatures(std::vector<PlacedSignature> placed) {
-  std::stable_sort(placed.begin(), placed.end(), Before);
-  return placed;
-}
 
 // Most syllables; on a tie lyric events before text events, then the first
 // track. Pairs are never merged: a karaoke text track often sits beside a
@@ -625,7 +624,10 @@ class SongReader {
     }
     if (guess_) sink_.Restart();
     guess_.reset();
-    WordWriter writer(source, SortedSignatures(std::move(placed_)), TicksPerQuarter(), texts_, sink_, false);
+    // Before is a total order: sorted again, the signatures fall in place
+    // whatever order a guess left them in.
+    std::sort(placed_.begin(), placed_.end(), Before);
+    WordWriter writer(source, placed_, TicksPerQuarter(), texts_, sink_, false);
     if (source.metaType != 0) {
       TrackDecoder decoder(input_, layout_.tracks[source.track]);
       MidiEvent event;
@@ -685,13 +687,16 @@ class SongReader {
       sink_.Restart();
       guess_.reset();
     }
-    guess_.emplace(pair, SortedSignatures(placed_), TicksPerQuarter(), texts_, sink_, true);
+    // A signature after this spoils the guess: none is added to the sorted
+    // ones while it holds.
+    std::sort(placed_.begin(), placed_.end(), Before);
+    guess_.emplace(pair, placed_, TicksPerQuarter(), texts_, sink_, true);
   }
 
   const MidiBytes& input_;
   const MidiLayout layout_;
   std::vector<TrackWords> words_;
-  std::vector<PlacedSignature> placed_;  // in file order
+  std::vector<PlacedSignature> placed_;  // in file order, or sorted for a guess
   std::optional<WordWriter> guess_;
   bool spoiled_ = false;
   TextArena& texts_;

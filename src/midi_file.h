@@ -23,12 +23,13 @@ bool IsMidiFile(InputStream& input);
 // syllables) to `sink` in time order, and returns the measure of the last
 // entry handed over. Ends the run with StopForNoEvents() when there is none,
 // and with UnexpectedFailure("invalid MIDI file", "byte N: what") for a file
-// whose meaning is not clear. Measure and beat texts, time-signature values
-// and values that lost control bytes live in `texts`; every other value is a
-// view into `input`. Both must outlive what the sink keeps.
+// whose meaning is not clear. A measure text lasts only until Add returns.
+// Beat texts, time-signature values and values that lost control bytes live
+// in `texts`; every other value is a view into `input`. Both must outlive
+// what the sink keeps. The sink may be told to Restart.
 std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, EventSink& sink);
-// The same for a file read as a stream, never held whole (its track of
-// words is read twice): views into it last only until Add returns.
+// The same for a file read as a stream, never held whole: views into it
+// last only until Add returns.
 std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, EventSink& sink);
 
 }  // namespace lyraskein

@@ -67,10 +67,11 @@ class MidiBytes {
   std::size_t size() const { return size_; }
 
   // Bytes from `offset` on, up to `end` (at most size()). Held whole: all of
-  // them. Streamed: as many as one piece of reading gives, at least `least`
-  // of them unless the file ends first, in `buffer`, which the view lasts
-  // only as long as.
-  std::string_view Get(std::size_t offset, std::size_t end, std::size_t least, std::string& buffer) const;
+  // them. Streamed: up to `most` of them, as many as the system gives at
+  // once, but at least `least` unless the file ends first; in `buffer`,
+  // which the view lasts only as long as.
+  std::string_view Get(std::size_t offset, std::size_t end, std::size_t least, std::size_t most,
+                       std::string& buffer) const;
   // Where the first `text` lies that starts at or after `from` and ends by
   // `end`; npos where none does.
   std::size_t Find(std::string_view text, std::size_t from, std::size_t end) const;
