@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "conversion.h"
+#include "reading_helpers.h"
 #include "run_control.h"
 #include "shared.h"
 
@@ -123,15 +124,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       encodingChoice == 0 ? std::nullopt
                           : std::optional(static_cast<lyraskein::Encoding>(encodingChoice - 1));
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string script;
+  std::optional<lyraskein::RunStop> stopped;
   try {
     const lyraskein::PreparedSong song = lyraskein::PrepareSong(input, karaokeLayout, from);
     const std::int64_t beats = BeatsToWrite(song.table);
     if (beats > kMostBeatsWritten) return 0;
-    const std::string script = lyraskein::WriteScript(song, noHyphen);
+    script = lyraskein::WriteScript(song, noHyphen);
     CheckScript(script);
     CheckSize(script, song.table.measureCount, beats, input.size());
   } catch (const lyraskein::RunStop& stop) {
     CheckStop(stop);
+    stopped = stop;
+  }
+  // A large input is read as a stream, whose reads may end anywhere: the
+  // same script, or the same stop.
+  lyraskein::MemoryStream stream{std::string(input), 1 + input.size() % 7};
+  try {
+    const lyraskein::PreparedSong song = lyraskein::PrepareSong(stream, karaokeLayout, from);
+    const std::string streamed = lyraskein::WriteScript(song, noHyphen);
+    if (stopped) Finding("stopped only when held whole", stopped->message);
+    if (streamed != script) Finding("another script when streamed", "");
+  } catch (const lyraskein::RunStop& stop) {
+    if (!stopped) Finding("stopped only when streamed", stop.message);
+    if (stop.message != stopped->message) Finding("another stop when streamed", stop.message);
   }
   return 0;
 }

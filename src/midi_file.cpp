@@ -227,6 +227,9 @@ void TrackDecoder::Fill(std::size_t offset, std::size_t least) {
   window_ = input_.Get(offset, end_, least, kStreamPiece, buffer_);
   base_ = offset;
   reader_ = MidiFileReader(window_, offset, offset + window_.size(), offset);
+  // Fewer bytes than asked for: the file got shorter while it was read (the
+  // run's check reports that). The track ends where the file does.
+  if (window_.size() < std::min(least, end_ - offset)) end_ = reader_.End();
 }
 
 void TrackDecoder::FailOverrun(std::size_t at) const {

@@ -80,4 +80,26 @@ inline std::string Rmid(std::initializer_list<std::string> chunks) {
   return RiffChunk("RIFF", body);
 }
 
+// A song large enough to be read as a stream (some 13 MB for 99,999
+// measures): 4/4, then 3/4 from the middle on; on every beat a chord of
+// four notes (running status) and the syllable "la"; and halfway through,
+// a SysEx event longer than any piece the reader reads at once.
+inline std::string LargeSong(int measures) {
+  std::string signatures = TimeSig(0, 4, 2);
+  std::string events;
+  for (int m = 1; m <= measures; ++m) {
+    const bool threeFour = m > measures / 2;
+    if (m == measures / 2 + 1) {
+      signatures += TimeSig(static_cast<std::uint32_t>(4 * 480 * (measures / 2)), 3, 2);
+      events += VarLen(0) + Bytes({0xF0}) + VarLen(300'000) + std::string(299'999, '\x11') + "\xF7";
+    }
+    for (int beat = 1; beat <= (threeFour ? 3 : 4); ++beat) {
+      events += Bytes({0x00, 0x90, 60, 100, 0x00, 64, 100, 0x00, 67, 100, 0x00, 72, 100});
+      events += Lyric(0, "la");
+      events += VarLen(480) + Bytes({60, 0, 0x00, 64, 0, 0x00, 67, 0, 0x00, 72, 0});
+    }
+  }
+  return Song({signatures, events});
+}
+
 }  // namespace midi_bytes

@@ -1,5 +1,5 @@
-// An input file cut short by another process while the real binary converts
-// it: whenever the cut comes, the run ends with the script of the whole file
+// An input file, an event list or a MIDI file, cut short by another process
+// while the real binary converts it: whenever the cut comes, the run ends with the script of the whole file
 // or of the cut one (the cut came after the run or before it), or with
 // status 217, the report and no script; never by a signal.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "binary_runner.h"
 #include "event_lines.h"
+#include "midi_bytes.h"
 
 namespace {
 
@@ -29,25 +30,28 @@ std::string LargeEventList() {
   return list;
 }
 
-TEST(InputChange, AFileCutShortDuringTheRunEndsInAReportNeverASignal) {
+// Converts `bytes`, saved as `name`, while another thread cuts the file to
+// its first 1,000 bytes after a delay, for each of several delays.
+void ConvertWhileCut(const std::string& name, const std::string& bytes) {
   e2e::TempDir dir;
-  const std::string list = LargeEventList();
-  e2e::WriteFile(dir / "song.txt", list);
+  const std::filesystem::path input = dir / name;
+  const std::filesystem::path cutInput = dir / ("cut-" + name);
   constexpr int kCutSize = 1000;
-  e2e::WriteFile(dir / "cut.txt", list.substr(0, kCutSize));
-  ASSERT_EQ(e2e::RunLyraskein({dir / "cut.txt", dir / "cut.wrd"}).status, 0);
-  ASSERT_EQ(e2e::RunLyraskein({dir / "song.txt", dir / "song.wrd"}).status, 0);
+  e2e::WriteFile(input, bytes);
+  e2e::WriteFile(cutInput, bytes.substr(0, kCutSize));
+  ASSERT_EQ(e2e::RunLyraskein({cutInput, dir / "cut.wrd"}).status, 0);
+  ASSERT_EQ(e2e::RunLyraskein({input, dir / "song.wrd"}).status, 0);
   const std::string cutScript = e2e::ReadFile(dir / "cut.wrd");
   const std::string script = e2e::ReadFile(dir / "song.wrd");
   for (int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
     SCOPED_TRACE("cut after " + std::to_string(delayMs) + " ms");
-    e2e::WriteFile(dir / "song.txt", list);
+    e2e::WriteFile(input, bytes);
     std::filesystem::remove(dir / "song.wrd");
-    std::thread cutter([&dir, delayMs] {
+    std::thread cutter([&input, delayMs] {
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-      ASSERT_EQ(::truncate((dir / "song.txt").c_str(), kCutSize), 0);
+      ASSERT_EQ(::truncate(input.c_str(), kCutSize), 0);
     });
-    const e2e::RunResult run = e2e::RunLyraskein({dir / "song.txt", dir / "song.wrd"});
+    const e2e::RunResult run = e2e::RunLyraskein({input, dir / "song.wrd"});
     cutter.join();
     ASSERT_NE(run.status, -1) << "ended by a signal";
     if (run.status == 0) {
@@ -59,6 +63,14 @@ TEST(InputChange, AFileCutShortDuringTheRunEndsInAReportNeverASignal) {
       EXPECT_FALSE(std::filesystem::exists(dir / "song.wrd"));
     }
   }
+}
+
+TEST(InputChange, AnEventListCutShortDuringTheRunEndsInAReportNeverASignal) {
+  ConvertWhileCut("song.txt", LargeEventList());
+}
+
+TEST(InputChange, AMidiFileCutShortDuringTheRunEndsInAReportNeverASignal) {
+  ConvertWhileCut("song.mid", midi_bytes::LargeSong(99999));
 }
 
 }  // namespace

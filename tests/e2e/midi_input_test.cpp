@@ -63,6 +63,29 @@ INSTANTIATE_TEST_SUITE_P(Songs, MidiSong, ::testing::ValuesIn(MidiSongs()),
                            return name;
                          });
 
+#ifndef _WIN32
+// A MIDI file of 8 MB or more is read as a stream, a window at a time: its
+// script must be the one its bytes give through a pipe, which is read whole.
+TEST(LargeMidiFile, StreamedGivesTheScriptOfTheSameBytesReadWhole) {
+  TempDir dir;
+  const std::string song = midi_bytes::LargeSong(99999);
+  ASSERT_GE(song.size(), 8'000'000u);
+  e2e::WriteFile(dir / "song.mid", song);
+  const RunResult streamed = Convert(dir / "song.mid", dir / "song.wrd");
+  ASSERT_EQ(streamed.status, 0) << streamed.err;
+  const RunResult whole =
+      RunLyraskein({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, song, "/bin/sh");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == whole.out) << "the scripts differ";
+  // Every beat of 49,999 measures of 4/4 and 50,000 of 3/4 sings "la".
+  std::size_t syllables = 0;
+  for (std::size_t at = whole.out.find("la"); at != std::string::npos; at = whole.out.find("la", at + 2)) {
+    ++syllables;
+  }
+  EXPECT_EQ(syllables, 4u * 49999 + 3u * 50000);
+}
+#endif  // _WIN32
+
 using midi_bytes::BigEndian;
 using midi_bytes::Chunk;
 using midi_bytes::EndOfTrack;

@@ -481,6 +481,33 @@ TEST(MidiTrackDecoder, TheFastPathAgreesWithTheCarefulOneOnTheBundledSongs) {
   }
 }
 
+TEST(MidiReadEvents, AStreamThatEndsBeforeItsSizeEndsTheReading) {
+  // A file cut short while it is streamed: it still says the size it had.
+  struct CutStream : MemoryStream {
+    CutStream(const std::string& file, std::size_t cut, std::size_t pieces)
+        : MemoryStream(file.substr(0, cut), pieces), size(file.size()) {}
+    std::uint64_t Size() const override { return size; }
+    std::size_t size;
+  };
+  const std::string file = Song({TimeSig(0, 3, 2), Lyric(0, "a") + Meta(0, 0x7F, std::string(300, 'x')) +
+                                                       NoteOn(5, 60) + Lyric(480, "b")});
+  for (std::size_t cut = 0; cut < file.size(); ++cut) {
+    for (const std::size_t pieces : {1, 1 << 20}) {
+      SCOPED_TRACE("cut at " + std::to_string(cut) + ", " + std::to_string(pieces) + " bytes a read");
+      CutStream stream(file, cut, pieces);
+      TextArena texts;
+      Collector sink;
+      try {
+        ReadMidiEvents(stream, texts, sink);
+      } catch (const RunStop&) {
+        // A fault in what is left, or no words: the run's check of the file
+        // reports the change before either.
+      }
+      EXPECT_LE(sink.entries.size(), 3u);
+    }
+  }
+}
+
 // ------------------------------------------------------------ positions
 
 // The statement of the rule, as the exporter has it: walk the signature
