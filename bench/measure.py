@@ -175,9 +175,12 @@ def report_midi(r, listed):
     print(f"  wall time (median)  lyraskein {r['time'] * 1000:7.1f} ms   "
           f"CPU {r['cpu'] * 1000:6.1f} ms   against the event list {time_ratio:5.2f}  "
           f"({verdict(time_ratio, TARGET_MIDI_RATIO)} < {TARGET_MIDI_RATIO:g})")
+    limit = memory_limit(r["size"])
     print(f"  peak resident       {r['peak'] / MB:7.1f} MB   "
           f"against the event list {peak_ratio:5.2f}  "
-          f"({verdict(peak_ratio, TARGET_MIDI_RATIO)} < {TARGET_MIDI_RATIO:g})")
+          f"({verdict(peak_ratio, TARGET_MIDI_RATIO)} < {TARGET_MIDI_RATIO:g}); "
+          f"input {r['size'] / MB:.1f} MB  ({verdict(r['peak'], limit)} <= {TARGET_RSS_RATIO:g} x input + "
+          f"{FIXED_ALLOWANCE / MB:g} MB = {limit / MB:.1f} MB)")
 
 
 def main(argv):
