@@ -56,7 +56,8 @@ class MidiFileReader {
 
 // The bytes of a MIDI file: held whole, or read from a stream a window at a
 // time, so that a large file is never held whole. The reader goes through
-// the file in order, but twice through the track it takes its words from.
+// the file in order, and at times a second time through the track it takes
+// its words from.
 class MidiBytes {
  public:
   explicit MidiBytes(std::string_view whole) : whole_(whole), size_(whole.size()) {}

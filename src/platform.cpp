@@ -235,11 +235,12 @@ class CopiedFile {
   std::size_t read_ = 0;
 };
 
-// A large event list read a piece at a time into a buffer the reader
-// reuses. Holding it whole took fresh memory in proportion to it, and on
-// the benchmark's virtual machine fresh memory is the dearest thing a run
-// touches: 2 to 60 ms for the 36 MB a 35 MB song took, depending on
-// whether the host had the pages at hand; the pieces take none.
+// A large input, an event list or a MIDI file, read a piece at a time into
+// a buffer the reader reuses. Holding it whole took fresh memory in
+// proportion to it, and on the benchmark's virtual machine fresh memory is
+// the dearest thing a run touches: 2 to 60 ms for the 36 MB a 35 MB song
+// took, depending on whether the host had the pages at hand; the pieces
+// take none.
 class FileStream : public InputStream {
  public:
   FileStream(int fd, const struct stat& info, std::string path)
