@@ -268,21 +268,14 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
 
 namespace {
 
-// The table of what `builder` was handed, and what the writer needs to know of its texts.
-void FinishSong(PreparedSong& song, MeasureTableBuilder& builder, bool midi,
-                std::optional<Encoding> from) {
-  song.table = builder.Finish(song.MeasureCount);
-  song.encoding = from ? *from : GuessEncoding(song.table, midi);
-  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
-}
-
-}  // namespace
-
-PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
-                         std::optional<Encoding> from) {
+// The song in `input`, held whole (a view) or streamed: every reader takes
+// either. A streamed input's table keeps no view of it.
+template <typename Input>
+PreparedSong PrepareSongFrom(Input& input, std::size_t size, bool inputKept, bool karaokeLayout,
+                             std::optional<Encoding> from) {
   PreparedSong song;
   // The events go straight from the reader into the table, never all held at once.
-  MeasureTableBuilder builder(input.size());
+  MeasureTableBuilder builder(size, inputKept);
   const bool midi = IsMidiFile(input);
   if (midi) {
     // A MIDI file always brings its own line layout.
@@ -291,22 +284,22 @@ PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
     song.LyricMode = DetectLyricMode(input);
     song.MeasureCount = ReadEvents(input, song.LyricMode, karaokeLayout, builder);
   }
-  FinishSong(song, builder, midi, from);
+  song.table = builder.Finish(song.MeasureCount);
+  song.encoding = from ? *from : GuessEncoding(song.table, midi);
+  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
   return song;
 }
 
+}  // namespace
+
+PreparedSong PrepareSong(std::string_view input, bool karaokeLayout,
+                         std::optional<Encoding> from) {
+  return PrepareSongFrom(input, input.size(), /*inputKept=*/true, karaokeLayout, from);
+}
+
 PreparedSong PrepareSong(InputStream& input, bool karaokeLayout, std::optional<Encoding> from) {
-  PreparedSong song;
-  MeasureTableBuilder builder(input.Size(), /*inputKept=*/false);
-  const bool midi = IsMidiFile(input);
-  if (midi) {
-    song.MeasureCount = ReadMidiEvents(input, song.texts, builder);
-  } else {
-    song.LyricMode = DetectLyricMode(input);
-    song.MeasureCount = ReadEvents(input, song.LyricMode, karaokeLayout, builder);
-  }
-  FinishSong(song, builder, midi, from);
-  return song;
+  return PrepareSongFrom(input, static_cast<std::size_t>(input.Size()), /*inputKept=*/false, karaokeLayout,
+                         from);
 }
 
 std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter) {
