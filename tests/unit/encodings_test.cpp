@@ -51,6 +51,41 @@ TEST(GuessEncoding, JudgesTheWholeSongAtOnce) {
   }
 }
 
+// Each text on beat 1 of a measure of its own, in order: the table copies
+// them one after the other.
+MeasureTable RowOf(const std::vector<std::string>& texts) {
+  std::vector<std::string> measures;
+  for (std::size_t i = 0; i < texts.size(); ++i) measures.push_back(std::to_string(i + 1));
+  EventList events;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    events.push_back(EventEntry{measures[i], "01", EventKind::kLyric, texts[i]});
+  }
+  return BuildMeasureData(events, static_cast<std::int32_t>(texts.size()));
+}
+
+TEST(GuessEncoding, APairNeverSpansTwoTextsHoweverManyLieSideBySide) {
+  const std::string kSakuraSjis = "\x82\xB3\x82\xAD\x82\xE7";
+  // Pairs are read text by text, the bytes of a row however many there are.
+  std::vector<std::string> song(40, kSakuraSjis);
+  song[7] = "la";
+  EXPECT_EQ(GuessEncoding(RowOf(song), true), Encoding::kShiftJis);
+  for (const std::size_t at : {std::size_t{1}, std::size_t{20}, std::size_t{38}}) {
+    SCOPED_TRACE(at);
+    // A text ending on a lead byte, and the next starting with what would
+    // complete the pair: each text alone is no Shift_JIS.
+    std::vector<std::string> split = song;
+    split[at] = "\x82";
+    split[at + 1] = "\xB3";
+    EXPECT_EQ(GuessEncoding(RowOf(split), true), Encoding::kCp1252);
+    std::vector<std::string> stray = song;
+    stray[at] = "ka\x80";
+    EXPECT_EQ(GuessEncoding(RowOf(stray), true), Encoding::kCp1252);
+  }
+  std::vector<std::string> lastByte = song;
+  lastByte.back() = "sa\x82";
+  EXPECT_EQ(GuessEncoding(RowOf(lastByte), true), Encoding::kCp1252);
+}
+
 TEST(DisplayWidth, CountsScreenColumns) {
   struct Case {
     std::string text;
