@@ -169,7 +169,8 @@ class TrackDecoder {
   void Fill(std::size_t offset, std::size_t least);
   // True when the track has bytes past the window.
   bool MoreAfterWindow() const { return reader_.End() < end_; }
-  // One event from the window; false where the window ends before it does.
+  // One event from the window: false where the window ends before it
+  // does, or, with `ended` set, at the end-of-track event.
   bool Decode(MidiEvent& event, bool& ended);
   [[noreturn]] void FailOverrun(std::size_t at) const;
   void CheckNoChunkAfterEnd() const;
@@ -184,13 +185,12 @@ class TrackDecoder {
   bool ended_ = false;
 };
 
-// hot: once per event of every track in the first pass and of the chosen
-// track in the second, 3.1 million calls for a song of 99,999 measures (the
-// benchmark's, as a 7 MB file of 1.6 million events). The usual event, a
-// channel message or a short meta event well inside the track, is read here
-// without a bounds check per byte; the rest, and every fault, goes the
-// careful way. With it the reader alone (both passes, a sink that keeps
-// nothing) takes 28 ms on that song instead of 30, -O2 Release.
+// hot: once per meta or SysEx event, and per channel message that NextMeta
+// leaves to it, some 400,000 calls for a song of 99,999 measures (the
+// benchmark's, as an 8 MB file of 1.6 million events). The usual event, a
+// channel message or a short meta event well inside the window, is read
+// here without a bounds check per byte; the rest, and every fault, goes the
+// careful way.
 inline bool TrackDecoder::Next(MidiEvent& event) {
   const std::size_t at = reader_.Offset();
   if (ended_ || reader_.Remaining() < kRoom) return NextCarefully(event);
