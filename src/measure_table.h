@@ -226,8 +226,8 @@ struct MeasureTable {
 // (a few bytes), with its place (16 bytes), and each time signature (24
 // bytes, its parts views into the input where the input is kept). Every
 // measure from 1 to the count gets the time signature in force at it (4/4
-// before the first one), and the texts of each beat joined in list order. Lyric or text events past
-// the count grow the table.
+// before the first one), and the texts of each beat joined in list order.
+// Lyric or text events past the count grow the table.
 class MeasureTableBuilder : public EventSink {
  public:
   MeasureTableBuilder() = default;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace lyraskein {
 
@@ -99,10 +99,7 @@ std::string_view MidiBytes::Get(std::size_t offset, std::size_t end, std::size_t
 }
 
 std::size_t MidiBytes::Find(std::string_view text, std::size_t from, std::size_t end) const {
-  if (stream_ == nullptr) {
-    const std::size_t found = whole_.substr(0, end).find(text, from);
-    return found;
-  }
+  if (stream_ == nullptr) return whole_.substr(0, end).find(text, from);
   std::string buffer;
   while (from < end && end - from >= text.size()) {
     const std::string_view piece = Get(from, end, text.size(), kStreamPiece, buffer);
@@ -387,12 +384,18 @@ Syllable MakeSyllable(std::string_view piece, LineBreak breakBefore, TextArena* 
 
 namespace {
 
-// What the first pass learns about one track.
+// What the first pass learns about one track, of each kind of word event.
 struct TrackWords {
-  std::int64_t lyricSyllables = 0;
-  std::int64_t textSyllables = 0;
-  bool lyricSeen = false;
-  bool textSeen = false;
+  struct Kind {
+    std::int64_t syllables = 0;
+    bool seen = false;                     // an event of the kind came
+    LineBreak carried = LineBreak::kNone;  // passed on by the last one
+  };
+  Kind& Of(std::uint8_t metaType) { return metaType == kMetaLyric ? lyric : text; }
+  const Kind& Of(std::uint8_t metaType) const { return metaType == kMetaLyric ? lyric : text; }
+
+  Kind lyric;
+  Kind text;
 };
 
 // A time signature with the place it has in the merged song.
@@ -406,6 +409,8 @@ struct PlacedSignature {
 struct WordSource {
   std::size_t track = 0;
   std::uint8_t metaType = 0;  // 0: no words in the song
+
+  bool operator==(const WordSource&) const = default;
 };
 
 // The syllables of a text that count for the choice of words. Most texts
@@ -592,8 +597,7 @@ WordSource ChooseWords(const std::vector<TrackWords>& words) {
   std::int64_t most = 0;
   for (std::uint8_t type : {kMetaLyric, kMetaText}) {
     for (std::size_t track = 0; track < words.size(); ++track) {
-      const std::int64_t count =
-          type == kMetaLyric ? words[track].lyricSyllables : words[track].textSyllables;
+      const std::int64_t count = words[track].Of(type).syllables;
       if (count > most) {
         most = count;
         source = WordSource{track, type};
@@ -621,10 +625,7 @@ class SongReader {
   std::int32_t Read() {
     for (std::size_t track = 0; track < layout_.tracks.size(); ++track) Survey(track);
     const WordSource source = ChooseWords(words_);
-    if (guess_ && !spoiled_ && guess_->Source().track == source.track &&
-        guess_->Source().metaType == source.metaType) {
-      return guess_->Finish();
-    }
+    if (guess_ && !spoiled_ && guess_->Source() == source) return guess_->Finish();
     if (guess_) sink_.Restart();
     guess_.reset();
     // Before is a total order: sorted again, the signatures fall in place
@@ -652,8 +653,6 @@ class SongReader {
     MidiEvent event;
     std::uint64_t tick = 0;
     std::uint64_t order = 0;
-    LineBreak lyricBreak = LineBreak::kNone;
-    LineBreak textBreak = LineBreak::kNone;
     while (decoder.NextMeta(event, tick, order)) {
       if (event.status != 0xFF) continue;
       if (event.metaType == kMetaTimeSignature) {
@@ -663,17 +662,14 @@ class SongReader {
         continue;
       }
       if (event.metaType != kMetaLyric && event.metaType != kMetaText) continue;
-      const bool lyric = event.metaType == kMetaLyric;
-      std::int64_t& count = lyric ? words_[track].lyricSyllables : words_[track].textSyllables;
-      LineBreak& carried = lyric ? lyricBreak : textBreak;
-      const bool first = lyric ? !std::exchange(words_[track].lyricSeen, true)
-                               : !std::exchange(words_[track].textSeen, true);
-      if (first) TryGuess(WordSource{track, event.metaType});
-      if (guess_ && !spoiled_ && guess_->Source().track == track && guess_->Source().metaType == event.metaType) {
-        count += guess_->Add(event, tick, order, carried);
+      const WordSource pair{track, event.metaType};
+      TrackWords::Kind& kind = words_[track].Of(event.metaType);
+      if (!std::exchange(kind.seen, true)) TryGuess(pair);
+      if (guess_ && !spoiled_ && guess_->Source() == pair) {
+        kind.syllables += guess_->Add(event, tick, order, kind.carried);
         spoiled_ = guess_->Overflowed();
       } else {
-        count += CountSyllables(event.data, carried);
+        kind.syllables += CountSyllables(event.data, kind.carried);
       }
     }
   }
@@ -684,9 +680,7 @@ class SongReader {
     if (spoiled_) return;
     if (guess_) {
       const WordSource held = guess_->Source();
-      const TrackWords& words = words_[held.track];
-      const std::int64_t found = held.metaType == kMetaLyric ? words.lyricSyllables : words.textSyllables;
-      if (held.track == pair.track || found != 0) return;
+      if (held.track == pair.track || words_[held.track].Of(held.metaType).syllables != 0) return;
       sink_.Restart();
       guess_.reset();
     }

@@ -164,6 +164,15 @@ class TrackDecoder {
   // and for the "MTrk" of an overrun to be seen where an event should start.
   static constexpr std::size_t kRoom = 8;
 
+  // The steps of the fast paths, on bytes known to be inside the window.
+  // The delta time at `p` where it takes one or two bytes: its value, and
+  // in `size` its length; false for a longer one.
+  static bool ShortDelta(const unsigned char* p, std::uint32_t& delta, std::size_t& size);
+  // The channel message whose first byte after the delta is `first` (below
+  // F0): its status, and in `size` its length from that byte on; false for
+  // running status with no status before it.
+  bool ChannelMessage(unsigned char first, std::uint8_t& status, std::size_t& size) const;
+
   // Makes the window start at `offset`, holding at least `least` bytes
   // where the track has them.
   void Fill(std::size_t offset, std::size_t least);
@@ -185,6 +194,29 @@ class TrackDecoder {
   bool ended_ = false;
 };
 
+inline bool TrackDecoder::ShortDelta(const unsigned char* p, std::uint32_t& delta, std::size_t& size) {
+  delta = p[0];
+  size = 1;
+  if (delta & 0x80) {
+    if (p[1] & 0x80) return false;
+    delta = ((delta & 0x7F) << 7) | p[1];
+    size = 2;
+  }
+  return true;
+}
+
+inline bool TrackDecoder::ChannelMessage(unsigned char first, std::uint8_t& status, std::size_t& size) const {
+  if (first & 0x80) {
+    status = first;
+    size = 1 + kDataBytes[(first >> 4) & 7];
+    return true;
+  }
+  if (runningStatus_ == 0) return false;
+  status = runningStatus_;
+  size = kDataBytes[(status >> 4) & 7];
+  return true;
+}
+
 // hot: once per meta or SysEx event, and per channel message that NextMeta
 // leaves to it, some 400,000 calls for a song of 99,999 measures (the
 // benchmark's, as an 8 MB file of 1.6 million events). The usual event, a
@@ -196,25 +228,17 @@ inline bool TrackDecoder::Next(MidiEvent& event) {
   if (ended_ || reader_.Remaining() < kRoom) return NextCarefully(event);
   const auto* p = reinterpret_cast<const unsigned char*>(window_.data()) + (at - base_);
   if (p[0] == 'M') return NextCarefully(event);  // perhaps an "MTrk": a fault
-  std::uint32_t delta = p[0];
-  std::size_t i = 1;
-  if (delta & 0x80) {
-    if (p[1] & 0x80) return NextCarefully(event);
-    delta = ((delta & 0x7F) << 7) | p[1];
-    i = 2;
-  }
+  std::uint32_t delta = 0;
+  std::size_t i = 0;
+  if (!ShortDelta(p, delta, i)) return NextCarefully(event);
   const unsigned char first = p[i];
   if (first < 0xF0) {
-    std::uint8_t status = first;
-    std::size_t size = i + 1 + kDataBytes[(first >> 4) & 7];
-    if (first < 0x80) {
-      if (runningStatus_ == 0) return NextCarefully(event);
-      status = runningStatus_;
-      size = i + kDataBytes[(status >> 4) & 7];
-    }
+    std::uint8_t status = 0;
+    std::size_t size = 0;
+    if (!ChannelMessage(first, status, size)) return NextCarefully(event);
     runningStatus_ = status;
     event = MidiEvent{delta, status, 0, {}, at};
-    reader_.Skip(size);  // at most 5 bytes: within kRoom
+    reader_.Skip(i + size);  // at most 5 bytes: within kRoom
     return true;
   }
   if (first != 0xFF || p[i + 1] == kMetaEndOfTrack || (p[i + 2] & 0x80)) return NextCarefully(event);
@@ -226,36 +250,25 @@ inline bool TrackDecoder::Next(MidiEvent& event) {
 }
 
 // hot: the events of a song are mostly channel messages, skipped here
-// without being handed out: the benchmark's song is read in 8 ms instead of
-// 10 (both passes).
+// without being handed out: the reader alone took 30 ms on the benchmark's
+// song instead of 38, when it still read the song twice.
 inline bool TrackDecoder::NextMeta(MidiEvent& event, std::uint64_t& tick, std::uint64_t& order) {
   for (;;) {
     const std::size_t at = reader_.Offset();
     const auto* const start = reinterpret_cast<const unsigned char*>(window_.data()) + (at - base_);
     const unsigned char* p = start;
     const unsigned char* const last = start + (reader_.Remaining() < kRoom ? 0 : reader_.Remaining() - kRoom);
-    // The same steps as Next's fast path, for channel messages only.
+    // Next's fast path, for channel messages only.
     while (p < last && p[0] != 'M') {
-      std::uint32_t delta = p[0];
-      std::size_t i = 1;
-      if (delta & 0x80) {
-        if (p[1] & 0x80) break;
-        delta = ((delta & 0x7F) << 7) | p[1];
-        i = 2;
-      }
-      const unsigned char first = p[i];
-      if (first >= 0xF0) break;
-      std::uint8_t status = first;
-      std::size_t size = i + 1 + kDataBytes[(first >> 4) & 7];
-      if (first < 0x80) {
-        if (runningStatus_ == 0) break;
-        status = runningStatus_;
-        size = i + kDataBytes[(status >> 4) & 7];
-      }
+      std::uint32_t delta = 0;
+      std::size_t i = 0;
+      std::uint8_t status = 0;
+      std::size_t size = 0;
+      if (!ShortDelta(p, delta, i) || p[i] >= 0xF0 || !ChannelMessage(p[i], status, size)) break;
       runningStatus_ = status;
       tick += delta;
       ++order;
-      p += size;
+      p += i + size;
     }
     reader_.Skip(static_cast<std::size_t>(p - start));
     if (ended_ || !Next(event)) return false;
