@@ -12,7 +12,7 @@ import sys
 
 SRC = pathlib.Path(__file__).resolve().parent.parent / 'src'
 EDGE = {'main.cpp', 'run_control.h', 'run_control.cpp'}
-SYSTEM = {'platform.h'}
+SYSTEM = {'platform.h', 'large_pages.h'}
 CONVERSION = {'event_list.h', 'tabbed_lines.h', 'midi_file.h', 'midi_file_internal.h',
               'measure_table.h', 'beats.h', 'encodings.h', 'wrd_writer.h', 'script_lines.h',
               'karaoke_layout.h', 'karaoke_timing.h', 'karaoke_writer.h', 'song.h'}

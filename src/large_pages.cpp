@@ -39,25 +39,34 @@ char* MapLargePages(std::size_t size) {
   return data;
 }
 
-}  // namespace
-
-LargePages::LargePages(std::size_t size) {
-  if (size < kPageSize) {
-    data_ = new char[size];
-    return;
+// A block of `size` bytes: from the heap when under a page (`mapped` 0),
+// mapped otherwise (`mapped` its rounded size).
+char* Acquire(std::size_t size, std::size_t& mapped) {
+  if (size < LargePages::kPageSize) {
+    mapped = 0;
+    return new char[size];
   }
-  const std::size_t rounded = (size + kPageSize - 1) & ~(kPageSize - 1);
-  data_ = MapLargePages(rounded);
-  if (data_ == nullptr) throw std::bad_alloc();
-  mappedSize_ = rounded;
+  const std::size_t rounded = (size + LargePages::kPageSize - 1) & ~(LargePages::kPageSize - 1);
+  char* data = MapLargePages(rounded);
+  if (data == nullptr) throw std::bad_alloc();
+  mapped = rounded;
+  return data;
 }
 
-void LargePages::Release() {
-  if (mappedSize_ != 0) {
-    ::munmap(data_, mappedSize_);
+void GiveBack(char* data, std::size_t mapped) noexcept {
+  if (mapped != 0) {
+    ::munmap(data, mapped);
   } else {
-    delete[] data_;
+    delete[] data;
   }
+}
+
+}  // namespace
+
+LargePages::LargePages(std::size_t size) { data_ = Acquire(size, mappedSize_); }
+
+void LargePages::Release() {
+  GiveBack(data_, mappedSize_);
   data_ = nullptr;
   mappedSize_ = 0;
 }
@@ -74,16 +83,51 @@ bool LargePagesOffered() {
 
 #else
 
-LargePages::LargePages(std::size_t size) : data_(new char[size]) {}
+namespace {
+
+char* Acquire(std::size_t size, std::size_t& mapped) {
+  mapped = 0;
+  return new char[size];
+}
+
+void GiveBack(char* data, std::size_t) noexcept { delete[] data; }
+
+}  // namespace
+
+LargePages::LargePages(std::size_t size) { data_ = Acquire(size, mappedSize_); }
 
 void LargePages::Release() {
-  delete[] data_;
+  GiveBack(data_, mappedSize_);
   data_ = nullptr;
 }
 
 bool LargePagesOffered() { return false; }
 
 #endif
+
+namespace {
+
+// Hands out LargePages' memory as blocks; a block keeps its mapped size
+// (0 for one from the heap) as its size, for giving it back.
+class LargePageSource final : public BlockSource {
+ public:
+  std::size_t BlockSize() const override { return LargePages::kPageSize; }
+  MemoryBlock Take(std::size_t size) override {
+    std::size_t mapped = 0;
+    char* data = Acquire(size, mapped);
+    return MemoryBlock(data, mapped, this);
+  }
+
+ private:
+  void Give(char* data, std::size_t mapped) noexcept override { GiveBack(data, mapped); }
+};
+
+}  // namespace
+
+BlockSource& LargePageBlocks() {
+  static LargePageSource source;
+  return source;
+}
 
 LargePages::~LargePages() { Release(); }
 

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "memory_blocks.h"
+
 namespace lyraskein {
 
 // A block of memory whose bytes are not set. One of 2 MiB or more comes
@@ -42,6 +44,10 @@ class LargePages {
 // times the input, plus 4 MB) affords from here on but not for an input of
 // some 4 MB with a large table, such as 99,999 time signatures.
 inline constexpr std::size_t kLargePagesInput = 8'000'000;
+
+// Blocks of LargePages: for a run whose buffers are large enough that their
+// 4 KiB pages cost more than the up to 2 MiB each block may leave unused.
+BlockSource& LargePageBlocks();
 
 // True when the system may back memory with 2 MiB pages at all: where it
 // won't, a large buffer is better mapped from a file than filled by copying.

@@ -35,11 +35,8 @@ std::uint16_t PartSize(std::string_view part) {
 
 }  // namespace
 
-MeasureTableBuilder::MeasureTableBuilder(std::size_t inputSize, bool inputKept)
-    : texts_(inputSize >= kLargePagesInput),
-      copiedTexts_(inputSize >= kLargePagesInput),
-      inputSize_(inputSize),
-      inputKept_(inputKept) {}
+MeasureTableBuilder::MeasureTableBuilder(bool inputKept, BlockSource& memory)
+    : texts_(memory), copiedTexts_(memory), inputKept_(inputKept), memory_(&memory) {}
 
 MeasureDataType MeasureRecords::operator[](std::size_t m) const {
   if (m == 0 || m >= size_) return {};

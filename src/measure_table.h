@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "event_list.h"
-#include "large_pages.h"
+#include "memory_blocks.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -43,14 +43,15 @@ inline constexpr std::int32_t kMostBeats = 255;
 template <typename T>
 class BlockArray {
  public:
-  BlockArray() = default;
-  // With `largeBlocks`, blocks of 2 MiB pages (see LargePages): for an array
-  // large enough that its 4 KiB pages cost more than the up to 2 MiB such a
-  // block leaves unused.
-  explicit BlockArray(bool largeBlocks) : shift_(largeBlocks ? kLargeShift : kSmallShift) {}
+  // Blocks of as many items as the source's block size holds, rounded down
+  // to a power of two, and never fewer than 4096.
+  explicit BlockArray(BlockSource& memory = HeapBlocks())
+      : memory_(&memory),
+        shift_(std::max(kLeastShift,
+                        static_cast<unsigned>(std::bit_width(memory.BlockSize() / sizeof(T))) - 1)) {}
 
   void push_back(const T& item) {
-    if (size_ == blocks_.size() << shift_) blocks_.emplace_back(sizeof(T) << shift_);
+    if (size_ == blocks_.size() << shift_) blocks_.push_back(memory_->Take(sizeof(T) << shift_));
     (*this)[size_++] = item;
   }
   T& operator[](std::size_t i) { return Block(i >> shift_)[i & Mask()]; }
@@ -64,16 +65,15 @@ class BlockArray {
 
  private:
   static_assert(std::is_trivially_copyable_v<T>);
-  static constexpr unsigned kSmallShift = 12;  // 4096 items
-  // As many items as 2 MiB holds, rounded down to a power of two.
-  static constexpr unsigned kLargeShift = std::bit_width(LargePages::kPageSize / sizeof(T)) - 1;
+  static constexpr unsigned kLeastShift = 12;  // 4096 items
 
   T* Block(std::size_t b) const { return reinterpret_cast<T*>(blocks_[b].data()); }
   std::size_t Mask() const { return (std::size_t{1} << shift_) - 1; }
 
-  std::vector<LargePages> blocks_;
+  BlockSource* memory_;
+  std::vector<MemoryBlock> blocks_;
   std::size_t size_ = 0;
-  unsigned shift_ = kSmallShift;
+  unsigned shift_;
 };
 
 // The index of the first of items [0, size) for which `before` is false;
@@ -247,19 +247,18 @@ struct MeasureTable {
 // Lyric or text events past the count grow the table.
 class MeasureTableBuilder : public EventSink {
  public:
-  MeasureTableBuilder() = default;
-  // Sized for an input of `inputSize` bytes: from kLargePagesInput on, the
-  // texts take large pages (for a 35 MB song, 8 MB of them in 4 KiB pages
-  // took a fifth of its run).
   // With `inputKept` false the events' views last only until Add returns
   // (a streamed input), and the table copies the parts of time signatures too.
-  explicit MeasureTableBuilder(std::size_t inputSize, bool inputKept = true);
+  // The texts take their memory from `memory` (large pages for a large
+  // song: for a 35 MB one, 8 MB of texts in 4 KiB pages took a fifth of its
+  // run).
+  explicit MeasureTableBuilder(bool inputKept = true, BlockSource& memory = HeapBlocks());
   // REQUIRES: a time signature's value is under 64 KiB (the readers' are
   // at most 29 bytes).
   void Add(const EventEntry& entry) override;
   void Restart() override {
     const bool keep = keepSyllables_;
-    *this = MeasureTableBuilder(inputSize_, inputKept_);
+    *this = MeasureTableBuilder(inputKept_, *memory_);
     keepSyllables_ = keep;
   }
   // Keeps every syllable on its own as well (MeasureTable::syllables): some
@@ -289,8 +288,8 @@ class MeasureTableBuilder : public EventSink {
   bool signaturesInOrder_ = true;
   std::int32_t highestTextMeasure_ = -1;  // -1: no lyric or text event yet
   TextArena copiedTexts_;
-  std::size_t inputSize_ = 0;
   bool inputKept_ = true;
+  BlockSource* memory_;
   bool anyLineMark_ = false;
   bool keepSyllables_ = false;
   BlockArray<TimedSyllable> syllables_;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "encodings.h"
+#include "large_pages.h"
 #include "messages.h"
 #include "midi_file.h"
 #include "song.h"
@@ -251,6 +252,14 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
   return output;
 }
 
+// How the song of `size` bytes is read: a large one's texts go to large
+// pages.
+ReadOptions ReadingOf(const RunSettings& settings, std::uint64_t size) {
+  ReadOptions read = settings.read;
+  if (size >= kLargePagesInput) read.memory = &LargePageBlocks();
+  return read;
+}
+
 // A large input, streamed: no memory in proportion to it. Nothing written,
 // where the run must read the input whole instead: for a fault in a line of
 // an event list, whose report gives the line.
@@ -262,7 +271,7 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
   };
   try {
     PreparedSong song;
-    WhileReading(input, [&] { song = PrepareSong(input, settings.read); });
+    WhileReading(input, [&] { song = PrepareSong(input, ReadingOf(settings, input.Size())); });
     Warn(song, settings.inputPath, console);
     if (settings.to) {
       Recode(song, settings, *settings.to, platform, console, false);
@@ -289,7 +298,7 @@ std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& in
   input = platform.MapInput(settings.inputPath);
   PreparedSong song;
   WhileReading(input, [&] {
-    song = PrepareSong(input.View(), settings.read);
+    song = PrepareSong(input.View(), ReadingOf(settings, input.View().size()));
     if (settings.to) Recode(song, settings, *settings.to, platform, console, recodeReported);
   });
   Warn(song, settings.inputPath, console);

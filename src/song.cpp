@@ -12,11 +12,10 @@ namespace {
 // The song in `input`, held whole (a view) or streamed: every reader takes
 // either. A streamed input's table keeps no view of it.
 template <typename Input>
-PreparedSong PrepareSongFrom(Input& input, std::size_t size, bool inputKept,
-                             const ReadOptions& options) {
+PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& options) {
   PreparedSong song;
   // The events go straight from the reader into the table, never all held at once.
-  MeasureTableBuilder builder(size, inputKept);
+  MeasureTableBuilder builder(inputKept, *options.memory);
   if (options.syllables) builder.KeepSyllables();
   const bool midi = IsMidiFile(input);
   std::int32_t MeasureCount = 0;
@@ -48,12 +47,11 @@ PreparedSong PrepareSongFrom(Input& input, std::size_t size, bool inputKept,
 }  // namespace
 
 PreparedSong PrepareSong(std::string_view input, const ReadOptions& options) {
-  return PrepareSongFrom(input, input.size(), /*inputKept=*/true, options);
+  return PrepareSongFrom(input, /*inputKept=*/true, options);
 }
 
 PreparedSong PrepareSong(InputStream& input, const ReadOptions& options) {
-  return PrepareSongFrom(input, static_cast<std::size_t>(input.Size()), /*inputKept=*/false,
-                         options);
+  return PrepareSongFrom(input, /*inputKept=*/false, options);
 }
 
 std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter) {

@@ -13,6 +13,7 @@
 
 #include "karaoke_writer.h"
 #include "measure_table.h"
+#include "memory_blocks.h"
 #include "midi_file.h"
 #include "script_sink.h"
 #include "shared.h"
@@ -27,6 +28,8 @@ struct ReadOptions {
   bool syllables = false;        // keep each syllable and its time, for a karaoke display
   std::size_t track = 0;         // --track: a MIDI file's words from this track (from 1)
   bool ruby = false;             // an XF file's readings shown after their kanji
+  // Where the table's texts take their memory from.
+  BlockSource* memory = &HeapBlocks();
 };
 
 // How its script is written.

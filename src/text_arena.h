@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "large_pages.h"
+#include "memory_blocks.h"
 
 namespace lyraskein {
 
@@ -14,11 +14,8 @@ namespace lyraskein {
 // move: a view of a text stays valid for as long as the arena lives.
 class TextArena {
  public:
-  TextArena() = default;
-  // With `largeBlocks`, blocks of 2 MiB pages (see LargePages) rather than
-  // of 64 KiB from the heap.
-  explicit TextArena(bool largeBlocks)
-      : blockSize_(largeBlocks ? LargePages::kPageSize : kBlockSize) {}
+  // Blocks of the source's size, or larger for a longer text.
+  explicit TextArena(BlockSource& memory = HeapBlocks()) : memory_(&memory) {}
 
   // Room for `size` bytes after all the others. Inline: the table copies
   // every text it keeps.
@@ -37,12 +34,10 @@ class TextArena {
   }
 
  private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
-
   char* AllocateFallback(std::size_t size);
 
-  std::vector<LargePages> blocks_;
-  std::size_t blockSize_ = kBlockSize;
+  BlockSource* memory_;
+  std::vector<MemoryBlock> blocks_;
   char* next_ = nullptr;
   char* end_ = nullptr;
 };

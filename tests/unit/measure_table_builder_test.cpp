@@ -55,7 +55,7 @@ TEST(MeasureTableBuilder, TextsOfABeatInListOrderAreJoinedWhetherTheirCopiesTouc
   marked.breakBefore = LineBreak::kLine;
   for (const bool inputKept : {true, false}) {
     SCOPED_TRACE(inputKept ? "input kept" : "streamed");
-    MeasureTableBuilder builder(0, inputKept);
+    MeasureTableBuilder builder(inputKept);
     for (const EventEntry& entry : {Lyric("00001", "01", "a"), signature, Lyric("00001", "01", "b"),
                                     marked, Lyric("00001", "02", "d"), Lyric("00001", "02", "e")}) {
       builder.Add(entry);
@@ -94,7 +94,7 @@ TEST(MeasureTableBuilder, ALargeInputsTableInLargeBlocksHoldsTheSameTexts) {
   }
   const std::string_view beats[] = {"01", "02", "02", "03", "04"};
   MeasureTableBuilder small;
-  MeasureTableBuilder large(kLargePagesInput);
+  MeasureTableBuilder large(true, LargePageBlocks());
   for (std::size_t m = 0; m < measures.size(); ++m) {
     for (std::string_view beat : beats) {
       small.Add(Lyric(measures[m], beat, values[m]));
