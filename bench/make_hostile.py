@@ -9,6 +9,7 @@ SHAPE is one of
   last-measure  one lyric at measure 99,999 and nothing before it
   signatures    99,999 time signatures, one a measure, the meter changing each time
   joined        one beat joined from 10,000 syllables
+  long-line     a lyric, one line of 144 MB (a text no reader keeps), a lyric
 
 The lines are laid out as make_event_list.py writes them (Shift_JIS, CR LF).
 """
@@ -19,6 +20,8 @@ import make_event_list as song
 
 MEASURES = 99999
 JOINED_SYLLABLES = 10000
+LONG_LINE = 144_000_000
+KIND_TEXT = b"\xc3\xb7\xbd\xc4"  # ﾃｷｽﾄ
 
 
 def line(number, measure, beat, kind, value, track=b"2"):
@@ -46,8 +49,15 @@ def joined():
         yield line(n, 1, 1, song.KIND_LYRIC, song.SYLLABLES[n % len(song.SYLLABLES)])
 
 
+def long_line():
+    yield line(1, 1, 1, KIND_TEXT, b"la")
+    start = line(2, 2, 1, KIND_TEXT, b"")
+    yield start + b"x" * (LONG_LINE - len(start))
+    yield line(3, 3, 1, KIND_TEXT, b"li")
+
+
 SHAPES = {"beat99": beat99, "last-measure": last_measure, "signatures": signatures,
-          "joined": joined}
+          "joined": joined, "long-line": long_line}
 
 
 def main(argv):

@@ -33,7 +33,7 @@ python3 "$root/bench/make_event_list.py" "$work/tenth.txt" 9999
 python3 "$root/bench/make_event_list.py" "$work/small.txt" 1
 python3 "$root/bench/make_midi.py" "$work/full.mid" 99999
 shapes=("bundled-song=$root/examples/Schubert_Standchen.txt")
-for shape in beat99 last-measure signatures joined; do
+for shape in beat99 last-measure signatures joined long-line; do
   python3 "$root/bench/make_hostile.py" "$shape" "$work/$shape.txt"
   shapes+=("hostile-$shape=$work/$shape.txt")
 done

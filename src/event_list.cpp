@@ -50,24 +50,63 @@ std::size_t WholeLinesEnd(std::string_view bytes, std::size_t from) {
   return 0;
 }
 
+// The most of a field that reading a line can need: a kind or a position is
+// shorter, and a value this long is no word even without its mark.
+constexpr std::size_t kFieldKept = kLongestValue + 3;
+
+// Shortens `line`, the start of a line not yet whole, in place to what
+// reading it can need; returns its new size. The reader takes fields 1 to
+// 7, and no more of each than kFieldKept; the lyric marker may be any field;
+// a 1A ends the line and the input; a CR at the end may be half of a CR LF.
+// The field still coming is kept as far as it has come, up to kFieldKept.
+std::size_t ShortenLine(char* line, std::size_t size) {
+  std::string_view rest(line, size);
+  std::string_view end;  // kept after the fields
+  if (const std::size_t eof = rest.find(kEndOfFile); eof != std::string_view::npos) {
+    end = "\x1A";
+    rest = rest.substr(0, eof);
+  } else if (rest.ends_with('\r')) {
+    end = "\r";
+    rest.remove_suffix(1);
+  }
+  std::size_t kept = 0;
+  // Fields move toward the line's start, never past where they were.
+  const auto keep = [&](std::string_view text) {
+    std::memmove(line + kept, text.data(), text.size());
+    kept += text.size();
+  };
+  bool markerKept = false;
+  for (int field = 1;; ++field) {
+    const std::size_t tab = rest.find('\t');
+    const std::string_view text = rest.substr(0, tab);
+    if (tab == std::string_view::npos) {
+      keep(text.substr(0, kFieldKept));
+      break;
+    }
+    if (field <= TabbedLine::kMostFields || (text == kKindLyric && !markerKept)) {
+      markerKept = markerKept || (field > TabbedLine::kMostFields);
+      keep(text.substr(0, kFieldKept));
+      keep("\t");
+    }
+    rest.remove_prefix(tab + 1);
+  }
+  keep(end);
+  return kept;
+}
+
 // Calls `visit(lines)` with the input's lines in order, whole lines at a
 // time (the input's last line may have no line end), read a piece at a
-// time; stops where `visit` returns false. A line longer than a piece
-// grows the buffer to hold it.
+// time; stops where `visit` returns false. A line longer than a piece is
+// shortened to what reading it needs (ShortenLine) as it comes: a list of
+// one 144 MB line took 296 MB of memory when held whole.
 template <typename Visit>
 void ForEachRunOfLines(InputStream& input, Visit visit) {
-  std::size_t capacity = kStreamPiece;
-  std::unique_ptr<char[]> buffer(new char[capacity]);
+  std::unique_ptr<char[]> buffer(new char[kStreamPiece]);
   std::uint64_t offset = 0;
   std::size_t held = 0;  // the start of a line not yet whole
   for (;;) {
-    if (held == capacity) {
-      std::unique_ptr<char[]> larger(new char[2 * capacity]);
-      std::memcpy(larger.get(), buffer.get(), held);
-      buffer = std::move(larger);
-      capacity *= 2;
-    }
-    const std::size_t got = input.ReadAt(offset, buffer.get() + held, capacity - held);
+    if (held == kStreamPiece) held = ShortenLine(buffer.get(), held);
+    const std::size_t got = input.ReadAt(offset, buffer.get() + held, kStreamPiece - held);
     offset += got;
     const std::string_view bytes(buffer.get(), held + got);
     // A line longer than a piece is scanned once, not again after each read.

@@ -21,6 +21,18 @@ std::string Event(const std::string& position, const std::string& kind, const st
   return "1\t1\t--\t" + position + "\t" + kind + "\t\t" + value;
 }
 
+// A lyric line whose fields 1, 6 and 8 are each longer than a piece.
+std::string LongFields(const std::string& value) {
+  const std::string piece(kStreamPiece + 100, 'x');
+  return piece + "\t1\t--\t00002:01:000\t" + kLyric + "\t" + piece + "\t" + value + "\t" + piece;
+}
+
+// A line that fills a piece but for the one byte after it.
+std::string PieceLongLine() {
+  const std::string start = Event("00001:01:000", kText, "");
+  return start + std::string(kStreamPiece - 1 - start.size(), 'x');
+}
+
 std::vector<std::string> Values(const ReadResult& read) {
   std::vector<std::string> values;
   for (const EventEntry& entry : read.events) values.emplace_back(entry.value);
@@ -182,6 +194,15 @@ TEST(ReadEventsFromAStream, GivesTheEventsOfTheWholeListWhereverTheReadsEnd) {
       {"1A at a line start", Event("00001:01:000", kLyric, "a") + "\r\n\x1A" +
                                  Event("00003:01:000", kLyric, "d") + "\r\n"},
       {"karaoke marks", Event("00001:01:000", kLyric, "/a") + "\r\n" + Event("00001:02:000", kLyric, "\\b")},
+      // A line longer than a piece is shortened as it comes: what is read
+      // of it must not change.
+      {"fields longer than a piece", LongFields("/" + std::string(29, 'v')) + "\r\n" +
+                                         LongFields("/" + std::string(30, 'w')) + "\r\n"},
+      {"1A in a line longer than a piece", Event("00001:01:000", kLyric, "a") + "\r\n" +
+                                               Event("00002:01:000", kLyric, "b") + "\t" + longLine +
+                                               "\x1A" + longLine + "\r\n" +
+                                               Event("00003:01:000", kLyric, "c") + "\r\n"},
+      {"a lone CR where a piece ends", PieceLongLine() + "\r" + Event("00002:01:000", kText, "b")},
   };
   for (const auto& [name, list] : lists) {
     const bool lyricMode = DetectLyricMode(list);
@@ -208,6 +229,12 @@ TEST(ReadEventsFromAStream, FindsTheLyricMarkerOnlyBeforeA1A) {
     EXPECT_TRUE(DetectLyricMode(late));
     MemoryStream afterTheEnd(filler + "\r\n\x1A" + Event("00001:01:000", kLyric, "a"), perRead);
     EXPECT_FALSE(DetectLyricMode(afterTheEnd));
+    // Fields past the seventh are no event's, but the marker counts there.
+    const std::string longText = Event("00001:01:000", kText, filler) + "\t" + filler;
+    MemoryStream pastField7(longText + "\t" + kLyric + "\t" + filler + "\r\n", perRead);
+    EXPECT_TRUE(DetectLyricMode(pastField7));
+    MemoryStream onlyItsStart(longText + "\t" + kLyric + "x\t" + filler + "\r\n", perRead);
+    EXPECT_FALSE(DetectLyricMode(onlyItsStart));
   }
 }
 
