@@ -51,7 +51,8 @@ echo "== the installed program"
 installed=$(command -v lyraskein)
 [[ "$installed" == /usr/bin/lyraskein ]] || { echo "installed as $installed"; exit 1; }
 version=$(lyraskein --version)
-expected="lyraskein $(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)"
+# The version CMake gave the package (its project version) is the program's.
+expected="lyraskein $(dpkg-query -W -f='${Version}' lyraskein)"
 [[ "$version" == "$expected" ]] || { echo "--version says '$version', not '$expected'"; exit 1; }
 echo "$version"
 

@@ -18,15 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 songs=${1:-2000}
 runs=${2:-3}
 
-binary=${LYRASKEIN_BINARY:-}
-if [[ -z $binary ]]; then
-  build=${LYRASKEIN_BENCH_BUILD:-$root/build-bench}
-  configure=(-DCMAKE_BUILD_TYPE=Release)
-  [[ -f $build/CMakeCache.txt ]] || configure+=(-DLYRASKEIN_TESTS=OFF)
-  cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
-  cmake --build "$build" --target lyraskein -j2 >/dev/null
-  binary=$build/lyraskein
-fi
+source "$root/bench/binary.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lyraskein-collection.XXXXXX")
 trap 'rm -rf "$work"' EXIT

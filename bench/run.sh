@@ -15,16 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
 
-binary=${LYRASKEIN_BINARY:-}
-if [[ -z $binary ]]; then
-  build=${LYRASKEIN_BENCH_BUILD:-$root/build-bench}
-  configure=(-DCMAKE_BUILD_TYPE=Release)
-  # A folder of its own needs no test framework; one already set up keeps its tests.
-  [[ -f $build/CMakeCache.txt ]] || configure+=(-DLYRASKEIN_TESTS=OFF)
-  cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
-  cmake --build "$build" --target lyraskein -j2 >/dev/null
-  binary=$build/lyraskein
-fi
+source "$root/bench/binary.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lyraskein-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

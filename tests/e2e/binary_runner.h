@@ -38,6 +38,9 @@ inline std::string Fixture(const std::string& relative) {
   return std::string(LYRASKEIN_FIXTURES) + "/" + relative;
 }
 
+// A script already in place, which a run must keep, or replace whole.
+inline const std::string kOldScript = "@WMODE(23);\r\n@LOCATE(1;1);\r\nold script, keep me\r\n";
+
 // The write-error message (WRDファイルの書き込みでエラーが発生しました。) as a
 // console that is not UTF-8 shows it, with its CR LF.
 inline const std::string kWriteError =
@@ -89,7 +92,7 @@ inline const std::string kNullDevice = "/dev/null";
 // The run's locale is `locale` (LC_ALL on POSIX systems), whatever the
 // test's own: the console's character set decides the bytes of the
 // program's messages.
-inline RunResult RunLyraskein(const std::vector<std::string>& args, const std::string& input = "",
+inline RunResult RunBinary(const std::vector<std::string>& args, const std::string& input = "",
                               const std::string& binary = LYRASKEIN_BINARY,
                               [[maybe_unused]] const std::string& locale = "C") {
   namespace fs = std::filesystem;

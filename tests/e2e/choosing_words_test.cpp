@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::RunLyraskein;
+using e2e::RunBinary;
 using e2e::RunResult;
 using e2e::TempDir;
 
@@ -35,9 +35,9 @@ std::vector<std::string> Words(const std::string& script) {
 
 TEST(ChoosingWords, TrackTakesTheWordsOfThatTrackInsteadOfTheOneWithTheMostSyllables) {
   TempDir dir;
-  RunResult chosen = RunLyraskein({TwoWordTracks(), ""});
-  RunResult track2 = RunLyraskein({TwoWordTracks(), "", "--track", "2"});
-  RunResult track5 = RunLyraskein({TwoWordTracks(), "", "--track", "5"});
+  RunResult chosen = RunBinary({TwoWordTracks(), ""});
+  RunResult track2 = RunBinary({TwoWordTracks(), "", "--track", "2"});
+  RunResult track5 = RunBinary({TwoWordTracks(), "", "--track", "5"});
   for (const RunResult* run : {&chosen, &track2, &track5}) {
     EXPECT_EQ(run->status, 0) << run->err;
     EXPECT_EQ(run->err, "");
@@ -53,7 +53,7 @@ TEST(ChoosingWords, TrackTakesTheWordsOfThatTrackInsteadOfTheOneWithTheMostSylla
 
   // In the output's place, as every switch: the script goes beside the song.
   fs::copy_file(TwoWordTracks(), dir / "song.mid");
-  RunResult beside = RunLyraskein({dir / "song.mid", "--track", "5"});
+  RunResult beside = RunBinary({dir / "song.mid", "--track", "5"});
   EXPECT_EQ(beside.status, 0) << beside.err;
   EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), track5.out);
 }
@@ -83,7 +83,7 @@ TEST(ChoosingWords, ATrackThatIsNotThereOrHasNoWordsIsAWrongCommandLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    RunResult run = RunLyraskein(c.args);
+    RunResult run = RunBinary(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.starts_with(kUsageStart)) << run.out;
     EXPECT_EQ(run.err, "lyraskein: " + c.err + "\n");
@@ -94,7 +94,7 @@ TEST(ChoosingWords, ATrackThatIsNotThereOrHasNoWordsIsAWrongCommandLine) {
 TEST(Info, TellsAMidiFilesTracksAndWhichWordsItTakesAndWritesNothing) {
   TempDir dir;
   fs::copy_file(TwoWordTracks(), dir / "song.mid");
-  RunResult run = RunLyraskein({"--info", dir / "song.mid"});
+  RunResult run = RunBinary({"--info", dir / "song.mid"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, dir / "song.mid" +
@@ -113,7 +113,7 @@ TEST(Info, TellsAMidiFilesTracksAndWhichWordsItTakesAndWritesNothing) {
 }
 
 TEST(Info, TellsAKaraokeFilesTitleAndASongWithoutWords) {
-  RunResult karaoke = RunLyraskein({"--info", e2e::Fixture("songs/twinkle.kar")});
+  RunResult karaoke = RunBinary({"--info", e2e::Fixture("songs/twinkle.kar")});
   EXPECT_EQ(karaoke.status, 0);
   EXPECT_EQ(karaoke.out, e2e::Fixture("songs/twinkle.kar") +
                              ": a MIDI file, format 1, 192 ticks per quarter note, 6 tracks\n"
@@ -130,7 +130,7 @@ TEST(Info, TellsAKaraokeFilesTitleAndASongWithoutWords) {
                              "      5      0      0             Bass\n"
                              "      6      0      0             Solo\n");
   // Converted, it is the no-lyrics stop; described, it is what it is.
-  RunResult none = RunLyraskein({"--info", e2e::Fixture("songs/test.mid")});
+  RunResult none = RunBinary({"--info", e2e::Fixture("songs/test.mid")});
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, e2e::Fixture("songs/test.mid") +
                           ": a MIDI file, format 0, 120 ticks per quarter note, 1 track\n"
@@ -143,7 +143,7 @@ TEST(Info, TellsAKaraokeFilesTitleAndASongWithoutWords) {
 }
 
 TEST(Info, TellsAnEventListsCounts) {
-  RunResult run = RunLyraskein({"--info", e2e::Fixture("songs/Schubert_Standchen.txt")});
+  RunResult run = RunBinary({"--info", e2e::Fixture("songs/Schubert_Standchen.txt")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, e2e::Fixture("songs/Schubert_Standchen.txt") +
@@ -157,7 +157,7 @@ TEST(Info, TellsAnEventListsCounts) {
 
 TEST(Info, OfAMissingSongIsAWrongCommandLine) {
   TempDir dir;
-  RunResult run = RunLyraskein({"--info", dir / "missing.mid"});
+  RunResult run = RunBinary({"--info", dir / "missing.mid"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.starts_with(kUsageStart)) << run.out;
   EXPECT_EQ(run.err, "lyraskein: " + dir / "missing.mid" + ": no such file, or it is a folder\n");

@@ -16,7 +16,7 @@ using e2e::Beat;
 using e2e::EmptyBeats;
 using e2e::Lyric;
 using e2e::Mode;
-using e2e::RunLyraskein;
+using e2e::RunBinary;
 using e2e::RunResult;
 using e2e::Signature;
 using e2e::TempDir;
@@ -79,7 +79,7 @@ TEST(CommandLine, WrongArgumentCountShowsUsage) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
-    RunResult run = RunLyraskein(args);
+    RunResult run = RunBinary(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
     // Alone, the usage says it all; otherwise one line says what was wrong.
@@ -98,7 +98,7 @@ TEST(CommandLine, InputThatIsNoExistingFileShowsUsage) {
   std::filesystem::create_directory(dir / "folder");
   for (const std::string& input : {dir / "folder", dir / "missing.txt"}) {
     SCOPED_TRACE(input);
-    RunResult run = RunLyraskein({input, dir / "out.wrd"});
+    RunResult run = RunBinary({input, dir / "out.wrd"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
     EXPECT_EQ(run.err, "lyraskein: " + input + ": no such file, or it is a folder\n");
@@ -151,7 +151,7 @@ TEST(CommandLine, AnyOtherThirdArgumentShowsUsage) {
 TEST(Output, EmptyOutputPathWritesTheScriptToStandardOutput) {
   TempDir dir;
   e2e::WriteFile(dir / "in.txt", kSong);
-  RunResult run = RunLyraskein({dir / "in.txt", ""});
+  RunResult run = RunBinary({dir / "in.txt", ""});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kSongScript);
   EXPECT_EQ(run.err, "");
@@ -166,7 +166,7 @@ TEST(Output, OutputThatCannotBeCreatedIsAWriteError) {
   };
   for (const auto& [output, reason] : cases) {
     SCOPED_TRACE(output);
-    RunResult run = RunLyraskein({dir / "in.txt", output});
+    RunResult run = RunBinary({dir / "in.txt", output});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kWriteError);
 #ifdef _WIN32
@@ -188,12 +188,12 @@ TEST(Output, OutputThatCannotBeCreatedIsAWriteError) {
 TEST(Output, FailuresOfReadingShowBeforeTheOutputIsTried) {
   TempDir dir;
   e2e::WriteFile(dir / "in.txt", e2e::EventAt("0000x:01:000", e2e::kLyric, "a"));
-  RunResult badNumber = RunLyraskein({dir / "in.txt", dir / "missing/out.wrd"});
+  RunResult badNumber = RunBinary({dir / "in.txt", dir / "missing/out.wrd"});
   EXPECT_EQ(badNumber.status, 217);
   EXPECT_EQ(badNumber.out, "");
 
   e2e::WriteFile(dir / "in.txt", "");
-  RunResult empty = RunLyraskein({dir / "in.txt", dir / "missing/out.wrd"});
+  RunResult empty = RunBinary({dir / "in.txt", dir / "missing/out.wrd"});
   EXPECT_EQ(empty.status, 1);
   EXPECT_EQ(empty.out, kNoLyrics);
 }
@@ -261,7 +261,7 @@ TEST(Messages, UnexpectedFailuresReportOnStandardErrorWithStatus217) {
 #ifndef _WIN32
 TEST(Input, EventListThroughAPipe) {
   // `cat` makes the standard input of lyraskein a pipe, which can be read only once.
-  RunResult run = RunLyraskein({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, kSong,
+  RunResult run = RunBinary({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, kSong,
                                "/bin/sh");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kSongScript);
@@ -299,7 +299,7 @@ TEST(Messages, FollowTheLocalesCharacterSet) {
   for (const auto& [locale, utf8] : locales) {
     for (const Message& message : messages) {
       SCOPED_TRACE(locale + ", " + message.name);
-      RunResult run = RunLyraskein(message.args, "", LYRASKEIN_BINARY, locale);
+      RunResult run = RunBinary(message.args, "", LYRASKEIN_BINARY, locale);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, utf8 ? message.utf8 : message.shiftJis);
       EXPECT_TRUE(run.err.starts_with("lyraskein: ")) << run.err;
@@ -329,7 +329,7 @@ TEST(Output, WhenTheScriptGoesToStandardOutputMessagesGoToStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult run = RunLyraskein(c.args);
+    RunResult run = RunBinary(c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
@@ -350,7 +350,7 @@ TEST(CommandLine, HelpAndVersionAloneAnswerOnStandardOutput) {
   for (const std::string& locale : locales) {
     SCOPED_TRACE(locale);
     for (const char* option : {"--help", "-h"}) {
-      RunResult help = RunLyraskein({option}, "", LYRASKEIN_BINARY, locale);
+      RunResult help = RunBinary({option}, "", LYRASKEIN_BINARY, locale);
       EXPECT_EQ(help.status, 0);
       // 使用方法: in the locale's set
       const std::string heading = locale == "C" ? "\x8E\x67\x97\x70\x95\xFB\x96\x40:\n"
@@ -369,7 +369,7 @@ TEST(CommandLine, HelpAndVersionAloneAnswerOnStandardOutput) {
       EXPECT_TRUE(help.out.ends_with("goes to standard error.\n")) << help.out;
       EXPECT_EQ(help.err, "");
     }
-    RunResult version = RunLyraskein({"--version"}, "", LYRASKEIN_BINARY, locale);
+    RunResult version = RunBinary({"--version"}, "", LYRASKEIN_BINARY, locale);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "lyraskein " LYRASKEIN_VERSION "\n");
     EXPECT_EQ(version.err, "");
@@ -379,14 +379,14 @@ TEST(CommandLine, HelpAndVersionAloneAnswerOnStandardOutput) {
 TEST(CommandLine, OneArgumentWritesTheScriptBesideTheInput) {
   TempDir dir;
   std::filesystem::copy_file(e2e::Fixture("songs/twinkle.txt"), dir / "twinkle.txt");
-  RunResult run = RunLyraskein({dir / "twinkle.txt"});
+  RunResult run = RunBinary({dir / "twinkle.txt"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out + run.err, "");
   EXPECT_EQ(e2e::ReadFile(dir / "twinkle.wrd"), e2e::ReadFile(e2e::Fixture("golden/twinkle.wrd")));
 
   // An input named like its script is never written over.
   e2e::WriteFile(dir / "song.wrd", kSong);
-  RunResult same = RunLyraskein({dir / "song.wrd"});
+  RunResult same = RunBinary({dir / "song.wrd"});
   EXPECT_EQ(same.status, 1);
   EXPECT_EQ(same.out, kWriteError);
   EXPECT_EQ(same.err, "lyraskein: " + dir / "song.wrd" +
@@ -417,9 +417,9 @@ TEST(CommandLine, ASwitchInTheOutputsPlaceIsTakenAsTheSwitchAndTheScriptGoesBesi
     beside.insert(beside.end(), c.switches.begin(), c.switches.end());
     std::vector<std::string> named = {song, dir / "named.wrd"};
     named.insert(named.end(), c.switches.begin(), c.switches.end());
-    ASSERT_EQ(RunLyraskein(named).status, 0);
+    ASSERT_EQ(RunBinary(named).status, 0);
 
-    RunResult run = RunLyraskein(beside);
+    RunResult run = RunBinary(beside);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");
     EXPECT_EQ(e2e::ReadFile(dir / "twinkle.wrd"), e2e::ReadFile(dir / "named.wrd"));
@@ -443,7 +443,7 @@ TEST(CommandLine, ASwitchInTheOutputsPlaceWithArgumentsThatDoNotFitShowsUsage) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
-    RunResult run = RunLyraskein(args);
+    RunResult run = RunBinary(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
     EXPECT_TRUE(run.err.starts_with("lyraskein: \"" + args.back() + "\": not ")) << run.err;
@@ -457,7 +457,7 @@ TEST(CommandLine, ASwitchInTheOutputsPlaceWithArgumentsThatDoNotFitShowsUsage) {
 #ifndef _WIN32
 TEST(CommandLine, AnInputThatIsNoRegularFileNeedsItsOutputNamed) {
   TempDir dir;
-  ASSERT_EQ(RunLyraskein({"-c", "mkfifo \"$0\"", dir / "fifo"}, "", "/bin/sh").status, 0);
+  ASSERT_EQ(RunBinary({"-c", "mkfifo \"$0\"", dir / "fifo"}, "", "/bin/sh").status, 0);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -478,7 +478,7 @@ TEST(CommandLine, AnInputThatIsNoRegularFileNeedsItsOutputNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool shell = c.args[0] == "-c";
-    RunResult run = RunLyraskein(c.args, c.input, shell ? "/bin/sh" : LYRASKEIN_BINARY);
+    RunResult run = RunBinary(c.args, c.input, shell ? "/bin/sh" : LYRASKEIN_BINARY);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
     EXPECT_EQ(run.err, "lyraskein: " + c.named +
@@ -493,7 +493,7 @@ TEST(Messages, AnUnexpectedFailureNamesTheInputLine) {
   TempDir dir;
   const std::string events = e2e::Text(1, 1, "x") + "\n" + Lyric(1, 1, "a") + Signature(2, "3/0 24 8");
   e2e::WriteFile(dir / "in.txt", events);
-  RunResult run = RunLyraskein({dir / "in.txt", dir / "out.wrd"});
+  RunResult run = RunBinary({dir / "in.txt", dir / "out.wrd"});
   EXPECT_EQ(run.status, 217);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "lyraskein: " + dir / "in.txt" + ":4: division by zero: Division by zero\n");

@@ -30,9 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using e2e::kOldScript;
 using e2e::kWriteError;
-
-const std::string kOldScript = "@WMODE(23);\r\n@LOCATE(1;1);\r\nold script, keep me\r\n";
 
 // The name as the tests pass arguments: UTF-8 bytes.
 std::string Utf8(const fs::path& path) {
@@ -50,7 +49,7 @@ std::string OneFileScript(const fs::path& song, const std::vector<std::string>& 
   e2e::TempDir dir;
   std::vector<std::string> args{Utf8(song), dir / "one.wrd"};
   args.insert(args.end(), switches.begin(), switches.end());
-  const e2e::RunResult run = e2e::RunLyraskein(args);
+  const e2e::RunResult run = e2e::RunBinary(args);
   EXPECT_EQ(run.status, 0) << run.err;
   return e2e::ReadFile(dir.path() / "one.wrd");
 }
@@ -162,7 +161,7 @@ TEST(Collection, ConvertsEverySongAsTheOneFileFormWithAnyJobs) {
     const fs::path& songs = collection.songs;
 
     const e2e::RunResult run =
-        e2e::RunLyraskein({"--all", songs.string(), "--jobs", jobs, "/nohyphen"});
+        e2e::RunBinary({"--all", songs.string(), "--jobs", jobs, "/nohyphen"});
 
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "");
@@ -191,7 +190,7 @@ TEST(Collection, ForceReplacesTheScriptThatIsThere) {
   CopySong("songs/twinkle.kar", dir.path() / "b" / "new.kar");
   e2e::WriteFile(dir.path() / "a" / "kept.wrd", kOldScript);
 
-  const e2e::RunResult run = e2e::RunLyraskein({"--all", dir / "a", dir / "b", "--force"});
+  const e2e::RunResult run = e2e::RunBinary({"--all", dir / "a", dir / "b", "--force"});
 
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
@@ -205,7 +204,7 @@ TEST(Collection, ForceReplacesTheScriptThatIsThere) {
 e2e::RunResult Shell(const std::string& commands, const std::vector<std::string>& args) {
   std::vector<std::string> shellArgs{"-c", commands, LYRASKEIN_BINARY};
   shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-  return e2e::RunLyraskein(shellArgs, "", "/bin/sh");
+  return e2e::RunBinary(shellArgs, "", "/bin/sh");
 }
 
 TEST(Collection, NoProgressBarOnAPipe) {
@@ -307,7 +306,7 @@ TEST(Collection, JapaneseNamesAndEitherSeparator) {
   const std::string given = Utf8(folder) + "/";
 #endif
 
-  const e2e::RunResult run = e2e::RunLyraskein({"--all", given});
+  const e2e::RunResult run = e2e::RunBinary({"--all", given});
 
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(e2e::ReadFile(folder / fs::path(u8"きらきら 星.wrd")) ==
@@ -324,7 +323,7 @@ TEST(Collection, TheTwoArgumentSlipLeavesTheSongWhole) {
   CopySong("songs/twinkle.kar", dir.path() / "one.kar");
   CopySong("songs/Negra_Sombra.kar", dir.path() / "two.kar");
 
-  const e2e::RunResult run = e2e::RunLyraskein({dir / "one.kar", dir / "two.kar"});
+  const e2e::RunResult run = e2e::RunBinary({dir / "one.kar", dir / "two.kar"});
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kWriteError);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using e2e::RunLyraskein;
+using e2e::RunBinary;
 using e2e::RunResult;
 using e2e::TempDir;
 
@@ -28,7 +28,7 @@ Converted Convert(const std::string& fixture, std::vector<std::string> switches 
   std::vector<std::string> args = {e2e::Fixture(fixture), output};
   args.insert(args.end(), switches.begin(), switches.end());
   Converted converted;
-  converted.run = RunLyraskein(args);
+  converted.run = RunBinary(args);
   converted.script = e2e::ReadFile(output);
   return converted;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binary_runner.h"
+#include "event_line.h"
 
 namespace e2e {
 
@@ -15,10 +16,9 @@ inline const std::string kTimeSignature = "\x94\x8F\x8E\x71\x8B\x4C\x8D\x86";  /
 inline const std::string kLyric = "\x89\xCC\x8E\x8C";                          // 歌詞
 inline const std::string kText = "\xC3\xB7\xBD\xC4";                           // ﾃｷｽﾄ
 
-// One event line: number, track, channel, position, kind, gate, value.
 inline std::string EventAt(const std::string& position, const std::string& kind,
                            const std::string& value, const std::string& lineEnd = "\r\n") {
-  return "1\t1\t--\t" + position + "\t" + kind + "\t\t" + value + lineEnd;
+  return event_lines::EventLine(position, kind, value, lineEnd);
 }
 
 // "MMMMM:BB:000"; a negative measure keeps five bytes ("-0001").
@@ -65,7 +65,7 @@ inline Conversion ConvertEvents(const std::string& events,
   std::vector<std::string> args = {dir / "in.txt", dir / "out.wrd"};
   args.insert(args.end(), extra.begin(), extra.end());
   Conversion conversion;
-  conversion.run = RunLyraskein(args);
+  conversion.run = RunBinary(args);
   conversion.created = std::filesystem::exists(dir / "out.wrd");
   conversion.script = ReadFile(dir / "out.wrd");
   return conversion;

@@ -29,7 +29,7 @@ TEST(FileName, JapaneseNamesForTheSongAndTheScript) {
   fs::create_directory(folder);
   e2e::WriteFile(song, e2e::ReadFile(e2e::Fixture("songs/twinkle.txt")));
 
-  e2e::RunResult run = e2e::RunLyraskein({Utf8(song), Utf8(script)});
+  e2e::RunResult run = e2e::RunBinary({Utf8(song), Utf8(script)});
 
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(e2e::ReadFile(script), e2e::ReadFile(e2e::Fixture("golden/twinkle.wrd")));
@@ -42,7 +42,7 @@ TEST(FileName, JapaneseNamesForTheSongAndTheScript) {
 
 TEST(FileName, NullDeviceAsTheInputHasNoLyrics) {
   e2e::TempDir dir;
-  e2e::RunResult run = e2e::RunLyraskein({e2e::kNullDevice, dir / "song.wrd"});
+  e2e::RunResult run = e2e::RunBinary({e2e::kNullDevice, dir / "song.wrd"});
   EXPECT_EQ(run.status, 1);
   // 入力ファイルが違うか、歌詞がないようです。
   EXPECT_EQ(run.out,

@@ -49,7 +49,7 @@ TEST_P(KeptFuzzInput, EndsWithAStatusOfTheProgramsOwn) {
   if ((switches >> 2) / 5 % 2 != 0) args.push_back("--karaoke");
   if ((switches >> 2) / 10 % 2 != 0) args.push_back("--ruby");
 
-  e2e::RunResult run = e2e::RunLyraskein(args);
+  e2e::RunResult run = e2e::RunBinary(args);
 
   switch (run.status) {
     case 0: {

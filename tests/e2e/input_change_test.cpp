@@ -39,8 +39,8 @@ void ConvertWhileCut(const std::string& name, const std::string& bytes) {
   constexpr int kCutSize = 1000;
   e2e::WriteFile(input, bytes);
   e2e::WriteFile(cutInput, bytes.substr(0, kCutSize));
-  ASSERT_EQ(e2e::RunLyraskein({cutInput, dir / "cut.wrd"}).status, 0);
-  ASSERT_EQ(e2e::RunLyraskein({input, dir / "song.wrd"}).status, 0);
+  ASSERT_EQ(e2e::RunBinary({cutInput, dir / "cut.wrd"}).status, 0);
+  ASSERT_EQ(e2e::RunBinary({input, dir / "song.wrd"}).status, 0);
   const std::string cutScript = e2e::ReadFile(dir / "cut.wrd");
   const std::string script = e2e::ReadFile(dir / "song.wrd");
   for (int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
@@ -51,7 +51,7 @@ void ConvertWhileCut(const std::string& name, const std::string& bytes) {
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
       ASSERT_EQ(::truncate(input.c_str(), kCutSize), 0);
     });
-    const e2e::RunResult run = e2e::RunLyraskein({input, dir / "song.wrd"});
+    const e2e::RunResult run = e2e::RunBinary({input, dir / "song.wrd"});
     cutter.join();
     ASSERT_NE(run.status, -1) << "ended by a signal";
     if (run.status == 0) {

@@ -31,7 +31,7 @@ TEST_P(KaraokeScript, MatchesByteForByte) {
   std::vector<std::string> args = {e2e::Fixture(song.input), dir / "song.wrd"};
   args.insert(args.end(), song.switches.begin(), song.switches.end());
 
-  e2e::RunResult run = e2e::RunLyraskein(args);
+  e2e::RunResult run = e2e::RunBinary(args);
 
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KaraokeScript, ColoursOtherThanTheSafeOnesAreAUsageError) {
   e2e::TempDir dir;
-  e2e::RunResult run = e2e::RunLyraskein(
+  e2e::RunResult run = e2e::RunBinary(
       {e2e::Fixture("songs/twinkle.kar"), dir / "song.wrd", "--karaoke", "--colors=0,7"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("\"--colors=0,7\": not two colours WAITING,SUNG"), std::string::npos)

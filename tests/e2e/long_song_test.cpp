@@ -11,7 +11,7 @@
 
 namespace {
 
-using e2e::RunLyraskein;
+using e2e::RunBinary;
 using e2e::RunResult;
 
 constexpr int kMeasures = 3000;  // 12,000 event lines, about 400 KB: many read blocks
@@ -80,7 +80,7 @@ TEST(LongSong, SameScriptInOrderAndShuffled) {
     SCOPED_TRACE(c.name);
     e2e::TempDir dir;
     e2e::WriteFile(dir / "song.txt", c.song);
-    RunResult run = RunLyraskein({dir / "song.txt", dir / "song.wrd"});
+    RunResult run = RunBinary({dir / "song.txt", dir / "song.wrd"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == expected) << "the script differs";
@@ -91,7 +91,7 @@ TEST(LongSong, SameScriptInOrderAndShuffled) {
 #ifndef _WIN32
 TEST(LongSong, ThroughAPipeAsFromAFile) {
   // `cat` makes the standard input a pipe: no size known beforehand, read block by block.
-  RunResult run = RunLyraskein({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, InOrder(),
+  RunResult run = RunBinary({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, InOrder(),
                                "/bin/sh");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");

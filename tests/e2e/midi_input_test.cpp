@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Beat;
 using e2e::Mode;
-using e2e::RunLyraskein;
+using e2e::RunBinary;
 using e2e::RunResult;
 using e2e::TempDir;
 
@@ -40,7 +40,7 @@ RunResult Convert(const std::string& input, const std::string& output,
                   std::vector<std::string> switches = {}) {
   std::vector<std::string> args = {input, output};
   args.insert(args.end(), switches.begin(), switches.end());
-  return RunLyraskein(args);
+  return RunBinary(args);
 }
 
 class MidiSong : public ::testing::TestWithParam<std::string> {};
@@ -77,7 +77,7 @@ TEST(LargeMidiFile, StreamedGivesTheScriptOfTheSameBytesReadWhole) {
   const RunResult streamed = Convert(dir / "song.mid", dir / "song.wrd");
   ASSERT_EQ(streamed.status, 0) << streamed.err;
   const RunResult whole =
-      RunLyraskein({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, song, "/bin/sh");
+      RunBinary({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, song, "/bin/sh");
   ASSERT_EQ(whole.status, 0) << whole.err;
   EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == whole.out) << "the scripts differ";
   // Every beat of 49,999 measures of 4/4 and 50,000 of 3/4 sings "la".

@@ -24,9 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using e2e::kOldScript;
 using e2e::kWriteError;
-
-const std::string kOldScript = "@WMODE(23);\r\n@LOCATE(1;1);\r\nold script, keep me\r\n";
 
 const std::string kSong = "songs/haendel_hallelujah.txt";
 
@@ -42,7 +41,7 @@ std::set<std::string> Entries(const fs::path& folder) {
 // every other kind of output must receive too.
 std::string ScriptOf(const std::string& song) {
   e2e::TempDir dir;
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(song), dir / "plain.wrd"});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(song), dir / "plain.wrd"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::string script = e2e::ReadFile(dir / "plain.wrd");
   EXPECT_TRUE(script.starts_with("@WMODE(")) << "no script made from " << song;
@@ -56,7 +55,7 @@ std::string ScriptOf(const std::string& song) {
 e2e::RunResult Shell(const std::string& commands, const std::vector<std::string>& args) {
   std::vector<std::string> shellArgs{"-c", commands, LYRASKEIN_BINARY};
   shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-  return e2e::RunLyraskein(shellArgs, "", "/bin/sh");
+  return e2e::RunBinary(shellArgs, "", "/bin/sh");
 }
 #endif  // _WIN32
 
@@ -82,7 +81,7 @@ TEST(OutputFile, FailureLateInTheConversionKeepsTheOldScript) {
   e2e::WriteFile(dir / "song.txt", SongBrokenAtMeasure30(kSong));
   e2e::WriteFile(dir / "song.wrd", kOldScript);
 
-  e2e::RunResult run = e2e::RunLyraskein({dir / "song.txt", dir / "song.wrd"});
+  e2e::RunResult run = e2e::RunBinary({dir / "song.txt", dir / "song.wrd"});
 
   EXPECT_EQ(run.status, 217);
   EXPECT_EQ(run.out, "");
@@ -129,7 +128,7 @@ TEST(OutputFile, FullDiskKeepsTheOldScriptAndLeavesNoTemporaryFile) {
   e2e::WriteFile(dir / "disk/song.wrd", old);
   ASSERT_GT(ScriptOf(kSong).size() + old.size(), 8192u) << "the song must not fit";
 
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "disk/song.wrd"});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(kSong), dir / "disk/song.wrd"});
 
   EXPECT_EQ(run.status, 217);
   EXPECT_EQ(run.out, "");
@@ -153,7 +152,7 @@ TEST(OutputFile, FileSizeLimitEndsTheRunWithAReportNotASignal) {
 }
 
 TEST(OutputFile, DeviceThatIsFullIsAnUnexpectedFailure) {
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), "/dev/full"});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(kSong), "/dev/full"});
   EXPECT_EQ(run.status, 217);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
@@ -161,7 +160,7 @@ TEST(OutputFile, DeviceThatIsFullIsAnUnexpectedFailure) {
 #endif  // _WIN32
 
 TEST(OutputFile, NullDeviceTakesTheScript) {
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), e2e::kNullDevice});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(kSong), e2e::kNullDevice});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -196,7 +195,7 @@ TEST(InputFile, LargerThanAnyEventListIsRefusedBeforeItIsRead) {
   { std::ofstream(dir / "huge.txt", std::ios::binary) << ""; }
   fs::resize_file(dir.path() / "huge.txt", std::uintmax_t{3} << 30);
 
-  e2e::RunResult run = e2e::RunLyraskein({dir / "huge.txt", dir / "huge.wrd"});
+  e2e::RunResult run = e2e::RunBinary({dir / "huge.txt", dir / "huge.wrd"});
 
   EXPECT_EQ(run.status, 217);
   EXPECT_EQ(run.out, "");
@@ -218,7 +217,7 @@ TEST_P(OutputThatIsTheInput, IsRefusedAndTheInputLeftUntouched) {
   e2e::WriteFile(dir / "song.txt", song);
   const fs::path output = GetParam().nameInput(dir.path() / "song.txt");
 
-  e2e::RunResult run = e2e::RunLyraskein({dir / "song.txt", output.string()});
+  e2e::RunResult run = e2e::RunBinary({dir / "song.txt", output.string()});
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kWriteError);
@@ -292,7 +291,7 @@ TEST(OutputFile, SymbolicLinkStaysALinkAndItsTargetGetsTheScript) {
   e2e::WriteFile(dir / "scripts/real.wrd", kOldScript);
   fs::create_symlink("scripts/real.wrd", dir.path() / "song.wrd");
 
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "song.wrd"});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(kSong), dir / "song.wrd"});
 
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_TRUE(fs::is_symlink(dir.path() / "song.wrd"));
@@ -305,7 +304,7 @@ TEST(OutputFile, DanglingSymbolicLinkGetsItsTargetCreated) {
   e2e::TempDir dir;
   fs::create_symlink("real.wrd", dir.path() / "song.wrd");
 
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "song.wrd"});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(kSong), dir / "song.wrd"});
 
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::is_symlink(dir.path() / "song.wrd"));
@@ -321,7 +320,7 @@ TEST(OutputFile, ReplacingKeepsThePermissionBits) {
   e2e::WriteFile(dir / "song.wrd", kOldScript);
   fs::permissions(dir.path() / "song.wrd", static_cast<fs::perms>(0640));
 
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "song.wrd"});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(kSong), dir / "song.wrd"});
 
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), ScriptOf(kSong));
@@ -347,7 +346,7 @@ TEST(OutputFile, ReadOnlyOldScriptIsNotReplaced) {
   e2e::WriteFile(dir / "song.wrd", kOldScript);
   fs::permissions(dir.path() / "song.wrd", static_cast<fs::perms>(0444));
 
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / "song.wrd"});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(kSong), dir / "song.wrd"});
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kWriteError);
@@ -364,7 +363,7 @@ TEST_P(UncreatableOutput, StopsWithTheWriteErrorAndMakesNothing) {
   e2e::WriteFile(dir / "plain.txt", "not a folder");
   const std::set<std::string> before = Entries(dir.path());
 
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / GetParam()});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(kSong), dir / GetParam()});
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kWriteError);
@@ -385,7 +384,7 @@ TEST(OutputFile, LongestFileNameIsStillWritten) {
   e2e::TempDir dir;
   const std::string name = std::string(251, 'n') + ".wrd";  // 255 bytes, the most a name has
 
-  e2e::RunResult run = e2e::RunLyraskein({e2e::Fixture(kSong), dir / name});
+  e2e::RunResult run = e2e::RunBinary({e2e::Fixture(kSong), dir / name});
 
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(e2e::ReadFile(dir / name), ScriptOf(kSong));

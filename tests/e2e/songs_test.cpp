@@ -58,7 +58,7 @@ TEST_P(GoldenScript, MatchesByteForByte) {
   if (song.noHyphen) args.push_back("/nohyphen");
   if (song.karaoke) args.push_back("/kar");
 
-  e2e::RunResult run = e2e::RunLyraskein(args);
+  e2e::RunResult run = e2e::RunBinary(args);
 
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");

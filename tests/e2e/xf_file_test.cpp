@@ -13,7 +13,7 @@ namespace {
 
 using e2e::Beat;
 using e2e::Mode;
-using e2e::RunLyraskein;
+using e2e::RunBinary;
 using e2e::RunResult;
 using e2e::TempDir;
 
@@ -23,7 +23,7 @@ const std::string kXfSong = e2e::Fixture("xf/sakura_xf.mid");
 std::string ScriptOf(const std::string& input, std::vector<std::string> switches = {}) {
   std::vector<std::string> args = {input, ""};
   args.insert(args.end(), switches.begin(), switches.end());
-  const RunResult run = RunLyraskein(args);
+  const RunResult run = RunBinary(args);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   return run.out;
@@ -121,7 +121,7 @@ TEST(XfFile, ADamagedKaraokeChunkEndsWith217AndLeavesTheOldScript) {
     TempDir dir;
     e2e::WriteFile(dir / "song.mid", c.bytes);
     e2e::WriteFile(dir / "song.wrd", "old script");
-    const RunResult run = RunLyraskein({dir / "song.mid", dir / "song.wrd"});
+    const RunResult run = RunBinary({dir / "song.mid", dir / "song.wrd"});
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "lyraskein: " + dir / "song.mid" + ": invalid MIDI file: " + c.report + "\n");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "event_line.h"
 #include "fake_platform.h"
 #include "midi_bytes.h"
 #include "reading_helpers.h"
@@ -15,10 +16,10 @@ namespace lyraskein {
 namespace {
 
 const std::string kLyric = std::string(kKindLyric);
-const std::string kSong = "1\t1\t--\t00001:01:000\t" + kLyric + "\t\tab\r\n";
+const std::string kSong = event_lines::EventLine("00001:01:000", kLyric, "ab");
 const std::string kMidiSong =
     midi_bytes::Song({midi_bytes::Lyric(0, "la") + midi_bytes::Lyric(480, "lu")});
-const std::string kDamaged = "1\t1\t--\t0000x:01:000\t" + kLyric + "\t\tab\r\n";
+const std::string kDamaged = event_lines::EventLine("0000x:01:000", kLyric, "ab");
 
 // The script the one-file form writes for `song` with `switches`.
 std::string OneFileScript(const std::string& song, std::vector<std::string> switches = {}) {

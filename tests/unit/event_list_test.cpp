@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "event_line.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
 #include "shared.h"
@@ -18,7 +19,7 @@ const std::string kText(kKindText);
 
 // One line of a sequencer's event list, without its line end.
 std::string Event(const std::string& position, const std::string& kind, const std::string& value) {
-  return "1\t1\t--\t" + position + "\t" + kind + "\t\t" + value;
+  return event_lines::EventLine(position, kind, value, "");
 }
 
 // A lyric line whose fields 1, 6 and 8 are each longer than a piece.

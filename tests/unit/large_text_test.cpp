@@ -6,12 +6,13 @@
 
 #include "event_list.h"
 #include "conversion.h"
+#include "event_line.h"
 
 namespace lyraskein {
 namespace {
 
 std::string Lyric(const std::string& position, const std::string& value) {
-  return "1\t1\t--\t" + position + "\t" + std::string(kKindLyric) + "\t\t" + value + "\r\n";
+  return event_lines::EventLine(position, kKindLyric, value);
 }
 
 // `events` lyrics of ten letters each on beat 1 of measure 1, one "x" on beat 2.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "event_list.h"
+#include "event_line.h"
 #include "large_pages.h"
 #include "midi_bytes.h"
 #include "measure_table.h"
@@ -29,10 +30,7 @@ std::vector<std::string> Beats(const MeasureTable& table, std::size_t measure) {
   return beats;
 }
 
-// One line of a sequencer's event list, with its line end.
-std::string Event(const std::string& position, std::string_view kind, const std::string& value) {
-  return "1\t1\t--\t" + position + "\t" + std::string(kind) + "\t\t" + value + "\r\n";
-}
+using event_lines::EventLine;
 
 TEST(MeasureTableBuilder, AMeasureComingBackAfterAnotherStillGrowsAndJoinsInListOrder) {
   // Measure 1's beats are no longer the last ones stored when it comes back
@@ -127,19 +125,19 @@ TEST(ConvertEventList, AFaultTheReaderFindsLaterStillComesFirst) {
   // Line 1's beat has no place in the table, line 2's measure is not a
   // number: the whole list is read before the table is built, so the
   // measure is the fault reported.
-  const std::string input = Event("00001:00:000", kKindLyric, "a") +
-                            Event("0000x:01:000", kKindLyric, "b");
+  const std::string input = EventLine("00001:00:000", kKindLyric, "a") +
+                            EventLine("0000x:01:000", kKindLyric, "b");
   RunStop stop = StopOf([&] { ConvertEventList(input, false); }, "converted");
   EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
   EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
   // Without the later fault, the beat is reported.
-  stop = StopOf([] { ConvertEventList(Event("00001:00:000", kKindLyric, "a"), false); }, "converted");
+  stop = StopOf([] { ConvertEventList(EventLine("00001:00:000", kKindLyric, "a"), false); }, "converted");
   EXPECT_EQ(stop.failureKind, "beat out of range");
 }
 
 TEST(ConvertEventList, OnlyTheFirstFaultOfTheTableIsReported) {
-  const std::string input = Event("00001:00:000", kKindLyric, "a") +
-                            Event("-0001:01:000", kKindLyric, "b");
+  const std::string input = EventLine("00001:00:000", kKindLyric, "a") +
+                            EventLine("-0001:01:000", kKindLyric, "b");
   RunStop stop = StopOf([&] { ConvertEventList(input, false); }, "converted");
   EXPECT_EQ(stop.failureKind, "beat out of range");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conversion.h"
+#include "event_line.h"
 #include "fake_platform.h"
 #include "midi_bytes.h"
 #include "reading_helpers.h"
@@ -17,7 +18,7 @@
 namespace lyraskein {
 namespace {
 
-const std::string kSong = "1\t1\t--\t00001:01:000\t" + std::string(kKindLyric) + "\t\tab\r\n";
+const std::string kSong = event_lines::EventLine("00001:01:000", kKindLyric, "ab");
 const std::string kScript = "@WMODE(23);\r\n@LOCATE(1;1);\r\nab\r\n@LOCATE(1;3);\r\n\r\n"
                             "@LOCATE(1;3);\r\n\r\n@LOCATE(1;3);\r\n\r\n";
 
@@ -381,7 +382,7 @@ TEST(RunLyraskein, WhenTheScriptGoesToStandardOutputEveryMessageGoesToStandardEr
       {"no lyrics", {"in.txt", ""}, "", kNoLyricsShiftJis, 1},
       {"missing input", {"absent.txt", ""}, kSong, kUsageShiftJis, 1},
       {"bad switch", {"in.txt", "", "/x"}, kSong, kUsageShiftJis, 1},
-      {"bad number", {"in.txt", ""}, "1\t1\t--\t0000x:01:000\t" + std::string(kKindLyric) + "\t\ta\r\n",
+      {"bad number", {"in.txt", ""}, event_lines::EventLine("0000x:01:000", kKindLyric, "a"),
        "\"0000x\" is an invalid integer\n", 217},
   };
   for (const Case& c : cases) {
