@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Fails when the system layer and the conversion meet outside the edge.
 
-Every file under src/ but main.cpp and run_control.{h,cpp} may reach, through
-its includes, either platform.h (the system layer) or the conversion's
-headers, never both: the conversion knows nothing of files and consoles, and
+Every file under src/ but main.cpp, run_control.{h,cpp} and
+command_line.{h,cpp} may reach, through its includes, either platform.h or
+large_pages.h (the system layer) or the conversion's headers, never both: the conversion knows nothing of files and consoles, and
 the system layer nothing of songs and scripts.
 """
 import pathlib
@@ -11,7 +11,7 @@ import re
 import sys
 
 SRC = pathlib.Path(__file__).resolve().parent.parent / 'src'
-EDGE = {'main.cpp', 'run_control.h', 'run_control.cpp'}
+EDGE = {'main.cpp', 'run_control.h', 'run_control.cpp', 'command_line.h', 'command_line.cpp'}
 SYSTEM = {'platform.h', 'large_pages.h'}
 CONVERSION = {'event_list.h', 'tabbed_lines.h', 'midi_file.h', 'midi_file_internal.h',
               'measure_table.h', 'beats.h', 'encodings.h', 'wrd_writer.h', 'script_lines.h',

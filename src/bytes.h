@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,21 @@ inline void CopyBytes(char* to, const char* from, std::size_t size) {
     to[size / 2] = middle;
     to[size - 1] = last;
   }
+}
+
+// The line (from 1) of `input` that `at` points into: CR LF, LF and a lone
+// CR each end a line. 0 when `at` does not point into `input`.
+inline std::int64_t LineOf(std::string_view input, std::string_view at) {
+  // Only when a run fails: a count from the start is no cost worth avoiding.
+  const std::less<const char*> before;
+  const char* begin = input.data();
+  const char* end = begin + input.size();
+  if (at.data() == nullptr || before(at.data(), begin) || !before(at.data(), end)) return 0;
+  std::int64_t line = 1;
+  for (const char* p = begin; p != at.data(); ++p) {
+    if (*p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'))) ++line;
+  }
+  return line;
 }
 
 }  // namespace lyraskein

@@ -102,5 +102,21 @@ TEST(CopyBytes, CopiesEverySizeExactlyAndNothingBeyond) {
   }
 }
 
+TEST(LineOf, CountsEveryKindOfLineEndAndOnlyPointsInsideTheInput) {
+  const std::string input = "a\r\nb\nc\rd\r\n\ne";
+  const struct {
+    std::size_t at;
+    std::int64_t line;
+  } cases[] = {{0, 1}, {1, 1}, {3, 2}, {5, 3}, {7, 4}, {10, 5}, {11, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    EXPECT_EQ(LineOf(input, std::string_view(input).substr(c.at, 1)), c.line);
+  }
+  const std::string elsewhere = "a";
+  EXPECT_EQ(LineOf(input, elsewhere), 0);
+  EXPECT_EQ(LineOf(input, {}), 0);
+  EXPECT_EQ(LineOf(input, std::string_view(input).substr(input.size())), 0);
+}
+
 }  // namespace
 }  // namespace lyraskein
