@@ -12,7 +12,9 @@
 #include <thread>
 #include <utility>
 
+#include "collection_report.h"
 #include "shared.h"
+#include "song_finder.h"
 
 namespace lyraskein {
 
@@ -35,60 +37,6 @@ bool TryParseJobs(std::string_view text, unsigned& jobs) {
   jobs = std::min(static_cast<unsigned>(value), kMostJobs);
   return true;
 }
-
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.ends_with('/') || folder.ends_with('\\')) return folder + name;
-  return folder + "/" + name;
-}
-
-class SongFinder {
- public:
-  explicit SongFinder(Platform& platform) : platform_(platform) {}
-
-  void Take(const std::string& path) {
-    const PathInfo info = platform_.Inspect(path);
-    if (info.kind == PathInfo::Kind::kFolder) {
-      Search(path, info);
-    } else if (info.kind != PathInfo::Kind::kMissing) {
-      TakeSong(path, info);
-    }
-  }
-
-  FoundSongs Found() { return std::move(found_); }
-
- private:
-  using Identity = std::pair<std::uint64_t, std::uint64_t>;
-
-  void Search(const std::string& folder, const PathInfo& info) {
-    if (!folders_.insert({info.device, info.index}).second) return;
-    std::vector<std::string> names;
-    std::string whyNot;
-    if (!platform_.ListFolder(folder, names, whyNot)) {
-      found_.problems.push_back(folder + ": cannot read the folder: " + whyNot);
-      return;
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-      if (platform_.Interrupted()) return;  // what was found is left, not started
-      const std::string path = Join(folder, name);
-      const PathInfo entry = platform_.Inspect(path);
-      if (entry.kind == PathInfo::Kind::kFolder) {
-        Search(path, entry);
-      } else if (entry.kind == PathInfo::Kind::kFile && IsSongName(name)) {
-        TakeSong(path, entry);
-      }
-    }
-  }
-
-  void TakeSong(const std::string& path, const PathInfo& info) {
-    if (files_.insert({info.device, info.index}).second) found_.songs.push_back(path);
-  }
-
-  Platform& platform_;
-  std::set<Identity> folders_;
-  std::set<Identity> files_;
-  FoundSongs found_;
-};
 
 // What became of one song.
 struct SongResult {
@@ -147,29 +95,6 @@ std::vector<PlannedSong> PlanSongs(const std::vector<std::string>& songs, bool f
     plan.push_back(std::move(planned));
   }
   return plan;
-}
-
-// Columns a terminal gives the UTF-8 text: two for the wide scripts (CJK,
-// kana, full-width forms), none for a continuation byte.
-int ColumnsOf(std::string_view text) {
-  int columns = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) == 0x80) continue;
-    columns += byte >= 0xE1 && byte <= 0xEF ? 2 : 1;
-  }
-  return columns;
-}
-
-// The end of `text` that fits in `columns`, cut at a character's start.
-std::string_view TailWithin(std::string_view text, int columns) {
-  while (ColumnsOf(text) > columns) {
-    text.remove_prefix(1);
-    while (!text.empty() && (static_cast<unsigned char>(text[0]) & 0xC0) == 0x80) {
-      text.remove_prefix(1);
-    }
-  }
-  return text;
 }
 
 // The songs converted by `jobs` threads, each taking the next song not
@@ -395,16 +320,6 @@ void Diagnostic(Platform& platform, const std::string& line) {
 
 }  // namespace
 
-bool IsSongName(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  std::string extension(name.substr(dot));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension == ".mid" || extension == ".kar" || extension == ".rmi";
-}
-
 std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>& args,
                                                  Platform& platform, CollectionOptions& settings) {
   std::vector<std::string> switches;
@@ -431,48 +346,6 @@ std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>&
   }
   if (settings.paths.empty()) ShowUsage("--all: no song or folder given");
   return switches;
-}
-
-FoundSongs FindSongs(const std::vector<std::string>& paths, Platform& platform) {
-  SongFinder finder(platform);
-  for (const std::string& path : paths) finder.Take(path);
-  return finder.Found();
-}
-
-std::string SummaryLine(const Tally& tally) {
-  const std::size_t songs =
-      tally.converted + tally.kept + tally.noWords + tally.damaged + tally.notWritten + tally.left;
-  std::string line = std::to_string(songs) + (songs == 1 ? " song: " : " songs: ") +
-                     std::to_string(tally.converted) + " converted, " + std::to_string(tally.kept) +
-                     " kept, " + std::to_string(tally.noWords) + " without words, " +
-                     std::to_string(tally.damaged) + " damaged, " +
-                     std::to_string(tally.notWritten) + " not written";
-  if (tally.left != 0) line += ", " + std::to_string(tally.left) + " not started (interrupted)";
-  return line;
-}
-
-int CollectionStatus(const Tally& tally, bool foldersUnread) {
-  if (tally.damaged != 0 || foldersUnread) return kExitUnexpected;
-  if (tally.noWords != 0 || tally.notWritten != 0) return kExitFatal;
-  return kExitSuccess;
-}
-
-std::string ProgressLine(std::size_t done, std::size_t total, std::size_t failures,
-                         std::string_view current, int columns) {
-  constexpr std::size_t kBarWidth = 20;
-  const std::size_t filled = total == 0 ? kBarWidth : done * kBarWidth / total;
-  std::string line = "[";
-  line.append(filled, '#').append(kBarWidth - filled, '-').append("] ");
-  line.append(std::to_string(done)).append("/").append(std::to_string(total));
-  if (failures != 0) line.append(", ").append(std::to_string(failures)).append(" failed");
-  const int room = columns - ColumnsOf(line) - 2;
-  if (!current.empty() && room >= 4) {
-    const bool whole = ColumnsOf(current) <= room;
-    line += "  ";
-    if (!whole) line += "...";
-    line += TailWithin(current, whole ? room : room - 3);
-  }
-  return line;
 }
 
 int RunSongs(const CollectionOptions& options, const SongConversion& conversion,

@@ -54,44 +54,6 @@ struct CollectionOptions {
 std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>& args,
                                                  Platform& platform, CollectionOptions& options);
 
-struct FoundSongs {
-  std::vector<std::string> songs;     // in the order the results are given
-  std::vector<std::string> problems;  // folders that could not be read, as report lines
-};
-
-// The songs under `paths`: each path in the order given, a song file as it
-// is, a folder searched through, its entries in byte order of their names
-// and each subfolder where its name falls. In folders only names ending in
-// .mid, .kar or .rmi (any letter case) count. Links are followed, but a
-// folder already searched is not searched again (no loop) and a file
-// already found is not taken again (two paths, a hard or a symbolic link).
-FoundSongs FindSongs(const std::vector<std::string>& paths, Platform& platform);
-
-// True for a name a folder's song may have: .mid, .kar or .rmi in any case.
-bool IsSongName(std::string_view name);
-
-// How the songs of a run ended.
-struct Tally {
-  std::size_t converted = 0;
-  std::size_t kept = 0;  // a script was there already
-  std::size_t noWords = 0;
-  std::size_t damaged = 0;     // the input could not be read as a song
-  std::size_t notWritten = 0;  // the script could not be written
-  std::size_t left = 0;        // not started: the run was interrupted
-};
-
-// "N songs: A converted, B kept, C without words, D damaged, E not written".
-std::string SummaryLine(const Tally& tally);
-
-// 0 when every song was converted or kept, 1 when some had no words or
-// could not be written, 217 when some were damaged: the highest wins.
-int CollectionStatus(const Tally& tally, bool foldersUnread);
-
-// The progress bar's line: done/total, the failures so far and the song
-// under way, within `columns` (counted as a terminal shows UTF-8).
-std::string ProgressLine(std::size_t done, std::size_t total, std::size_t failures,
-                         std::string_view current, int columns);
-
 // The whole run: finds the songs, converts them by `conversion`, shows the
 // progress, the lines and the summary on standard error, and returns the
 // exit status. An interrupt stops it between songs; the scripts done so far

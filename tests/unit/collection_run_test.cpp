@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "collection_report.h"
 #include "event_line.h"
 #include "fake_platform.h"
 #include "midi_bytes.h"
 #include "reading_helpers.h"
 #include "shared.h"
+#include "song_finder.h"
 
 namespace lyraskein {
 namespace {
