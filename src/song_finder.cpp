@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "bytes.h"
+
 namespace lyraskein {
 
 namespace {
@@ -67,11 +69,8 @@ class SongFinder {
 bool IsSongName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  std::string extension(name.substr(dot));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension == ".mid" || extension == ".kar" || extension == ".rmi";
+  const std::string extension = AsciiUpper(name.substr(dot));
+  return extension == ".MID" || extension == ".KAR" || extension == ".RMI";
 }
 
 FoundSongs FindSongs(const std::vector<std::string>& paths, Platform& platform) {
