@@ -13,7 +13,9 @@ import sys
 SRC = pathlib.Path(__file__).resolve().parent.parent / 'src'
 EDGE = {'main.cpp', 'run_control.h', 'run_control.cpp', 'command_line.h', 'command_line.cpp'}
 SYSTEM = {'platform.h', 'large_pages.h'}
-CONVERSION = {'event_list.h', 'tabbed_lines.h', 'midi_file.h', 'midi_file_internal.h',
+CONVERSION = {'event_list.h', 'tabbed_lines.h', 'midi_file.h', 'midi_event_sink.h', 'midi_source.h',
+              'midi_chunks.h', 'midi_track_decoder.h', 'midi_measure_clock.h', 'midi_words.h',
+              'midi_word_writer.h', 'xf_words.h',
               'measure_table.h', 'beats.h', 'encodings.h', 'wrd_writer.h', 'script_lines.h',
               'karaoke_layout.h', 'karaoke_timing.h', 'karaoke_writer.h', 'song.h'}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

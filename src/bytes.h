@@ -25,6 +25,14 @@ inline std::string AsciiUpper(std::string_view text) {
   return upper;
 }
 
+// Whether every byte of `text` is below 80: ASCII, the same in every set.
+inline bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Bytes `from` to `from + count - 1` of `text`, counting from 1; clipped to
 // the text. Inline: the reader cuts two on every line it keeps.
 inline std::string_view Slice(std::string_view text, std::size_t from, std::size_t count) {

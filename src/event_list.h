@@ -47,9 +47,6 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void Add(const EventEntry& entry) = 0;
-  // Forgets every entry added so far: a MIDI file's reader may hand over
-  // the words of one track before it learns that another's are the song's.
-  virtual void Restart() = 0;
 };
 
 // The stop for an input that holds no event to convert: the no-lyrics

@@ -14,6 +14,7 @@
 
 #include "event_list.h"
 #include "memory_blocks.h"
+#include "midi_event_sink.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -245,7 +246,7 @@ struct MeasureTable {
 // measure from 1 to the count gets the time signature in force at it (4/4
 // before the first one), and the texts of each beat joined in list order.
 // Lyric or text events past the count grow the table.
-class MeasureTableBuilder : public EventSink {
+class MeasureTableBuilder : public MidiEventSink {
  public:
   // With `inputKept` false the events' views last only until Add returns
   // (a streamed input), and the table copies the parts of time signatures too.

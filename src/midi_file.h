@@ -12,6 +12,7 @@
 
 #include "encoding.h"
 #include "event_list.h"
+#include "midi_event_sink.h"
 #include "shared.h"
 #include "text_converter.h"
 
@@ -58,16 +59,17 @@ struct MidiWordOptions {
 // over goes to the facts' warnings. A measure text lasts only until Add returns.
 // Beat texts, time-signature values and values that lost control bytes live
 // in `texts`; every other value is a view into `input`. Both must outlive
-// what the sink keeps. The sink may be told to Restart.
+// what the sink keeps. The sink may be told to Restart: the reader hands
+// over one pair's words before it knows they are the song's.
 // With `facts`, also fills it. With `track` (from 1, as --track gives it),
 // the words are those of that track, lyric events where it has any, else
 // text events; a track the file lacks, or one without words, ends the run
 // with FatalStop(Fatal::kUsage, why).
-std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, EventSink& sink,
+std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, MidiEventSink& sink,
                             MidiSongFacts* facts = nullptr, const MidiWordOptions& options = {});
 // The same for a file read as a stream, never held whole: views into it
 // last only until Add returns.
-std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, EventSink& sink,
+std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, MidiEventSink& sink,
                             MidiSongFacts* facts = nullptr, const MidiWordOptions& options = {});
 
 // What --info tells of a MIDI file.

@@ -76,7 +76,6 @@ struct CountingSink : EventSink {
       ++words;
     }
   }
-  void Restart() override { words = signatures = 0; }
   std::int64_t words = 0;
   std::int64_t signatures = 0;
 };

@@ -1,7 +1,7 @@
 // Yamaha XF karaoke files: their words lie outside the tracks, in an "XFKM"
 // chunk after the last one, written with the maker's own layout marks and
 // with readings (furigana) in brackets after kanji. Seen only by
-// midi_file.cpp and its tests.
+// the MIDI reader's files and their tests.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,9 @@
 
 #include "encoding.h"
 #include "event_list.h"
-#include "midi_file_internal.h"
+#include "midi_source.h"
+#include "midi_track_decoder.h"
+#include "midi_words.h"
 #include "shared.h"
 
 namespace lyraskein {

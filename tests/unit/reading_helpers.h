@@ -47,7 +47,6 @@ struct ReadResult {
 inline ReadResult ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayout = false) {
   struct Collector : EventSink {
     void Add(const EventEntry& entry) override { events.push_back(entry); }
-    void Restart() override { events.clear(); }
     EventList events;
   } collector;
   ReadResult result;
@@ -90,7 +89,6 @@ inline std::pair<std::vector<std::string>, std::int32_t> ReadDescribed(InputStre
                                                                        bool karaokeLayout = false) {
   struct Collector : EventSink {
     void Add(const EventEntry& entry) override { events.push_back(Describe(entry)); }
-    void Restart() override { events.clear(); }
     std::vector<std::string> events;
   } collector;
   const std::int32_t measureCount = ReadEvents(input, lyricMode, karaokeLayout, collector);
