@@ -1,7 +1,10 @@
 // Reading a Standard MIDI File (or an RMID file holding one): the song's time
-// signatures and the words of one track, handed to an EventSink as the event
-// list reader hands its lines, so that the measure table and the writer never
-// learn that MIDI exists.
+// signatures and the words of one track, handed to a MidiEventSink (an
+// EventSink that can be made to forget) as the event list reader hands its
+// lines, so that the measure table and the writer never learn how a MIDI
+// file is read. The steps are files of their own (midi_source, midi_chunks,
+// midi_track_decoder, midi_measure_clock, midi_words, midi_word_writer),
+// seen only by the MIDI reader's files and their tests.
 #pragma once
 
 #include <cstdint>
