@@ -32,9 +32,6 @@ inline constexpr std::string_view kKindTimeSignature = "\x94\x8F\x8E\x71\x8B\x4C
 inline constexpr std::string_view kKindLyric = "\x89\xCC\x8E\x8C";                          // 歌詞
 inline constexpr std::string_view kKindText = "\xC3\xB7\xBD\xC4";                           // ﾃｷｽﾄ
 
-// The byte that ends an event list: nothing after it is read.
-inline constexpr char kEndOfFile = '\x1A';
-
 // The input as the reader sees it: everything before the first 1A byte.
 std::string_view VisibleInput(std::string_view input);
 

@@ -11,9 +11,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "event_list.h"
-
 namespace lyraskein {
+
+// The byte that ends an event list: nothing after it is read.
+inline constexpr char kEndOfFile = '\x1A';
 
 // One line of the input and where its first seven TABs are: enough to cut
 // out fields 1 to 7 without looking at the bytes again. A line shorter than
