@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input.h"
 #include "script_sink.h"
-#include "shared.h"
 #include "text_converter.h"
 
 namespace lyraskein {

@@ -15,6 +15,7 @@
 
 #include "platform.h"
 #include "reading_helpers.h"
+#include "stop.h"
 
 namespace lyraskein {
 
