@@ -2,9 +2,10 @@
 """Fails when the system layer and the conversion meet outside the edge.
 
 Every file under src/ but main.cpp, run_control.{h,cpp} and
-command_line.{h,cpp} may reach, through its includes, either platform.h or
-large_pages.h (the system layer) or the conversion's headers, never both: the conversion knows nothing of files and consoles, and
-the system layer nothing of songs and scripts.
+command_line.{h,cpp} may reach, through its includes, either the system
+layer's headers (platform.h with the parts behind it, large_pages.h) or the
+conversion's headers, never both: the conversion knows nothing of files and
+consoles, and the system layer nothing of songs and scripts.
 """
 import pathlib
 import re
@@ -12,7 +13,8 @@ import sys
 
 SRC = pathlib.Path(__file__).resolve().parent.parent / 'src'
 EDGE = {'main.cpp', 'run_control.h', 'run_control.cpp', 'command_line.h', 'command_line.cpp'}
-SYSTEM = {'platform.h', 'large_pages.h'}
+SYSTEM = {'platform.h', 'platform_rules.h', 'platform_posix.h', 'platform_windows.h',
+          'large_pages.h'}
 CONVERSION = {'event_list.h', 'tabbed_lines.h', 'midi_file.h', 'midi_event_sink.h', 'midi_source.h',
               'midi_chunks.h', 'midi_track_decoder.h', 'midi_measure_clock.h', 'midi_words.h',
               'midi_word_writer.h', 'xf_words.h',
