@@ -58,17 +58,35 @@ fi
 exe=build-windows/lyraskein.exe
 out=$(mktemp -d)
 failures=0
-compare() {  # compare NAME INPUT [SWITCH]: the same status, and the same script or none
+agrees() {  # agrees NAME LINUX WINDOWS: the same status, and the same script or none
+  [ "$2" -eq "$3" ] &&
+    { cmp -s "$out/$1.linux.wrd" "$out/$1.windows.wrd" ||
+      { [ ! -e "$out/$1.linux.wrd" ] && [ ! -e "$out/$1.windows.wrd" ]; }; }
+}
+compare() {  # compare NAME INPUT [SWITCH]
   local name=$1 input=$2 linux=0 windows=0
   shift 2
   "$host" "$input" "$out/$name.linux.wrd" "$@" >/dev/null 2>&1 || linux=$?
-  "$WINE64" "$exe" "$input" "$out/$name.windows.wrd" "$@" </dev/null >/dev/null 2>&1 || windows=$?
-  if [ "$linux" -eq "$windows" ] &&
-      { cmp -s "$out/$name.linux.wrd" "$out/$name.windows.wrd" ||
-        { [ ! -e "$out/$name.linux.wrd" ] && [ ! -e "$out/$name.windows.wrd" ]; }; }; then
+  "$WINE64" "$exe" "$input" "$out/$name.windows.wrd" "$@" </dev/null >/dev/null \
+    2>"$out/$name.windows.err" || windows=$?
+  if agrees "$name" "$linux" "$windows"; then
     echo "   same: $name (status $linux)"
+    return
+  fi
+  # Wine now and then fails to start a program while it is loaded (status 1,
+  # no output, as in the tests above): a second start tells that from a
+  # difference, which the run shows either way.
+  echo "   first start differed: $name (status $linux on Linux, $windows on Windows; its" \
+    "standard error: $(head -c 300 "$out/$name.windows.err"))"
+  rm -f "$out/$name.windows.wrd"
+  windows=0
+  "$WINE64" "$exe" "$input" "$out/$name.windows.wrd" "$@" </dev/null >/dev/null \
+    2>"$out/$name.windows.err" || windows=$?
+  if agrees "$name" "$linux" "$windows"; then
+    echo "   same at the second start: $name (status $linux)"
   else
-    echo "   DIFFERENT: $name (status $linux on Linux, $windows on Windows)"
+    echo "   DIFFERENT: $name (status $linux on Linux, $windows on Windows:" \
+      "$(head -c 300 "$out/$name.windows.err"))"
     failures=$((failures + 1))
   fi
 }

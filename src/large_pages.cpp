@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #if defined(__linux__)
 #include <fcntl.h>
@@ -13,14 +12,14 @@
 
 namespace lyraskein {
 
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-
 namespace {
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
 
 // `size` bytes at a 2 MiB boundary, advised to large pages and made resident
 // at once: one call rather than a fault per page. Null on failure.
 char* MapLargePages(std::size_t size) {
-  constexpr std::uintptr_t kAlign = LargePages::kPageSize;
+  constexpr std::uintptr_t kAlign = kLargePageSize;
   // A large page needs an aligned address: map one page more and trim.
   void* mapped = ::mmap(nullptr, size + kAlign, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -42,11 +41,11 @@ char* MapLargePages(std::size_t size) {
 // A block of `size` bytes: from the heap when under a page (`mapped` 0),
 // mapped otherwise (`mapped` its rounded size).
 char* Acquire(std::size_t size, std::size_t& mapped) {
-  if (size < LargePages::kPageSize) {
+  if (size < kLargePageSize) {
     mapped = 0;
     return new char[size];
   }
-  const std::size_t rounded = (size + LargePages::kPageSize - 1) & ~(LargePages::kPageSize - 1);
+  const std::size_t rounded = (size + kLargePageSize - 1) & ~(kLargePageSize - 1);
   char* data = MapLargePages(rounded);
   if (data == nullptr) throw std::bad_alloc();
   mapped = rounded;
@@ -61,29 +60,7 @@ void GiveBack(char* data, std::size_t mapped) noexcept {
   }
 }
 
-}  // namespace
-
-LargePages::LargePages(std::size_t size) { data_ = Acquire(size, mappedSize_); }
-
-void LargePages::Release() {
-  GiveBack(data_, mappedSize_);
-  data_ = nullptr;
-  mappedSize_ = 0;
-}
-
-bool LargePagesOffered() {
-  // "always [madvise] never": the word in brackets is the setting.
-  const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char text[128] = {};
-  const ssize_t got = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  return got > 0 && std::strstr(text, "[never]") == nullptr;
-}
-
 #else
-
-namespace {
 
 char* Acquire(std::size_t size, std::size_t& mapped) {
   mapped = 0;
@@ -92,26 +69,13 @@ char* Acquire(std::size_t size, std::size_t& mapped) {
 
 void GiveBack(char* data, std::size_t) noexcept { delete[] data; }
 
-}  // namespace
-
-LargePages::LargePages(std::size_t size) { data_ = Acquire(size, mappedSize_); }
-
-void LargePages::Release() {
-  GiveBack(data_, mappedSize_);
-  data_ = nullptr;
-}
-
-bool LargePagesOffered() { return false; }
-
 #endif
 
-namespace {
-
-// Hands out LargePages' memory as blocks; a block keeps its mapped size
-// (0 for one from the heap) as its size, for giving it back.
+// A block keeps its mapped size (0 for one from the heap) as its size, for
+// giving it back.
 class LargePageSource final : public BlockSource {
  public:
-  std::size_t BlockSize() const override { return LargePages::kPageSize; }
+  std::size_t BlockSize() const override { return kLargePageSize; }
   MemoryBlock Take(std::size_t size) override {
     std::size_t mapped = 0;
     char* data = Acquire(size, mapped);
@@ -129,19 +93,22 @@ BlockSource& LargePageBlocks() {
   return source;
 }
 
-LargePages::~LargePages() { Release(); }
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
 
-LargePages::LargePages(LargePages&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      mappedSize_(std::exchange(other.mappedSize_, 0)) {}
-
-LargePages& LargePages::operator=(LargePages&& other) noexcept {
-  if (this != &other) {
-    Release();
-    data_ = std::exchange(other.data_, nullptr);
-    mappedSize_ = std::exchange(other.mappedSize_, 0);
-  }
-  return *this;
+bool LargePagesOffered() {
+  // "always [madvise] never": the word in brackets is the setting.
+  const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[128] = {};
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  return got > 0 && std::strstr(text, "[never]") == nullptr;
 }
+
+#else
+
+bool LargePagesOffered() { return false; }
+
+#endif
 
 }  // namespace lyraskein

@@ -13,31 +13,11 @@
 
 namespace lyraskein {
 
-// A block of memory whose bytes are not set. One of 2 MiB or more comes
-// from the system in 2 MiB pages, where it has them, resident from the start
-// and rounded up to whole pages: take one only where that much may go
-// unused. A smaller block comes from the heap.
-class LargePages {
- public:
-  static constexpr std::size_t kPageSize = std::size_t{2} << 20;
-
-  LargePages() = default;
-  // Throws std::bad_alloc when there is no memory for it.
-  explicit LargePages(std::size_t size);
-  ~LargePages();
-  LargePages(LargePages&& other) noexcept;
-  LargePages& operator=(LargePages&& other) noexcept;
-  LargePages(const LargePages&) = delete;
-  LargePages& operator=(const LargePages&) = delete;
-
-  char* data() const { return data_; }
-
- private:
-  void Release();
-
-  char* data_ = nullptr;
-  std::size_t mappedSize_ = 0;  // 0: from the heap
-};
+// A large page's size: a block of this size or more comes from the system
+// in such pages, where it has them, resident from the start and rounded up
+// to whole pages; take one only where that much may go unused. A smaller
+// block comes from the heap.
+inline constexpr std::size_t kLargePageSize = std::size_t{2} << 20;
 
 // The input size from which a run takes large pages for its input and its
 // texts. Each may leave up to 2 MB unused, which the memory target (1.5
@@ -45,8 +25,10 @@ class LargePages {
 // some 4 MB with a large table, such as 99,999 time signatures.
 inline constexpr std::size_t kLargePagesInput = 8'000'000;
 
-// Blocks of LargePages: for a run whose buffers are large enough that their
+// Blocks in large pages: for a run whose buffers are large enough that their
 // 4 KiB pages cost more than the up to 2 MiB each block may leave unused.
+// A block's memory is not set. Take throws std::bad_alloc when there is no
+// memory for it.
 BlockSource& LargePageBlocks();
 
 // True when the system may back memory with 2 MiB pages at all: where it

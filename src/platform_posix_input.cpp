@@ -194,7 +194,7 @@ class CopiedFile {
  public:
   CopiedFile(int fd, const struct stat& info, std::string path)
       : fd_(fd), info_(info), path_(std::move(path)),
-        bytes_(static_cast<std::size_t>(info.st_size)) {}
+        bytes_(LargePageBlocks().Take(static_cast<std::size_t>(info.st_size))) {}
   ~CopiedFile() { ::close(fd_); }
   CopiedFile(const CopiedFile&) = delete;
   CopiedFile& operator=(const CopiedFile&) = delete;
@@ -221,7 +221,7 @@ class CopiedFile {
   int fd_;
   struct stat info_;
   std::string path_;
-  LargePages bytes_;
+  MemoryBlock bytes_;
   std::size_t read_ = 0;
 };
 
@@ -271,7 +271,7 @@ InputBuffer CopyFile(int fd, const struct stat& info, const std::string& path) {
 }  // namespace
 
 // A regular file from the size at which holding it whole costs more than
-// its pages (see LargePages); smaller ones are mapped, as fast as a stream.
+// its pages (see LargePageBlocks); smaller ones are mapped, as fast as a stream.
 std::unique_ptr<InputStream> StreamInput(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ReadFailure(ErrorText(path, errno));

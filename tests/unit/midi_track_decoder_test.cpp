@@ -103,16 +103,28 @@ TEST(MidiTrackDecoder, GivesEachEventItsOffsetInTheFile) {
   EXPECT_EQ(event.delta, 0x81u);
 }
 
+// `track` as a source held whole or, with `streamPieces`, streamed that
+// many bytes a read.
+class TrackSource {
+ public:
+  TrackSource(const std::string& track, std::size_t streamPieces)
+      : stream_(track, streamPieces), held_(track), streamed_(stream_), heldWhole_(streamPieces == 0) {}
+  const MidiSource& Get() const { return heldWhole_ ? static_cast<const MidiSource&>(held_) : streamed_; }
+
+ private:
+  MemoryStream stream_;
+  HeldMidiSource held_;
+  StreamedMidiSource streamed_;
+  bool heldWhole_;
+};
+
 // Decodes `track` as one track with Next or NextCarefully: the events, and
 // the report of the stop the track ends the run with (empty if none). With
 // `streamPieces`, from a stream that gives that many bytes a read.
 std::pair<std::vector<Decoded>, std::string> DecodeBoth(const std::string& track, bool carefully,
                                                         std::size_t streamPieces = 0) {
-  MemoryStream stream(track, streamPieces);
-  const HeldMidiSource held(track);
-  const StreamedMidiSource streamed(stream);
-  const MidiSource& bytes = streamPieces == 0 ? static_cast<const MidiSource&>(held) : streamed;
-  TrackDecoder decoder(bytes, TrackSpan{0, track.size()});
+  TrackSource source(track, streamPieces);
+  TrackDecoder decoder(source.Get(), TrackSpan{0, track.size()});
   std::vector<Decoded> out;
   MidiEvent event;
   try {
@@ -130,11 +142,8 @@ std::pair<std::vector<Decoded>, std::string> DecodeBoth(const std::string& track
 // events up to it, by NextMeta or by Next; and the stop's report, as above.
 std::pair<std::vector<std::string>, std::string> MetaEvents(const std::string& track, bool skipping,
                                                             std::size_t streamPieces = 0) {
-  MemoryStream stream(track, streamPieces);
-  const HeldMidiSource held(track);
-  const StreamedMidiSource streamed(stream);
-  const MidiSource& bytes = streamPieces == 0 ? static_cast<const MidiSource&>(held) : streamed;
-  TrackDecoder decoder(bytes, TrackSpan{0, track.size()});
+  TrackSource source(track, streamPieces);
+  TrackDecoder decoder(source.Get(), TrackSpan{0, track.size()});
   std::vector<std::string> out;
   std::uint64_t tick = 0;
   std::uint64_t order = 0;
