@@ -17,7 +17,6 @@
 #include "event_list.h"
 #include "midi_event_sink.h"
 #include "shared.h"
-#include "text_converter.h"
 
 namespace lyraskein {
 
