@@ -72,6 +72,7 @@ std::size_t ShortenLine(char* line, std::size_t size) {
   std::size_t kept = 0;
   // Fields move toward the line's start, never past where they were.
   const auto keep = [&](std::string_view text) {
+    if (text.empty()) return;  // an empty view may have no data to move from
     std::memmove(line + kept, text.data(), text.size());
     kept += text.size();
   };
