@@ -34,7 +34,7 @@ bool IsMidiFile(InputStream& input) {
       StreamedMidiSource(input).Get(0, std::min<std::size_t>(12, input.Size()), 12, 12, start));
 }
 
-TrackSpan LocateMidiBytes(const MidiSource& input) {
+TrackSpan LocateMidiFile(const MidiSource& input) {
   const std::size_t fileSize = input.size();
   std::string buffer;
   if (!input.Get(0, std::min<std::size_t>(4, fileSize), 4, 4, buffer).starts_with("RIFF")) {
@@ -92,7 +92,7 @@ MidiHeader ReadHeader(MidiFileReader& reader, std::uint32_t& length) {
 }  // namespace
 
 MidiLayout ReadLayout(const MidiSource& input) {
-  const TrackSpan file = LocateMidiBytes(input);
+  const TrackSpan file = LocateMidiFile(input);
   std::string buffer;
   MidiLayout layout;
   std::size_t at = file.begin;

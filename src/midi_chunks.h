@@ -40,7 +40,7 @@ struct MidiLayout {
 // an RMID file's "data" chunk (other RIFF chunks, before or after it, are
 // passed over). Stops the run when an RMID file has no such chunk or the
 // chunk holds no "MThd".
-TrackSpan LocateMidiBytes(const MidiSource& input);
+TrackSpan LocateMidiFile(const MidiSource& input);
 
 // Reads the header chunk and finds the track chunks after it, and an XF
 // file's "XFKM" and "XFIH" chunks wherever they lie (usually after the

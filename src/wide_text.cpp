@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shared.h"
+#include "utf8.h"
 
 namespace lyraskein {
 

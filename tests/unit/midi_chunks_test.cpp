@@ -98,7 +98,7 @@ TEST(MidiLayout, FindsTheFileInsideAnRmidWhereverItsDataChunkLies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(IsMidiFile(c.file));
-    const TrackSpan span = LocateMidiBytes(HeldMidiSource(c.file));
+    const TrackSpan span = LocateMidiFile(HeldMidiSource(c.file));
     EXPECT_EQ(span.begin, c.smfAt);
     EXPECT_EQ(span.end, c.smfAt + smf.size());
     EXPECT_EQ(Values(Read(c.file)), std::vector<std::string>{"la"});
