@@ -63,12 +63,19 @@ agrees() {  # agrees NAME LINUX WINDOWS: the same status, and the same script or
     { cmp -s "$out/$1.linux.wrd" "$out/$1.windows.wrd" ||
       { [ ! -e "$out/$1.linux.wrd" ] && [ ! -e "$out/$1.windows.wrd" ]; }; }
 }
+run_windows() {  # run_windows NAME INPUT [SWITCH]: prints the status; no script is left from before
+  local name=$1 input=$2 status=0
+  shift 2
+  rm -f "$out/$name.windows.wrd"
+  "$WINE64" "$exe" "$input" "$out/$name.windows.wrd" "$@" </dev/null >/dev/null \
+    2>"$out/$name.windows.err" || status=$?
+  echo "$status"
+}
 compare() {  # compare NAME INPUT [SWITCH]
-  local name=$1 input=$2 linux=0 windows=0
+  local name=$1 input=$2 linux=0 windows
   shift 2
   "$host" "$input" "$out/$name.linux.wrd" "$@" >/dev/null 2>&1 || linux=$?
-  "$WINE64" "$exe" "$input" "$out/$name.windows.wrd" "$@" </dev/null >/dev/null \
-    2>"$out/$name.windows.err" || windows=$?
+  windows=$(run_windows "$name" "$input" "$@")
   if agrees "$name" "$linux" "$windows"; then
     echo "   same: $name (status $linux)"
     return
@@ -78,10 +85,7 @@ compare() {  # compare NAME INPUT [SWITCH]
   # difference, which the run shows either way.
   echo "   first start differed: $name (status $linux on Linux, $windows on Windows; its" \
     "standard error: $(head -c 300 "$out/$name.windows.err"))"
-  rm -f "$out/$name.windows.wrd"
-  windows=0
-  "$WINE64" "$exe" "$input" "$out/$name.windows.wrd" "$@" </dev/null >/dev/null \
-    2>"$out/$name.windows.err" || windows=$?
+  windows=$(run_windows "$name" "$input" "$@")
   if agrees "$name" "$linux" "$windows"; then
     echo "   same at the second start: $name (status $linux)"
   else
