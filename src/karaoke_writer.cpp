@@ -28,8 +28,10 @@ constexpr std::int64_t kParkRow = 17;
 constexpr int kWaitsPerPark = 5;
 constexpr std::string_view kClearParkRows = "@TCLS(1,17,80,25,0,32);\r\n";
 // Colour 8 hides what the player prints on a terminal; nothing of the
-// display is ever written in it.
+// display is ever written in it. A terminal keeps a text hidden until
+// colour 0 resets it: a colour set after 8 alone would hide the words too.
 constexpr std::int32_t kHidden = 8;
+constexpr std::int32_t kReset = 0;
 
 class KaraokeWriter {
  public:
@@ -93,7 +95,13 @@ class KaraokeWriter {
 
   void Color(std::int32_t color) {
     if (color == color_) return;
+    if (hidden_ && color != kReset) ColorLine(kReset);
+    hidden_ = color == kHidden;
     color_ = color;
+    ColorLine(color);
+  }
+
+  void ColorLine(std::int32_t color) {
     char text[32];
     char* const end = text + sizeof text;
     char* start = end - 4;
@@ -188,6 +196,8 @@ class KaraokeWriter {
   int waitsSinceParked_ = 0;
   // The colour in force; nothing where a clear may have changed it.
   std::optional<std::int32_t> color_;
+  // Whether colour 8 is in force, which a clear does not end.
+  bool hidden_ = false;
 };
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST(WriteKaraokeScript, ShowsTwoBlocksAheadAndLightsEachSyllableOnItsBeat) {
                         "@COLOR(8);",
                         "",
                         "@LOCATE(3;5);",
+                        "@COLOR(0);",
                         "@COLOR(31);",
                         "kle ;",
                         "@LOCATE(17;1);",
@@ -74,6 +75,7 @@ TEST(WriteKaraokeScript, ShowsTwoBlocksAheadAndLightsEachSyllableOnItsBeat) {
                         "",
                         "",
                         "@LOCATE(4;1);",
+                        "@COLOR(0);",
                         "@COLOR(31);",
                         "lit;",
                         "@LOCATE(17;1);",
@@ -81,6 +83,7 @@ TEST(WriteKaraokeScript, ShowsTwoBlocksAheadAndLightsEachSyllableOnItsBeat) {
                         "",
                         "",
                         "@LOCATE(4;4);",
+                        "@COLOR(0);",
                         "@COLOR(31);",
                         "tle;",
                         "@LOCATE(17;1);",
@@ -88,6 +91,7 @@ TEST(WriteKaraokeScript, ShowsTwoBlocksAheadAndLightsEachSyllableOnItsBeat) {
                         "",
                         "",
                         "@LOCATE(10;1);",
+                        "@COLOR(0);",
                         "@COLOR(31);",
                         "How;",
                         "@TCLS(1,3,80,8,0,32);",
@@ -103,6 +107,7 @@ TEST(WriteKaraokeScript, ShowsTwoBlocksAheadAndLightsEachSyllableOnItsBeat) {
                         "",
                         "",
                         "@LOCATE(3;1);",
+                        "@COLOR(0);",
                         "@COLOR(31);",
                         "I;",
                         "@TCLS(1,10,80,15,0,32);",
@@ -132,8 +137,41 @@ TEST(WriteKaraokeScript, ASyllableEndingInASemicolonLightsWithoutCoveringTheNext
   const std::string script =
       Script({Lyric("00001", "01", "la;"), Lyric("00001", "02", "mi"), Lyric("00001", "03", "re")}, 1);
   EXPECT_EQ(Lit(script), (std::vector<std::string>{"@LOCATE(3;1);\r\n@COLOR(31);\r\nla; ;\r\n",
-                                                   "@LOCATE(3;5);\r\n@COLOR(31);\r\nmi;\r\n",
-                                                   "@LOCATE(3;7);\r\n@COLOR(31);\r\nre;\r\n"}));
+                                                   "@LOCATE(3;5);\r\n@COLOR(0);\r\n@COLOR(31);\r\nmi;\r\n",
+                                                   "@LOCATE(3;7);\r\n@COLOR(0);\r\n@COLOR(31);\r\nre;\r\n"}));
+}
+
+// The texts written while colour 8 is in force: a terminal hides them, and
+// keeps hiding whatever follows until colour 0 ends it (a colour alone does
+// not). Only the player's own printing belongs there.
+std::vector<std::string> TextsWrittenHidden(const std::string& script) {
+  std::vector<std::string> hidden;
+  bool concealed = false;
+  std::size_t at = 0;
+  while (at < script.size()) {
+    const std::size_t end = script.find("\r\n", at);
+    const std::string line = script.substr(at, end - at);
+    at = end + 2;
+    if (line == "@COLOR(8);") concealed = true;
+    if (line == "@COLOR(0);") concealed = false;
+    if (concealed && !line.empty() && line[0] != '@') hidden.push_back(line);
+  }
+  return hidden;
+}
+
+TEST(WriteKaraokeScript, NoWordIsWrittenWhileThePlayersRowsAreHidden) {
+  const std::string script =
+      Script({Lyric("00001", "01", "Twin"), Lyric("00001", "02", "kle "),
+              Lyric("00002", "01", "lit", LineBreak::kLine), Lyric("00002", "03", "tle"),
+              Lyric("00003", "01", "How", LineBreak::kVerse), Lyric("00004", "02", "I", LineBreak::kVerse)},
+             4, "Twinkle");
+  ASSERT_NE(script.find("@COLOR(8);"), std::string::npos);
+  EXPECT_EQ(TextsWrittenHidden(script), std::vector<std::string>{});
+  KaraokeOptions options;
+  options.colors = KaraokeColors{36, 33};
+  EXPECT_EQ(TextsWrittenHidden(Script({Lyric("00001", "01", "la"), Lyric("00001", "03", "mi")}, 2,
+                                      "Title", options)),
+            std::vector<std::string>{});
 }
 
 TEST(WriteKaraokeScript, TheColoursAreTheOnesAskedFor) {
