@@ -7,8 +7,10 @@ Each song is converted with --karaoke and played on the tty display (-Wt)
 beside a copy of its MIDI file with a text marker planted on every step of
 the script: every sixteenth note (or the finer step the script's @WMODE
 names) for a MIDI file, every beat for an event list. The player's output,
-cut at the markers, is fed to a terminal emulator (pyte), which keeps each
-cell's colour, and the screen is taken after every step. The syllables and
+cut at the markers, is fed to a terminal emulator that reads each cell as a
+person sees it (terminal.py: a concealed cell shows nothing, and any
+attribute beside the colour marks the cell), and the screen is taken after
+every step. The syllables and
 their ticks come from the song itself: the MIDI file's words (the track and
 kind of event the converter takes), or the event list's, each on its beat.
 Then, for every syllable:
@@ -25,8 +27,8 @@ And for every song: the title is on the first screen where the song has one,
 the first words show from the first step, no text stands in column 80, the
 screen never scrolls, and, played with the song's own word events (which the
 terminal interface prints at the cursor; here, tracing the markers, its text
-events too) and without them, the rows that hold the words (1-16) are the
-same on every step. The look-ahead (the beats each
+events too) and without them, the screens are the same on every step: the whole screen, since the player's own printing must
+not show. The look-ahead (the beats each
 syllable stood waiting) is printed per song: its minimum and median.
 
 usage: check_karaoke.py --binary LYRASKEIN [--songs DIR] [--only NAME] [--jobs N]
@@ -56,21 +58,15 @@ import mido  # noqa: E402
 import pyte  # noqa: E402
 
 import check_screen  # noqa: E402
+import terminal  # noqa: E402
 import playback  # noqa: E402
 import synthetic  # noqa: E402
 
 COLUMNS, LINES = 80, 25
-# The rows of the display: its words (rows 1-15) and the blank row under them.
-# Rows 17-25 are the player's, for the song's own words that the terminal
-# interface prints at the cursor (hidden on a terminal by colour 8, which the
-# emulator does not know).
-WORD_ROWS = 16
 LOOK_AHEAD_BEATS = 2
 KARAOKE = '--karaoke'
 # The waiting and the sung colour when --colors does not say.
 DEFAULT_COLORS = (0, 31)
-# The characters of a title that must show; a longer one may be cut.
-TITLE_SHOWN = 50
 # Faults printed per kind and song; the rest are counted.
 SHOWN = 6
 
@@ -219,29 +215,13 @@ def planted(midi, markers, keep_words):
     return result
 
 
-class Screen(pyte.Screen):
-    """The terminal, noting every time its whole text moves up a line."""
-
-    def __init__(self):
-        super().__init__(COLUMNS, LINES)
-        # The player's newlines go out as CR LF on a terminal.
-        self.set_mode(pyte.modes.LNM)
-        self.scrolls = 0
-
-    def index(self):
-        top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
-        if self.cursor.y == bottom:
-            self.scrolls += 1
-        super().index()
-
-
-def color_name(number):
-    return 'default' if number == 0 else pyte.graphics.FG_ANSI[number]
+color_name = terminal.color_name
 
 
 class Shot:
-    """The word rows of one screen: per row, the characters (a double-width
-    character's second cell holds '') and their colours."""
+    """One screen as a person sees it: per row, the characters (a
+    double-width character's second cell holds '', a cell without ink ' ') and
+    their looks (the colour, and any other attribute in force)."""
     __slots__ = ('chars', 'colors', 'scrolls')
 
     def __init__(self, chars, colors, scrolls):
@@ -251,7 +231,7 @@ class Shot:
 def screens(output, labels, encoding):
     """[Shot] after each step: the player's output fed to the emulator up to
     each marker of labels (step order) and the step's part after it."""
-    screen = Screen()
+    screen = terminal.TerminalScreen()
     stream = pyte.Stream(screen)
     decoder = codecs.getincrementaldecoder(encoding)(errors='replace')
     parts = {label: b'' for label in labels}
@@ -265,18 +245,17 @@ def screens(output, labels, encoding):
     stream.feed(decoder.decode(before))
     # What the player prints before the song starts is no part of it.
     screen.scrolls = 0
-    chars = [None] * WORD_ROWS
-    colors = [None] * WORD_ROWS
+    chars = [None] * LINES
+    colors = [None] * LINES
     screen.dirty.update(range(LINES))
     shots = []
     for label in labels:
         stream.feed(decoder.decode(parts[label]))
         for y in screen.dirty:
-            if y < WORD_ROWS:
-                row = screen.buffer[y]
-                cells = [row[x] for x in range(COLUMNS)]
-                chars[y] = tuple(cell.data for cell in cells)
-                colors[y] = tuple(cell.fg for cell in cells)
+            if y < LINES:
+                cells = [terminal.seen(screen.buffer[y][x]) for x in range(COLUMNS)]
+                chars[y] = tuple(char for char, _ in cells)
+                colors[y] = tuple(look for _, look in cells)
         screen.dirty.clear()
         shots.append(Shot(tuple(chars), tuple(colors), screen.scrolls))
     return shots
@@ -316,7 +295,7 @@ def newly_lit(before, shot, sung):
     """[(row, column, char)] that turned to the sung colour (or changed while
     in it) on this step, in reading order; blanks are not text."""
     found = []
-    for y in range(WORD_ROWS):
+    for y in range(LINES):
         chars, colors = shot.chars[y], shot.colors[y]
         if before is not None and chars is before.chars[y] and colors is before.colors[y]:
             continue
@@ -430,7 +409,7 @@ def waiting_place(shots, step, syllable, waiting):
     before, now = shots[step - 1], shots[step]
     chars = ''.join(syllable.text.split())
     found = []
-    for y in range(WORD_ROWS):
+    for y in range(LINES):
         cells = [(x, char) for x, char in enumerate(before.chars[y])
                  if char not in (' ', '') and before.colors[y][x] == waiting]
         text = ''.join(char for _, char in cells)
@@ -532,8 +511,8 @@ def check_screen_rules(shots, syllables, title, clock, faults):
         return
     first = shots[0]
     rows = [''.join(chars).rstrip() for chars in first.chars]
-    # A long title may be cut, or go on to the next row.
-    if title and ''.join(title.split())[:TITLE_SHOWN] not in ''.join(''.join(rows).split()):
+    # A long title goes on to the next rows, whole.
+    if title and ''.join(title.split()) not in ''.join(''.join(rows).split()):
         faults.add('title', f'the title {title!r} is not on the first screen: {rows[:3]}')
     words = [syllable for syllable in syllables if syllable.text.strip()]
     if words and words[0].shown not in (0, None):
@@ -541,7 +520,7 @@ def check_screen_rules(shots, syllables, title, clock, faults):
                                   f'{clock.where(words[0].shown)}, not from the first step')
     reported = set()
     for step, shot in enumerate(shots):
-        for y in range(WORD_ROWS):
+        for y in range(LINES):
             if shot.chars[y][COLUMNS - 1] not in (' ', '') and y not in reported:
                 reported.add(y)
                 faults.add('column 80', f'{clock.where(step)}: row {y + 1} has '
@@ -557,7 +536,7 @@ def check_same_rows(plain, with_words, clock, faults):
     """The rows of words are the same played with the song's own word events
     as without them."""
     for step, (a, b) in enumerate(zip(plain, with_words)):
-        for y in range(WORD_ROWS):
+        for y in range(LINES):
             if a.chars[y] != b.chars[y] or a.colors[y] != b.colors[y]:
                 faults.add('rows changed by the song\'s own words',
                            f'{clock.where(step)}: row {y + 1} shows '

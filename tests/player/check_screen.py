@@ -5,8 +5,9 @@ text screen at every beat.
 Each song is converted and played as check_player.py does (markers on every
 beat, words removed from the MIDI copy), but on the tty display (-Wt), which
 draws the script with terminal control sequences. Its output, cut at the
-markers, is fed to a terminal emulator (pyte), and the screen is taken after
-each beat's part. The same screen is built from the script alone: its lines
+markers, is fed to a terminal emulator that shows what a person sees
+(terminal.py: pyte, honouring every attribute the player can send), and the
+screen is taken after each beat's part. The same screen is built from the script alone: its lines
 up to one without ';' are one step, the player's step of one beat, and
 @LOCATE, the texts, @TCLS and (the script's older form) @SCROLL are carried
 out on an empty screen. Then, at every beat:
@@ -43,6 +44,7 @@ tools.require(['mido', 'pyte'])
 import pyte  # noqa: E402
 
 import playback  # noqa: E402
+import terminal  # noqa: E402
 import synthetic  # noqa: E402
 from playback import show  # noqa: E402
 
@@ -93,12 +95,8 @@ def script_steps(script):
 
 
 def new_screen():
-    screen = pyte.Screen(COLUMNS, LINES)
-    # A terminal's output processing (onlcr) makes each newline of the
-    # player a carriage return and a line feed; the output here went to a
-    # pipe, so the emulator does it.
-    screen.set_mode(pyte.modes.LNM)
-    return screen
+    # Read as a person sees it: a text the player hides shows nothing.
+    return terminal.TerminalScreen(COLUMNS, LINES)
 
 
 class ScriptScreen:
@@ -196,7 +194,7 @@ class PlayerScreen:
 
 
 def cells_of(screen, y):
-    return [screen.buffer[y][x].data for x in range(COLUMNS)]
+    return [terminal.seen(screen.buffer[y][x])[0] for x in range(COLUMNS)]
 
 
 def lines_of(screen):
@@ -207,7 +205,7 @@ def lines_of(screen):
     for y in range(LINES):
         row, text, wide = screen.buffer[y], '', False
         for x in range(COLUMNS):
-            data = row[x].data
+            data = terminal.seen(row[x])[0]
             text += data if data or wide else '?'
             wide = bool(data) and pyte.screens.wcwidth(data[0]) == 2
         lines.append(text.rstrip())
@@ -221,7 +219,7 @@ def text_at(screen, line, column, length):
     y, x = line - 1, column - 1
     while len(found) < length and y < LINES:
         # The second column of a double-byte character holds ''.
-        found += screen.buffer[y][x].data
+        found += terminal.seen(screen.buffer[y][x])[0]
         x += 1
         if x == COLUMNS:
             y, x = y + 1, 0

@@ -23,6 +23,7 @@ missing.
 import argparse
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -38,8 +39,11 @@ tools.require(['mido', 'pyte'], programs=('timidity', 'tmux'))
 
 import mido  # noqa: E402
 
+import pyte  # noqa: E402
+
 import check_screen  # noqa: E402
 import playback  # noqa: E402
+import terminal  # noqa: E402
 
 # (name, song, switches, the word the song is cut after, words that must show whole)
 SONGS = [
@@ -73,6 +77,11 @@ def cut_after(midi, word):
                 end = tick + midi.ticks_per_beat
     if end is None:
         raise playback.RunFailed(f'no text event holds {word!r}')
+    return cut_at(midi, end)
+
+
+def cut_at(midi, end):
+    """midi with every track ended at tick end."""
     cut = mido.MidiFile(ticks_per_beat=midi.ticks_per_beat, type=midi.type)
     for track in midi.tracks:
         kept, tick = mido.MidiTrack(), 0
@@ -86,15 +95,20 @@ def cut_after(midi, word):
     return cut
 
 
-def play_in_tmux(workdir):
+def play_in_tmux(workdir, colors=False):
     """Plays song.mid with song.wrd in a new tmux pane; gives the pane's lines
-    once the song has played."""
+    once the song has played, with their colours and attributes (SGR) where
+    colors is true. The player's own output is kept in workdir/played."""
     home = workdir / 'home'
     home.mkdir()
     (home / '.asoundrc').write_text(playback.ASOUNDRC)
     server, channel = f'lyraskein-{uuid.uuid4().hex[:8]}', 'played'
     player = ' '.join(PLAYER + ['-Wt', 'song.mid'])
-    command = (f"{player} 2>/dev/null | grep -a --line-buffered -v -E '{STATUS_LINES}'; "
+    # The status lines are taken out of the pane; in a karaoke script the
+    # last step's texts come before them on their line, and stay.
+    keep = (f"sed -u -E 's/({STATUS_LINES}).*//'" if colors else
+            f"grep -a --line-buffered -v -E '{STATUS_LINES}'")
+    command = (f"{player} 2>/dev/null | tee played | {keep}; "
                f"tmux -L {server} wait-for -S {channel}; sleep 300")
     env = dict(os.environ, HOME=str(home), LANG='C.UTF-8', LC_ALL='C.UTF-8')
     tmux = ['tmux', '-u', '-L', server]
@@ -102,11 +116,12 @@ def play_in_tmux(workdir):
         subprocess.run(tmux + ['-f', '/dev/null', 'new-session', '-d', '-x', '80', '-y', '25',
                                '-c', str(workdir), command], env=env, check=True, timeout=30)
         subprocess.run(tmux + ['wait-for', channel], env=env, check=True, timeout=120)
-        pane = subprocess.run(tmux + ['capture-pane', '-p'], env=env, check=True,
-                              capture_output=True, timeout=30).stdout
+        pane = subprocess.run(tmux + ['capture-pane', '-p'] + (['-e'] if colors else []),
+                              env=env, check=True, capture_output=True, timeout=30).stdout
     finally:
         subprocess.run(tmux + ['kill-server'], env=env, capture_output=True)
-    return [line.rstrip() for line in pane.decode('utf-8', errors='replace').split('\n')][:25]
+    lines = pane.decode('utf-8', errors='replace').split('\n')[:25]
+    return lines if colors else [line.rstrip() for line in lines]
 
 
 def last_screen(script):
@@ -157,6 +172,150 @@ def check(name, song_path, switches, cut_word, words, binary, report):
             print(f'  | {line}')
 
 
+# ---------------------------------------------------------------- the karaoke display
+
+# (name, song, switches, the quarter notes the song is cut after, the sung colour)
+KARAOKE_SONGS = [
+    ('twinkle.kar, karaoke display', 'songs/twinkle.kar', ['--karaoke'], 38, 31),
+    ('Negra Sombra, karaoke display in UTF-8 and colours of its own',
+     'encodings/negra_sombra_latin1.kar', ['--karaoke', '--to=utf-8', '--colors=0,34'], 75, 34),
+]
+SGR = re.compile(r'\x1b\[([0-9;]*)m')
+OTHER_ESCAPE = re.compile(r'\x1b(?:\[[0-9;?]*[A-Za-ln-z]|[()][0-9A-Za-z]|[78])')
+# What tmux says of a cell, as SGR codes: the flag each sets, and the codes ending it.
+FLAGS_ON = {1: 'bold', 2: 'dim', 4: 'underscore', 5: 'blink', 7: 'reverse', 8: 'conceal'}
+FLAGS_OFF = {22: ('bold', 'dim'), 24: ('underscore',), 25: ('blink',), 27: ('reverse',),
+             28: ('conceal',)}
+
+
+def pane_cells(lines):
+    """The pane as tmux holds it (capture-pane -e): per row, 80 cells of
+    (character, colour number or None for the default, set of attributes).
+    A double-width character's second cell holds ''."""
+    rows, fg, flags = [], None, set()
+    for line in lines:
+        row = []
+        for at, piece in enumerate(SGR.split(OTHER_ESCAPE.sub('', line))):
+            if at % 2 == 0:
+                for char in piece:
+                    row.append((char, fg, frozenset(flags)))
+                    if pyte.screens.wcwidth(char) == 2:
+                        row.append(('', fg, frozenset(flags)))
+                continue
+            for code in [int(n) for n in piece.split(';') if n] or [0]:
+                if code == 0:
+                    fg, flags = None, set()
+                elif 30 <= code <= 37:
+                    fg = code
+                elif code == 39:
+                    fg = None
+                elif code in FLAGS_ON:
+                    flags.add(FLAGS_ON[code])
+                elif code in FLAGS_OFF:
+                    flags.difference_update(FLAGS_OFF[code])
+        rows.append((row + [(' ', None, frozenset())] * check_screen.COLUMNS)[:check_screen.COLUMNS])
+    return rows
+
+
+def seen_in_pane(cell):
+    """(character, look) of a pane cell as terminal.seen reads an emulator's."""
+    char, fg, flags = cell
+    if 'conceal' in flags or char == ' ':
+        return (' ' if 'conceal' in flags else char), 'default'
+    color = terminal.color_name(fg or 0)
+    return char, '+'.join([color] + sorted(flags))
+
+
+def lights(script, encoding):
+    """[(row, column, text, colour)] of the texts the script draws again in
+    another colour (the karaoke wipe), in order; the rows from 1."""
+    found, place, color, text = [], None, None, None
+    for line in script.split(b'\r\n'):
+        command = check_screen.COMMAND.fullmatch(line.rstrip(b';'))
+        if command:
+            numbers = [int(n) for n in re.split(rb'[;,]', command.group(2)) if n.strip()]
+            name = command.group(1)
+            if name == b'LOCATE':
+                place, text = tuple(numbers), None
+            elif name == b'COLOR':
+                color = numbers[0]
+            elif name == b'TCLS':
+                left, top, right, bottom = numbers[:4]
+                found = [light for light in found if not top <= light[0] <= bottom]
+            continue
+        if place is None or not line:
+            continue
+        piece = line[:-1] if line.endswith(b';') else line
+        if text is None:
+            text = [place[0], place[1], b'', color]
+            found.append(text)
+        text[2] += piece
+    return [(row, column, value.decode(encoding).rstrip(), color)
+            for row, column, value, color in found]
+
+
+def check_karaoke(name, song_path, switches, quarters, sung, binary, report):
+    """The song cut after a number of quarter notes, its karaoke script
+    played with the song's own words (which the player prints at the
+    cursor, hidden): the pane shows the last syllables lit in the sung
+    colour and no other attribute, hides no word, and reads cell for cell
+    as the emulator of the other checks reads the same output."""
+    midi = mido.MidiFile(str(song_path))
+    with tempfile.TemporaryDirectory(prefix='lyraskein-terminal-') as tmp:
+        workdir = pathlib.Path(tmp)
+        cut_at(midi, quarters * midi.ticks_per_beat).save(str(workdir / 'song.mid'))
+        result = subprocess.run([binary, 'song.mid', 'song.wrd'] + switches, cwd=workdir,
+                                capture_output=True, timeout=60)
+        if result.returncode != 0:
+            report.fail(name, f'the conversion ended with {result.returncode}: {result.stderr!r}')
+            return
+        script = (workdir / 'song.wrd').read_bytes()
+        started = time.monotonic()
+        pane = pane_cells(play_in_tmux(workdir, colors=True))
+        report.play_seconds.append(time.monotonic() - started)
+        played = (workdir / 'played').read_bytes()
+    emulated = check_screen.PlayerScreen('utf-8')
+    emulated.feed(played)
+    want = terminal.color_name(sung)
+    lit = [light for light in lights(script, 'utf-8') if light[3] == sung]
+    shown = 0
+    for row, column, text, _ in lit[-6:]:
+        cells = pane[row - 1][column - 1:column - 1 + check_screen.text_width(text)]
+        got = ''.join(seen_in_pane(cell)[0] for cell in cells)
+        looks = {seen_in_pane(cell)[1] for cell in cells if cell[0] not in (' ', '')}
+        if got.rstrip() != text or looks != {want}:
+            report.fail(name, f'{text!r}, sung, shows at row {row} column {column} as {got!r} '
+                              f'in {sorted(looks)}, not in {want} alone')
+        shown += 1
+    if not lit:
+        report.fail(name, 'the script lights nothing')
+    for y, row in enumerate(pane):
+        words_here = any(char not in (' ', '') and 'conceal' not in flags for char, _, flags in row)
+        hidden = ''.join(char for char, _, flags in row if 'conceal' in flags).strip()
+        if words_here and hidden:
+            report.fail(name, f'row {y + 1} holds hidden text {hidden!r} beside its words')
+    for y in range(check_screen.LINES):
+        for x in range(check_screen.COLUMNS):
+            tmux_cell = seen_in_pane(pane[y][x])
+            model_cell = terminal.seen(emulated.screen.buffer[y][x])
+            if tmux_cell != model_cell:
+                report.fail(name, f'row {y + 1} column {x + 1}: tmux shows {tmux_cell}, the '
+                                  f'emulator {model_cell}')
+                break
+    report.songs += 1
+    report.words += shown
+    print(f'{name}: the last {shown} sung syllables read in the pane, played in '
+          f'{report.play_seconds[-1]:.2f} s, {report.verdict(name)}')
+    for y, row in enumerate(pane):
+        text = ''.join(seen_in_pane(cell)[0] for cell in row).rstrip()
+        if text:
+            lit_text = ''.join(char if seen_in_pane(cell)[1] == want else ' '
+                               for cell, (char, _, _) in zip(row, row)).rstrip()
+            print(f'  {y + 1:2} | {text}')
+            if lit_text.strip():
+                print(f'     * {lit_text}')
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--binary', required=True, help='the lyraskein binary')
@@ -168,6 +327,9 @@ def main():
         for name, song, switches, cut_word, words in SONGS:
             check(name, pathlib.Path(args.fixtures) / song, switches, cut_word, words,
                   os.path.abspath(args.binary), report)
+        for name, song, switches, quarters, sung in KARAOKE_SONGS:
+            check_karaoke(name, pathlib.Path(args.fixtures) / song, switches, quarters, sung,
+                          os.path.abspath(args.binary), report)
     except (playback.RunFailed, subprocess.SubprocessError) as failure:
         report.fail('terminal', str(failure))
     return report.finish(started, f'{report.words} lines of words on the panes')
