@@ -160,11 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lyraskein::ReadOptions read;
   read.karaokeLayout = karaokeLayout;
   read.from = from;
-  read.syllables = karaoke;
+  read.script = karaoke ? lyraskein::ScriptKind::kKaraoke : lyraskein::ScriptKind::kPlain;
   read.ruby = ruby;
   lyraskein::ScriptOptions options;
   options.NoHyphen = noHyphen;
-  options.karaoke = karaoke;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string script;
   std::optional<lyraskein::RunStop> stopped;

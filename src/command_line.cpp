@@ -14,6 +14,8 @@ constexpr std::string_view kKarSwitch = "/KAR";
 constexpr std::string_view kKarLongSwitch = "--KAR";
 constexpr std::string_view kKaraokeSwitch = "/KARAOKE";
 constexpr std::string_view kKaraokeLongSwitch = "--KARAOKE";
+constexpr std::string_view kPlainSwitch = "/PLAIN";
+constexpr std::string_view kPlainLongSwitch = "--PLAIN";
 constexpr std::string_view kRubySwitch = "/RUBY";
 constexpr std::string_view kRubyLongSwitch = "--RUBY";
 constexpr std::string_view kColorsSwitch = "--COLORS=";
@@ -22,7 +24,7 @@ constexpr std::string_view kToSwitch = "--TO=";
 constexpr std::string_view kTrackSwitch = "--TRACK";  // and its number, the next argument
 constexpr std::string_view kInfoOption = "--info";     // and the song: a form of its own
 // Input and output, then up to one of each switch, and the track's number.
-constexpr std::size_t kMostArguments = 11;
+constexpr std::size_t kMostArguments = 12;
 
 [[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
 
@@ -84,6 +86,7 @@ bool IsSwitch(const std::string& arg) {
   const std::string word = AsciiUpper(arg);
   return word == kNoHyphenSwitch || word == kNoHyphenLongSwitch || word == kKarSwitch ||
          word == kKarLongSwitch || word == kKaraokeSwitch || word == kKaraokeLongSwitch ||
+         word == kPlainSwitch || word == kPlainLongSwitch ||
          word == kRubySwitch || word == kRubyLongSwitch || word.starts_with(kColorsSwitch) ||
          word.starts_with(kFromSwitch) ||
          word.starts_with(kToSwitch) ||
@@ -156,6 +159,7 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
   bool noHyphenGiven = false;
   bool karGiven = false;
   bool karaokeGiven = false;
+  bool plainGiven = false;
   bool colorsGiven = false;
   bool rubyGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -166,6 +170,8 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
       karGiven = true;
     } else if ((word == kKaraokeSwitch || word == kKaraokeLongSwitch) && !karaokeGiven) {
       karaokeGiven = true;
+    } else if ((word == kPlainSwitch || word == kPlainLongSwitch) && !plainGiven) {
+      plainGiven = true;
     } else if ((word == kRubySwitch || word == kRubyLongSwitch) && !rubyGiven) {
       rubyGiven = true;
     } else if (word.starts_with(kColorsSwitch) && !colorsGiven) {
@@ -180,16 +186,26 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
     } else if (!word.empty() || args.size() != 1 || !loneEmptyAllowed) {
       ShowUsage("\"" + args[i] +
                 "\": not a switch, or given twice (the switches: /nohyphen or --no-hyphen, "
-                "/kar or --kar, /karaoke or --karaoke, --colors=WAITING,SUNG, /ruby or --ruby, "
+                "/kar or --kar, /karaoke or --karaoke, /plain or --plain, --colors=WAITING,SUNG, "
+                "/ruby or --ruby, "
                 "--from=ENCODING, --to=ENCODING, --track N)");
     }
   }
-  if (colorsGiven && !karaokeGiven) ShowUsage("--colors= colours the karaoke display: give --karaoke too");
+  if (karaokeGiven && plainGiven) {
+    ShowUsage("--karaoke and --plain: a script is one or the other (a song gets the karaoke "
+              "display unless --plain says otherwise, an event list the plain script unless "
+              "--karaoke does)");
+  }
+  if (colorsGiven && plainGiven) {
+    ShowUsage("--colors= colours the karaoke display, which --plain turns off");
+  }
   settings.script.NoHyphen = noHyphenGiven;
+  settings.colorsGiven = colorsGiven;
   // The karaoke display lays the song out in its own lines.
   settings.read.karaokeLayout = karGiven || karaokeGiven;
-  settings.read.syllables = karaokeGiven;
-  settings.script.karaoke = karaokeGiven;
+  settings.read.script = karaokeGiven ? ScriptKind::kKaraoke
+                         : plainGiven ? ScriptKind::kPlain
+                                      : ScriptKind::kBySong;
   settings.read.ruby = rubyGiven;
 }
 

@@ -20,6 +20,7 @@ struct RunSettings {
   ReadOptions read;
   ScriptOptions script;
   std::optional<Encoding> to;  // the script's; the words' own when not given
+  bool colorsGiven = false;    // --colors: for a karaoke display only
 };
 
 // Validates the arguments (without the program name). A bad command line, or

@@ -139,6 +139,10 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
       IsMidiFile(platform.ReadStart(settings.outputPath, kMidiSignatureSize))) {
     CannotCreate(settings.outputPath, "it is a song (a MIDI or karaoke file), not a script");
   }
+  if (settings.colorsGiven && !song.karaoke) {
+    FatalStop(Fatal::kUsage, "--colors= colours the karaoke display, which an event list gets "
+                             "with --karaoke");
+  }
   std::string whyNot;
   std::unique_ptr<OutputFile> output =
       platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);

@@ -16,8 +16,10 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   PreparedSong song;
   // The events go straight from the reader into the table, never all held at once.
   MeasureTableBuilder builder(inputKept, *options.memory);
-  if (options.syllables) builder.KeepSyllables();
   const bool midi = IsMidiFile(input);
+  song.karaoke = options.script == ScriptKind::kKaraoke ||
+                 (options.script == ScriptKind::kBySong && midi);
+  if (song.karaoke) builder.KeepSyllables();
   std::int32_t MeasureCount = 0;
   std::optional<Encoding> named;  // by the file itself
   if (midi) {
@@ -113,7 +115,7 @@ SongSummary DescribeSong(std::string_view input) {
 }
 
 void WriteScript(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink) {
-  if (options.karaoke) {
+  if (song.karaoke) {
     WriteKaraokeScript(song.table, KaraokeSong{song.encoding, song.ticksPerQuarter, song.title},
                        KaraokeOptions{options.NoHyphen, options.colors}, sink);
     return;

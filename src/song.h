@@ -21,11 +21,20 @@
 
 namespace lyraskein {
 
+// Which script a song gets.
+enum class ScriptKind {
+  kPlain,    // the words beat by beat
+  kKaraoke,  // the karaoke display
+  // The karaoke display for a MIDI file, whose ticks time every syllable;
+  // the words beat by beat for an event list.
+  kBySong,
+};
+
 // How a song is read.
 struct ReadOptions {
   bool karaokeLayout = false;    // the song's own lines: always for MIDI files
   std::optional<Encoding> from;  // the words' character set; guessed when not given
-  bool syllables = false;        // keep each syllable and its time, for a karaoke display
+  ScriptKind script = ScriptKind::kPlain;  // a karaoke display keeps each syllable and its time
   std::size_t track = 0;         // --track: a MIDI file's words from this track (from 1)
   bool ruby = false;             // an XF file's readings shown after their kanji
   // Where the table's texts take their memory from.
@@ -36,10 +45,7 @@ struct ReadOptions {
 struct ScriptOptions {
   // A given name, kept in its established spelling.
   bool NoHyphen = false;
-  // The karaoke display instead of the words beat by beat; it needs a song
-  // read with its syllables.
-  bool karaoke = false;
-  KaraokeColors colors;
+  KaraokeColors colors;  // of a karaoke display
 };
 
 // A song read and tabled, ready to be written. Its table views the input it
@@ -48,6 +54,8 @@ struct PreparedSong {
   TextArena texts;  // texts the readers make, viewed by the table
   MeasureTable table;
   Encoding encoding = Encoding::kShiftJis;  // of the table's texts
+  // Written as the karaoke display (its syllables kept), not beat by beat.
+  bool karaoke = false;
   // A given name, kept in its established spelling.
   std::int64_t MaxLyricWidth = 0;
   // A MIDI file's: its time scale (0 for an event list), and its title in

@@ -35,9 +35,9 @@ std::vector<std::string> Words(const std::string& script) {
 
 TEST(ChoosingWords, TrackTakesTheWordsOfThatTrackInsteadOfTheOneWithTheMostSyllables) {
   TempDir dir;
-  RunResult chosen = RunBinary({TwoWordTracks(), ""});
-  RunResult track2 = RunBinary({TwoWordTracks(), "", "--track", "2"});
-  RunResult track5 = RunBinary({TwoWordTracks(), "", "--track", "5"});
+  RunResult chosen = RunBinary({TwoWordTracks(), "", "--plain"});
+  RunResult track2 = RunBinary({TwoWordTracks(), "", "--plain", "--track", "2"});
+  RunResult track5 = RunBinary({TwoWordTracks(), "", "--plain", "--track", "5"});
   for (const RunResult* run : {&chosen, &track2, &track5}) {
     EXPECT_EQ(run->status, 0) << run->err;
     EXPECT_EQ(run->err, "");
@@ -53,7 +53,7 @@ TEST(ChoosingWords, TrackTakesTheWordsOfThatTrackInsteadOfTheOneWithTheMostSylla
 
   // In the output's place, as every switch: the script goes beside the song.
   fs::copy_file(TwoWordTracks(), dir / "song.mid");
-  RunResult beside = RunBinary({dir / "song.mid", "--track", "5"});
+  RunResult beside = RunBinary({dir / "song.mid", "--track", "5", "--plain"});
   EXPECT_EQ(beside.status, 0) << beside.err;
   EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), track5.out);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ struct Converted {
 Converted Convert(const std::string& fixture, std::vector<std::string> switches = {}) {
   TempDir dir;
   const std::string output = (dir.path() / "out.wrd").string();
+  // The words beat by beat, where the test does not ask for the display.
   std::vector<std::string> args = {e2e::Fixture(fixture), output};
+  if (std::find(switches.begin(), switches.end(), "--karaoke") == switches.end()) {
+    args.push_back("--plain");
+  }
   args.insert(args.end(), switches.begin(), switches.end());
   Converted converted;
   converted.run = RunBinary(args);

@@ -70,4 +70,64 @@ TEST(KaraokeScript, ColoursOtherThanTheSafeOnesAreAUsageError) {
   EXPECT_FALSE(std::filesystem::exists(dir / "song.wrd"));
 }
 
+// A song (MIDI, karaoke or RMID file) gets the karaoke display unless
+// --plain says otherwise; an event list gets the words beat by beat unless
+// --karaoke says otherwise.
+TEST(ScriptKind, ASongGetsTheKaraokeDisplayAndPlainGivesTheWordsBeatByBeat) {
+  const std::string karaoke = e2e::ReadFile(e2e::Fixture("golden/twinkle.karaoke.wrd"));
+  const std::string plain = e2e::ReadFile(e2e::Fixture("golden/twinkle.kar.wrd"));
+  const std::string listPlain = e2e::ReadFile(e2e::Fixture("golden/twinkle.wrd"));
+  const struct {
+    std::string input;
+    std::vector<std::string> switches;
+    const std::string* script;
+  } cases[] = {
+      {"songs/twinkle.kar", {}, &karaoke},
+      {"songs/twinkle.kar", {"--plain"}, &plain},
+      {"songs/twinkle.kar", {"/Plain"}, &plain},
+      {"songs/twinkle.txt", {"/kar", "/PLAIN"}, &plain},
+      {"songs/twinkle.txt", {}, &listPlain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " " + testing::PrintToString(c.switches));
+    e2e::TempDir dir;
+    std::vector<std::string> args = {e2e::Fixture(c.input), dir / "song.wrd"};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    const e2e::RunResult run = e2e::RunBinary(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == *c.script) << "not the script expected";
+  }
+}
+
+TEST(ScriptKind, ACollectionsSongsGetTheKaraokeDisplayUnlessPlainSaysOtherwise) {
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "--plain" : "by default");
+    e2e::TempDir dir;
+    std::filesystem::copy_file(e2e::Fixture("songs/twinkle.kar"), dir / "twinkle.kar");
+    std::vector<std::string> args = {"--all", dir.path().string()};
+    if (plain) args.push_back("--plain");
+    const e2e::RunResult run = e2e::RunBinary(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string golden = plain ? "golden/twinkle.kar.wrd" : "golden/twinkle.karaoke.wrd";
+    EXPECT_TRUE(e2e::ReadFile(dir / "twinkle.wrd") == e2e::ReadFile(e2e::Fixture(golden)))
+        << "not the script expected";
+  }
+}
+
+TEST(ScriptKind, ColoursForAnEventListWithoutTheDisplayAreAUsageError) {
+  e2e::TempDir dir;
+  const e2e::RunResult run =
+      e2e::RunBinary({e2e::Fixture("songs/twinkle.txt"), dir / "song.wrd", "--colors=0,34"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("--colors= colours the karaoke display, which an event list gets with "
+                         "--karaoke"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "song.wrd"));
+  const e2e::RunResult both = e2e::RunBinary(
+      {e2e::Fixture("songs/twinkle.kar"), dir / "song.wrd", "--plain", "--karaoke"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "song.wrd"));
+}
+
 }  // namespace

@@ -49,7 +49,7 @@ TEST_P(MidiSong, SameScriptAsItsEventListInItsOwnLines) {
   const fs::path midi = e2e::Fixture("songs/" + GetParam());
   const fs::path events = fs::path(midi).replace_extension(".txt");
   TempDir dir;
-  RunResult direct = Convert(midi.string(), dir / "direct.wrd");
+  RunResult direct = Convert(midi.string(), dir / "direct.wrd", {"--plain"});
   RunResult listed = Convert(events.string(), dir / "listed.wrd", {"/kar"});
   ASSERT_EQ(direct.status, 0) << direct.err;
   ASSERT_EQ(listed.status, 0) << listed.err;
@@ -74,10 +74,10 @@ TEST(LargeMidiFile, StreamedGivesTheScriptOfTheSameBytesReadWhole) {
   const std::string song = midi_bytes::LargeSong(99999);
   ASSERT_GE(song.size(), 8'000'000u);
   e2e::WriteFile(dir / "song.mid", song);
-  const RunResult streamed = Convert(dir / "song.mid", dir / "song.wrd");
+  const RunResult streamed = Convert(dir / "song.mid", dir / "song.wrd", {"--plain"});
   ASSERT_EQ(streamed.status, 0) << streamed.err;
-  const RunResult whole =
-      RunBinary({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, song, "/bin/sh");
+  const RunResult whole = RunBinary(
+      {"-c", "cat | \"$0\" /dev/stdin \"\" --plain", LYRASKEIN_BINARY}, song, "/bin/sh");
   ASSERT_EQ(whole.status, 0) << whole.err;
   EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == whole.out) << "the scripts differ";
   // Every beat of 49,999 measures of 4/4 and 50,000 of 3/4 sings "la".
@@ -140,7 +140,7 @@ TEST(MidiInput, LyricsEndingInCrOrLfStartTheNextLineOrVerse) {
                              Lyric(480, "x\ty");
   TempDir dir;
   e2e::WriteFile(dir / "song.mid", Song({events}, 0));
-  RunResult run = Convert(dir / "song.mid", "");
+  RunResult run = Convert(dir / "song.mid", "", {"--plain"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, Mode(23) + Beat(1, 1, "Hel") + Beat(1, 4, "lo") + Beat(2, 1, "world") +
                          Beat(4, 1, "a") + Beat(4, 2) + Beat(5, 1, "gain") + Beat(5, 5, "xy") +

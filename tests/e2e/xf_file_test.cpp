@@ -3,6 +3,7 @@
 // tracks, with the maker's layout marks and a reading after each kanji.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ const std::string kXfSong = e2e::Fixture("xf/sakura_xf.mid");
 
 // The script of `input` with `switches`, written to standard output.
 std::string ScriptOf(const std::string& input, std::vector<std::string> switches = {}) {
+  // The words beat by beat, where the test does not ask for the display.
   std::vector<std::string> args = {input, ""};
+  if (std::find(switches.begin(), switches.end(), "--karaoke") == switches.end()) {
+    args.push_back("--plain");
+  }
   args.insert(args.end(), switches.begin(), switches.end());
   const RunResult run = RunBinary(args);
   EXPECT_EQ(run.status, 0) << run.err;

@@ -31,7 +31,7 @@ events too) and without them, the screens are the same on every step: the whole 
 not show. The look-ahead (the beats each
 syllable stood waiting) is printed per song: its minimum and median.
 
-usage: check_karaoke.py --binary LYRASKEIN [--songs DIR] [--only NAME] [--jobs N]
+usage: check_karaoke.py --binary LYRASKEIN [--songs DIR] [--xf DIR] [--only NAME] [--jobs N]
 
 Exit status: 0 every song as above, 1 a fault (or a tool is missing under
 CI=true), 77 skipped because TiMidity++, mido or pyte is missing.
@@ -553,8 +553,11 @@ def check_same_rows(plain, with_words, clock, faults):
 @dataclass
 class Job:
     """One conversion to check: the song's name as printed, its MIDI file
-    (played, and its words' source for from_midi), its event list, and the
-    switches beside --karaoke."""
+    (played, and converted for from_midi: a song gets the karaoke display
+    without a switch), its event list (converted with --karaoke otherwise),
+    and further switches. An XF file's words lie in a chunk of its own:
+    words_from_list takes them from its event list, on the same beats, and
+    title is the one its XF names give."""
     name: str
     midi_path: pathlib.Path
     event_list_path: pathlib.Path
@@ -562,6 +565,8 @@ class Job:
     switches: tuple = ()
     encoding: str = None
     colors: tuple = DEFAULT_COLORS
+    words_from_list: bool = False
+    title: str = None
 
 
 @dataclass
@@ -597,7 +602,8 @@ def check_job(job, binary, started):
     with tempfile.TemporaryDirectory(prefix='lyraskein-karaoke-') as tmp:
         workdir = pathlib.Path(tmp)
         try:
-            script = playback.convert(binary, source, workdir, (KARAOKE,) + job.switches)
+            switches = job.switches if job.from_midi else (KARAOKE,) + job.switches
+            script = playback.convert(binary, source, workdir, switches)
         except playback.RunFailed as failure:
             return Result(job.name, [str(failure)], 'FAILED', [], time.monotonic() - started)
         encoding = check_screen.script_encoding(script, job.encoding)
@@ -618,7 +624,7 @@ def check_job(job, binary, started):
             plain = play(planted(midi, markers, False), script, workdir, 'without')
         except playback.RunFailed as failure:
             return Result(job.name, [str(failure)], 'FAILED', [], time.monotonic() - started)
-    if job.from_midi:
+    if job.from_midi and not job.words_from_list:
         words = midi_syllables(midi, encoding)
     else:
         words = list_syllables(job.event_list_path.read_bytes(), clock.grid, encoding)
@@ -629,8 +635,9 @@ def check_job(job, binary, started):
     check_lighting(shots, syllables, clock, job.colors, faults)
     check_staying(shots, syllables, clock, job.colors, faults)
     look_ahead, early = check_look_ahead(syllables, clock, faults)
-    check_screen_rules(shots, syllables, expected_title(midi, encoding) if job.from_midi else '',
-                       clock, faults)
+    title = job.title if job.title is not None else (
+        expected_title(midi, encoding) if job.from_midi else '')
+    check_screen_rules(shots, syllables, title, clock, faults)
     check_same_rows(plain_shots, shots, clock, faults)
     lit = sum(1 for syllable in syllables if syllable.lit is not None)
     timing = f'a step of {clock.step} ticks' if clock.step else 'a step a beat'
@@ -658,11 +665,17 @@ SYNTHETIC = [synthetic.odd_meters, synthetic.seven_eight, synthetic.six_eight,
              synthetic.own_lines] + synthetic.ENCODING_SONGS
 OTHER_COLORS = ('--colors=36,33',)
 TRACK_TITLE = 'Row, Row, Row Your Boat'
+# The titles the XF fixtures' XFln texts give.
+XF_TITLES = {'sakura_xf.mid': 'さくら さくら'}
 
 
 
-def jobs(songs_dir, tmp):
+def jobs(songs_dir, xf_dir, tmp):
     found = []
+    if xf_dir:
+        for name, midi_path, event_list_path in playback.song_files(xf_dir, playback.Report()):
+            found.append(Job(f'{name} (XF file)', midi_path, event_list_path, True,
+                             words_from_list=True, title=XF_TITLES.get(name, '')))
     if songs_dir:
         report = playback.Report()
         for name, midi_path, event_list_path in playback.song_files(songs_dir, report):
@@ -696,6 +709,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--binary', required=True, help='the lyraskein binary')
     parser.add_argument('--songs', help='directory of NAME.mid or NAME.kar with NAME.txt')
+    parser.add_argument('--xf', help='directory of XF files NAME.mid with NAME.txt')
     parser.add_argument('--only', help='check only the songs whose name holds this')
     parser.add_argument('--jobs', type=int, default=2, help='songs checked at once')
     args = parser.parse_args()
@@ -703,7 +717,7 @@ def main():
     failed = 0
     with tempfile.TemporaryDirectory(prefix='lyraskein-songs-') as tmp:
         todo = [job for job in jobs(pathlib.Path(args.songs) if args.songs else None,
-                                    pathlib.Path(tmp))
+                                    pathlib.Path(args.xf) if args.xf else None, pathlib.Path(tmp))
                 if not args.only or args.only in job.name]
         with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
             for result in pool.map(run_job, todo, [args.binary] * len(todo)):

@@ -139,7 +139,9 @@ def check(name, song_path, switches, cut_word, words, binary, report):
         # The player's interface prints a song's own words where the cursor
         # is; the words the terminal shows must be the script's alone.
         playback.with_markers(midi, []).save(str(workdir / 'song.mid'))
-        result = subprocess.run([binary, 'source.mid', 'song.wrd'] + switches, cwd=workdir,
+        # The words beat by beat: a song's plain script.
+        result = subprocess.run([binary, 'source.mid', 'song.wrd', '--plain'] + switches,
+                                cwd=workdir,
                                 capture_output=True, timeout=60)
         if result.returncode != 0:
             report.fail(name, f'the conversion ended with {result.returncode}: {result.stderr!r}')

@@ -162,6 +162,11 @@ class Conversion:
     def source(self, midi_path, event_list_path):
         return midi_path if self.from_midi else event_list_path
 
+    def converter_switches(self):
+        """The switches given to the converter: a MIDI file's words beat by
+        beat are its plain script (its default is the karaoke display)."""
+        return self.switches + (('--plain',) if self.from_midi else ())
+
     def layout(self):
         """The switches to read the event list's words with."""
         return (OWN_LINES,) if self.from_midi else self.switches
@@ -328,7 +333,7 @@ def play_song(name, midi_path, event_list_path, binary, report, display, convers
     try:
         script, output = convert_and_play(
             binary, midi, markers, conversion.source(midi_path, event_list_path), display, report,
-            conversion.switches)
+            conversion.converter_switches())
     except RunFailed as failure:
         report.fail(name, str(failure))
         print(f'{name}: FAILED')

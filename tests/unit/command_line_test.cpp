@@ -63,9 +63,8 @@ TEST(ParseCommandLine, TheKaraokeDisplayAndItsColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const RunSettings settings = ParseCommandLine(c.args, platform);
-    EXPECT_TRUE(settings.script.karaoke);
+    EXPECT_EQ(settings.read.script, ScriptKind::kKaraoke);
     EXPECT_TRUE(settings.read.karaokeLayout);
-    EXPECT_TRUE(settings.read.syllables);
     EXPECT_EQ(settings.script.colors.waiting, c.waiting);
     EXPECT_EQ(settings.script.colors.sung, c.sung);
   }
@@ -83,10 +82,33 @@ TEST(ParseCommandLine, ColoursThatDoNotReadTheSameEverywhereAreAUsageError) {
     EXPECT_EQ(stop.fatal, Fatal::kUsage);
     EXPECT_NE(stop.message.find("not two colours"), std::string::npos) << stop.message;
   }
-  const RunStop alone =
-      StopOf([&] { ParseCommandLine({"in.txt", "out.wrd", "--colors=0,31"}, platform); });
-  EXPECT_EQ(alone.fatal, Fatal::kUsage);
-  EXPECT_NE(alone.message.find("give --karaoke too"), std::string::npos) << alone.message;
+  const RunStop plain = StopOf(
+      [&] { ParseCommandLine({"in.txt", "out.wrd", "--colors=0,31", "--plain"}, platform); });
+  EXPECT_EQ(plain.fatal, Fatal::kUsage);
+  EXPECT_NE(plain.message.find("which --plain turns off"), std::string::npos) << plain.message;
+}
+
+// A song gets the karaoke display unless --plain says otherwise; an event
+// list the plain script unless --karaoke does. Which the input is shows only
+// once it is read.
+TEST(ParseCommandLine, TheScriptsKindIsTheSongsUnlessASwitchSaysOtherwise) {
+  FakePlatform platform;
+  platform.files["in.kar"] = kSong;
+  const std::pair<std::vector<std::string>, ScriptKind> cases[] = {
+      {{"in.kar", "out.wrd"}, ScriptKind::kBySong},
+      {{"in.kar", "out.wrd", "--colors=0,32"}, ScriptKind::kBySong},
+      {{"in.kar", "out.wrd", "--plain"}, ScriptKind::kPlain},
+      {{"in.kar", "/Plain"}, ScriptKind::kPlain},
+      {{"in.kar", "out.wrd", "/PLAIN", "/kar"}, ScriptKind::kPlain},
+      {{"in.kar", "out.wrd", "--karaoke"}, ScriptKind::kKaraoke}};
+  for (const auto& [args, kind] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_EQ(ParseCommandLine(args, platform).read.script, kind);
+  }
+  const RunStop both = StopOf(
+      [&] { ParseCommandLine({"in.kar", "out.wrd", "--plain", "--karaoke"}, platform); });
+  EXPECT_EQ(both.fatal, Fatal::kUsage);
+  EXPECT_NE(both.message.find("one or the other"), std::string::npos) << both.message;
 }
 
 TEST(ParseCommandLine, ASwitchInTheOutputsPlaceIsTheSwitchAndTheScriptGoesBesideTheInput) {

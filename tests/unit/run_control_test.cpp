@@ -64,8 +64,8 @@ TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
       {{"absent.txt"}, "lyraskein: absent.txt: no such file, or it is a folder\n"},
       {{"in.txt", "out.wrd", "/nohyphen", "x"},
        "lyraskein: \"x\": not a switch, or given twice (the switches: /nohyphen or --no-hyphen, "
-       "/kar or --kar, /karaoke or --karaoke, --colors=WAITING,SUNG, /ruby or --ruby, "
-       "--from=ENCODING, --to=ENCODING, --track N)\n"},
+       "/kar or --kar, /karaoke or --karaoke, /plain or --plain, --colors=WAITING,SUNG, "
+       "/ruby or --ruby, --from=ENCODING, --to=ENCODING, --track N)\n"},
       {{"in.txt", "out.wrd", "/ruby", "--ruby"}, "\"--ruby\": not a switch, or given twice"},
       {{"in.txt", "out.wrd", "/rubi"}, "\"/rubi\": not a switch"},
       {{"in.txt", "out.wrd", "--to=latin1"},
@@ -83,7 +83,7 @@ TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
       {{"in.txt", "out.wrd", "--help"}, "\"--help\": not a switch"},
       {{"--help", "out.wrd"}, "--help: no such file"},
       {{"--version", "--help"}, "--version: no such file"},
-      {{"in.txt", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}, "too many arguments"},
+      {{"in.txt", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}, "too many arguments"},
   };
   for (const auto& [args, why] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
