@@ -105,12 +105,14 @@ for song in tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar tests/fixtures
   compare "$(basename "$song")" "$song"
   compare "$(basename "$song").karaoke" "$song" --karaoke
 done
-# The words turned into another set by each system's own converter.
+# The words turned into another set by each system's own converter, and
+# into ASCII by the program's own table.
 for song in tests/fixtures/encodings/*.mid tests/fixtures/encodings/*.kar \
     tests/fixtures/songs/Schubert_Standchen.mid; do
   compare "$(basename "$song")" "$song"
   compare "$(basename "$song").utf-8" "$song" --to=utf-8
   compare "$(basename "$song").shift_jis" "$song" --to=shift_jis
+  compare "$(basename "$song").ascii" "$song" --to=ascii
 done
 rm -rf "$out"
 elapsed

@@ -41,11 +41,13 @@ void CheckBesideInput(const std::string& path, Platform& platform) {
   }
 }
 
-// What --from and --to accept: the words may come in any of the sets, and a
-// script is written for a player that shows UTF-8 or Shift_JIS.
+// What --from and --to accept: the words may come in any of the sets but
+// ASCII, and a script is written for a player that shows UTF-8 or Shift_JIS,
+// or for one that shows only ASCII right (its Latin letters without their
+// accents).
 constexpr Encoding kWordEncodings[] = {Encoding::kUtf8, Encoding::kShiftJis, Encoding::kCp1252,
                                        Encoding::kLatin1};
-constexpr Encoding kScriptEncodings[] = {Encoding::kUtf8, Encoding::kShiftJis};
+constexpr Encoding kScriptEncodings[] = {Encoding::kUtf8, Encoding::kShiftJis, Encoding::kAscii};
 
 // The encoding named after the switch's "=" in `arg`; one not `accepted` is
 // a wrong command line, and the report names those that are.

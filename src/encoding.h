@@ -1,4 +1,5 @@
-// The character sets a song's words may come in.
+// The character sets a song's words may come in, and that a script may be
+// written in.
 #pragma once
 
 namespace lyraskein {
@@ -10,6 +11,10 @@ enum class Encoding {
   kUtf8,
   kCp1252,
   kLatin1,
+  // What --to=ascii writes, the one set every display of the player shows
+  // right, and what --info calls words without any other byte. Never a set
+  // the words are read in: --from does not take it, and no guess gives it.
+  kAscii,
 };
 
 }  // namespace lyraskein

@@ -13,11 +13,12 @@ struct NamedEncoding {
   Encoding encoding;
 };
 
-constexpr std::array<NamedEncoding, 4> kEncodingNames = {{
+constexpr std::array<NamedEncoding, 5> kEncodingNames = {{
     {"utf-8", Encoding::kUtf8},
     {"shift_jis", Encoding::kShiftJis},
     {"cp1252", Encoding::kCp1252},
     {"latin1", Encoding::kLatin1},
+    {"ascii", Encoding::kAscii},
 }};
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -138,6 +139,8 @@ bool IsLetterAt(Encoding encoding, std::string_view text, std::size_t at) {
     case Encoding::kCp1252:
     case Encoding::kLatin1:
       return IsLatinLetter(OneByteLetter(encoding, lead));
+    case Encoding::kAscii:
+      return IsAsciiLetter(lead);
   }
   return false;
 }
@@ -195,6 +198,7 @@ std::size_t CharacterEnd(Encoding encoding, std::string_view text, std::size_t a
       return at + std::max<std::size_t>(1, DecodeUtf8(text, at).length);
     case Encoding::kCp1252:
     case Encoding::kLatin1:
+    case Encoding::kAscii:
       break;
   }
   return at + 1;

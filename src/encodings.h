@@ -18,7 +18,7 @@
 namespace lyraskein {
 
 // The names the command line takes, in any case: "utf-8", "shift_jis",
-// "cp1252" and "latin1". Nothing for any other name.
+// "cp1252", "latin1" and "ascii". Nothing for any other name.
 std::optional<Encoding> EncodingNamed(std::string_view name);
 std::string_view NameOf(Encoding encoding);
 
@@ -64,8 +64,8 @@ std::int64_t Utf8DisplayWidth(std::string_view text);
 
 // The columns `text` takes on the screen: 1 for a single-byte character and
 // for half-width katakana, 2 for a wide (East Asian Wide or Fullwidth)
-// character, 0 for a combining mark. In Shift_JIS and the one-byte sets this
-// is the byte count. Inline: the writer asks it of every text.
+// character, 0 for a combining mark. In Shift_JIS, the one-byte sets and
+// ASCII this is the byte count. Inline: the writer asks it of every text.
 inline std::int64_t DisplayWidth(Encoding encoding, std::string_view text) {
   return encoding == Encoding::kUtf8 ? Utf8DisplayWidth(text)
                                      : static_cast<std::int64_t>(text.size());

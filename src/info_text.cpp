@@ -47,10 +47,9 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
     const auto column = [](std::string value, std::size_t width) {
       return std::string(value.size() < width ? width - value.size() : 0, ' ') + value;
     };
-    const std::string set =
-        track.lyricSyllables + track.textSyllables == 0 ? std::string()
-        : track.encoding                               ? std::string(NameOf(*track.encoding))
-                                                       : std::string("ascii");
+    const std::string set = track.lyricSyllables + track.textSyllables == 0
+                                ? std::string()
+                                : std::string(NameOf(track.encoding));
     std::string row = std::string(i + 1 == midi.chosenTrack ? "* " : "  ") +
                       column(std::to_string(i + 1), 5) +
                       column(std::to_string(track.lyricSyllables), 7) +

@@ -284,16 +284,15 @@ std::int32_t ReadSong(const MidiSource& input, TextArena& texts, MidiEventSink& 
   return lastMeasure;
 }
 
-// The set a track's words look like; nothing where they are ASCII.
-std::optional<Encoding> GuessOf(const std::vector<std::string_view>& texts) {
+// The set a track's words look like: ASCII where they have no other byte.
+Encoding GuessOf(const std::vector<std::string_view>& texts) {
   EncodingGuess guess(/*fromMidiFile=*/true);
   bool ascii = true;
   for (const std::string_view text : texts) {
     guess.Add(text);
     ascii = ascii && IsAscii(text);
   }
-  if (ascii) return std::nullopt;
-  return guess.Result();
+  return ascii ? Encoding::kAscii : guess.Result();
 }
 
 }  // namespace

@@ -79,9 +79,9 @@ struct MidiTrackSummary {
   std::string_view name;  // its first track name (meta 03), as bytes; views the input
   std::int64_t lyricSyllables = 0;
   std::int64_t textSyllables = 0;
-  // The set its words look like (lyric events where it has any syllable);
-  // nothing where they are ASCII.
-  std::optional<Encoding> encoding;
+  // The set its words look like (lyric events where it has any syllable),
+  // Encoding::kAscii where they have no other byte.
+  Encoding encoding = Encoding::kAscii;
 };
 
 struct MidiMeter {

@@ -1,6 +1,7 @@
 // The POSIX system layer's console: standard output and error held open,
 // written, their character set as the locale names it, and their width; and
-// the C library's converter between character sets (iconv).
+// the converter between character sets: the C library's (iconv), and the
+// program's own into ASCII.
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii_forms.h"
 #include "bytes.h"
 #include "encoding.h"
 #include "platform_posix.h"
@@ -71,6 +73,7 @@ const char* IconvName(Encoding encoding) {
     case Encoding::kUtf8: return "UTF-8";
     case Encoding::kCp1252: return "CP1252";
     case Encoding::kLatin1: return "ISO-8859-1";
+    case Encoding::kAscii: return "ASCII";
   }
   return "";
 }
@@ -106,6 +109,9 @@ void WriteQuietly(int fd, std::string_view bytes) { WriteFully(fd, bytes); }
 }  // namespace
 
 std::unique_ptr<TextConverter> OpenConverter(Encoding from, Encoding to) {
+  // iconv's "//TRANSLIT" differs from one C library to another, and with the
+  // locale: the program's own table writes the same bytes everywhere.
+  if (to == Encoding::kAscii) return OpenAsciiConverter(from);
   const iconv_t state = ::iconv_open(IconvName(to), IconvName(from));
   if (state == reinterpret_cast<iconv_t>(-1)) return nullptr;
   return std::make_unique<IconvConverter>(state);

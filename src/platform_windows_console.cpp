@@ -1,11 +1,13 @@
 // The Windows system layer's console: messages written as Shift_JIS bytes
-// whatever the console's code page, and its width; and the system's
-// converter between character sets (code pages, through UTF-16).
+// whatever the console's code page, and its width; and the converter between
+// character sets: the system's (code pages, through UTF-16), and the
+// program's own into ASCII.
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "ascii_forms.h"
 #include "encoding.h"
 #include "platform_windows.h"
 #include "text_converter.h"
@@ -25,6 +27,7 @@ UINT CodePageOf(Encoding encoding) {
     case Encoding::kUtf8: return CP_UTF8;
     case Encoding::kCp1252: return 1252;
     case Encoding::kLatin1: return 28591;
+    case Encoding::kAscii: return 20127;
   }
   return 0;
 }
@@ -88,6 +91,9 @@ void WriteConsoleText(DWORD which, std::string_view bytes) {
 }
 
 std::unique_ptr<TextConverter> OpenConverter(Encoding from, Encoding to) {
+  // Code page 20127 has no form for é, and the system's best fit is not the
+  // table the POSIX program writes with: the program's own is on both.
+  if (to == Encoding::kAscii) return OpenAsciiConverter(from);
   if (!::IsValidCodePage(CodePageOf(from)) || !::IsValidCodePage(CodePageOf(to))) return nullptr;
   return std::make_unique<CodePageConverter>(CodePageOf(from), CodePageOf(to));
 }

@@ -1,6 +1,6 @@
-// The system's converter between the character sets a song's words may come
-// in. Nothing in it is about lyrics or scripts, so the system layer can offer
-// it without the conversion.
+// A converter between the character sets a song's words may come in: the
+// system's, or the program's own into ASCII. Nothing in it is about lyrics or
+// scripts, so the system layer can offer it without the conversion.
 #pragma once
 
 #include <string>

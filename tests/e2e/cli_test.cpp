@@ -439,7 +439,7 @@ TEST(CommandLine, ASwitchInTheOutputsPlaceWithArgumentsThatDoNotFitShowsUsage) {
       {dir / "twinkle.kar", "/kar", "out.wrd"},
       {dir / "twinkle.kar", "/kar", ""},
       {dir / "twinkle.kar", "/kar", "--kar"},
-      {dir / "twinkle.kar", "--to=ascii"},
+      {dir / "twinkle.kar", "--to=koi8-r"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));

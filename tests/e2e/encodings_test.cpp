@@ -1,13 +1,15 @@
 // The words' character sets: a song in one set converted into another gives
 // the script of the same song written in that set, byte for byte; columns
-// count what the screen shows; and what a set can't hold is replaced and
-// counted.
+// count what the screen shows; what a set can't hold is replaced and
+// counted; and an ASCII script is 7-bit whatever set its words came in.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "binary_runner.h"
@@ -78,20 +80,33 @@ bool IsUtf8(const std::string& bytes) {
   return true;
 }
 
-TEST(Encodings, EveryBundledSongTurnsIntoUtf8) {
+bool IsSevenBit(const std::string& bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+TEST(Encodings, EveryBundledSongTurnsIntoUtf8AndAscii) {
   for (const auto& entry : std::filesystem::directory_iterator(e2e::Fixture("songs"))) {
     const std::string name = entry.path().filename().string();
     if (name == "README.md") continue;
     SCOPED_TRACE(name);
     const Converted plain = Convert("songs/" + name);
-    const Converted converted = Convert("songs/" + name, {"--to=utf-8"});
-    EXPECT_EQ(converted.run.status, plain.run.status);
-    // Nothing to say but what the plain run says (test.mid has no word).
-    EXPECT_EQ(converted.run.err, plain.run.err);
-    EXPECT_TRUE(IsUtf8(converted.script));
-    // Words in UTF-8 or ASCII already are left as they were.
-    if (IsUtf8(plain.script)) {
-      EXPECT_EQ(converted.script, plain.script);
+    const std::pair<const char*, bool (*)(const std::string&)> targets[] = {
+        {"--to=utf-8", IsUtf8}, {"--to=ascii", IsSevenBit}};
+    for (const auto& [to, inSet] : targets) {
+      SCOPED_TRACE(to);
+      const Converted converted = Convert("songs/" + name, {to});
+      EXPECT_EQ(converted.run.status, plain.run.status);
+      // Nothing to say but what the plain run says (test.mid has no word):
+      // every letter of these songs has an ASCII form too.
+      EXPECT_EQ(converted.run.err, plain.run.err);
+      EXPECT_TRUE(inSet(converted.script));
+      // Words in the set already are left as they were.
+      if (inSet(plain.script)) {
+        EXPECT_EQ(converted.script, plain.script);
+      }
     }
   }
 }
@@ -151,6 +166,60 @@ TEST(Encodings, LettersWithDiacriticsLeaveNoGaps) {
     ASSERT_NE(converted.script.find("\xC3"), std::string::npos);  // ä, é and the like
     ExpectColumnsFollowTheWords(converted.script);
   }
+}
+
+TEST(Encodings, AnAsciiScriptIsAllSevenBitAndTheSameFromEverySet) {
+  struct Case {
+    const char* song;
+    std::vector<std::string> switches;
+    const char* same;   // the same words in another set
+    const char* shown;  // a line of the script
+  } cases[] = {
+      {"encodings/negra_sombra_latin1.kar", {"--to=ascii"}, "songs/Negra_Sombra.kar",
+       "\r\no pe\r\n"},  // ó pé
+      {"encodings/negra_sombra_latin1.kar", {"--karaoke", "--to=ascii"}, "songs/Negra_Sombra.kar",
+       "\r\no;\r\n pe;\r\n"},
+      {"encodings/ete_cp1252.mid", {"--to=ASCII"}, "encodings/ete_utf8.mid",
+       "\r\nL'e\r\n"},  // L’é
+      {"encodings/ete_cp1252.mid", {"--to=ascii"}, "encodings/ete_utf8.mid",
+       "\r\nte \" a\r\n"},  // « a
+      {"encodings/ete_cp1252.mid", {"--to=ascii"}, "encodings/ete_utf8.mid",
+       "\r\ncoeurs \r\n"},  // cœurs: one column more, the next word one further on
+      {"songs/Schubert_Standchen.mid", {"--to=ascii"}, "songs/Schubert_Standchen.txt",
+       "\r\nFlusternd \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.song) + " " + c.shown);
+    const Converted converted = Convert(c.song, c.switches);
+    EXPECT_EQ(converted.run.status, 0) << converted.run.err;
+    // Every letter of these songs has a form: nothing to count.
+    EXPECT_EQ(converted.run.err, "");
+    EXPECT_TRUE(IsSevenBit(converted.script));
+    EXPECT_NE(converted.script.find(c.shown), std::string::npos);
+    if (c.switches.front() != "--karaoke") ExpectColumnsFollowTheWords(converted.script);
+    std::vector<std::string> sameSwitches = c.switches;
+    if (std::string_view(c.same).ends_with(".txt")) sameSwitches.push_back("/kar");
+    EXPECT_EQ(Convert(c.same, sameSwitches).script, converted.script);
+  }
+}
+
+TEST(Encodings, WordsWithoutAnAsciiFormAreQuestionMarksAndCounted) {
+  // Kana and kanji, from Shift_JIS and from UTF-8: a "?" and a column each.
+  std::vector<std::string> scripts;
+  for (const char* song : {"encodings/sakura_sjis.mid", "encodings/sakura_utf8.mid"}) {
+    SCOPED_TRACE(song);
+    const Converted converted = Convert(song, {"--to=ascii"});
+    EXPECT_EQ(converted.run.status, 0);
+    EXPECT_EQ(converted.run.err, "lyraskein: " + e2e::Fixture(song) +
+                                     ": 41 characters of the words have no ascii form and "
+                                     "became \"?\"\n");
+    EXPECT_TRUE(IsSevenBit(converted.script));
+    // ら and its blank: two columns where the kana took three.
+    EXPECT_NE(converted.script.find("@LOCATE(1;3);\r\n? \r\n@LOCATE(1;5);"), std::string::npos);
+    ExpectColumnsFollowTheWords(converted.script);
+    scripts.push_back(converted.script);
+  }
+  EXPECT_EQ(scripts[0], scripts[1]);
 }
 
 }  // namespace

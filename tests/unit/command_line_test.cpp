@@ -123,7 +123,8 @@ TEST(ParseCommandLine, ASwitchInTheOutputsPlaceIsTheSwitchAndTheScriptGoesBeside
                {{"songs/in.txt", "/NOHYPHEN", "/kar"}, true, true, {}},
                {{"songs/in.txt", "/Kar"}, false, true, {}},
                {{"songs/in.txt", "/KARAOKE", "--colors=37,0"}, false, true, {}},
-               {{"songs/in.txt", "--to=UTF-8", "--kar"}, false, true, Encoding::kUtf8}};
+               {{"songs/in.txt", "--to=UTF-8", "--kar"}, false, true, Encoding::kUtf8},
+               {{"songs/in.txt", "--TO=Ascii"}, false, false, Encoding::kAscii}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     RunSettings settings = ParseCommandLine(c.args, platform);

@@ -149,7 +149,8 @@ TEST(SystemPlatform, ConsoleWantsUtf8ExactlyWhereTheLocalesCharacterSetIsUtf8) {
 #endif  // _WIN32
 
 // The system's converter, as the words' sets need it: whole texts or nothing,
-// and Shift_JIS as Windows writes it (5C a backslash, 7E a tilde).
+// and Shift_JIS as Windows writes it (5C a backslash, 7E a tilde); and the
+// program's own into ASCII.
 TEST(SystemPlatform, ConvertsBetweenTheWordsSetsOrRefusesTheWholeText) {
   struct Case {
     Encoding from, to;
@@ -165,6 +166,10 @@ TEST(SystemPlatform, ConvertsBetweenTheWordsSetsOrRefusesTheWholeText) {
       {Encoding::kUtf8, Encoding::kShiftJis, "caf\xC3\xA9", false, ""},  // no é in Shift_JIS
       {Encoding::kUtf8, Encoding::kUtf8, "a\xFF", false, ""},
       {Encoding::kShiftJis, Encoding::kUtf8, "\x82", false, ""},          // cut short
+      // Into ASCII by the program's own table, the same on every system.
+      {Encoding::kLatin1, Encoding::kAscii, "M\xFCller \xAB\xDF\xBB", true, "Muller \"ss\""},
+      {Encoding::kCp1252, Encoding::kAscii, "\x93\x9C\x94\x85", true, "\"oe\"..."},
+      {Encoding::kUtf8, Encoding::kAscii, "caf\xC3\xA9 \xE3\x81\x95", false, ""},  // さ
   };
   const std::unique_ptr<Platform> platform = MakeSystemPlatform();
   for (const Case& c : cases) {
