@@ -1,9 +1,12 @@
 #include "karaoke_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "beats.h"
 #include "karaoke_layout.h"
@@ -15,29 +18,62 @@ namespace lyraskein {
 
 namespace {
 
-// The screen: the title on row 1, the two block areas, and below them rows
-// left to the player. TiMidity++'s terminal interface prints the song's own
-// word events at the cursor, with a new line for each line mark: a waiting
-// line stands on kParkRow, so that the cursor waits on the rows below it,
-// and is put back every kWaitsPerPark waits, so that what the player prints
-// never reaches past row 25 (a new line there would scroll the whole
-// screen) unless it starts more than three lines in so many steps.
-constexpr std::int64_t kTitleRow = 1;
-constexpr std::array<std::int64_t, 2> kAreaTop = {3, 10};
-constexpr std::int64_t kParkRow = 17;
+// The screen (see KaraokeScreen): the title's rows, the two block areas,
+// and below them rows left to the player. TiMidity++'s terminal interface
+// prints the song's own word events at the cursor, with a new line for each
+// line mark: a waiting line stands on the park row, so that the cursor
+// waits on the rows below it, and is put back every kWaitsPerPark waits, so
+// that what the player prints never reaches past row 25 (a new line there
+// would scroll the whole screen) unless it starts more than three lines in
+// so many steps: that holds while the park row is no lower on the screen
+// than row 25 - kWaitsPerPark - 3.
+constexpr std::int64_t kLastRow = 25;
 constexpr int kWaitsPerPark = 5;
-constexpr std::string_view kClearParkRows = "@TCLS(1,17,80,25,0,32);\r\n";
+static_assert(std::all_of(kKaraokeScreens.begin(), kKaraokeScreens.end(),
+                          [](const KaraokeScreen& screen) {
+                            return screen.parkRow <= kLastRow - kWaitsPerPark - 3;
+                          }));
 // Colour 8 hides what the player prints on a terminal; nothing of the
 // display is ever written in it. A terminal keeps a text hidden until
 // colour 0 resets it: a colour set after 8 alone would hide the words too.
 constexpr std::int32_t kHidden = 8;
 constexpr std::int32_t kReset = 0;
 
+// The clear command of the rows `top` to `bottom`, with its line end.
+std::string ClearLine(std::int64_t top, std::int64_t bottom) {
+  std::string line = "@TCLS(1,";
+  AppendDecimal(line, top);
+  line += ",80,";
+  AppendDecimal(line, bottom);
+  line += ",0,32);\r\n";
+  return line;
+}
+
+// The screen for a title, with the commands that clear its parts, worked
+// out once.
+struct ScreenPlan {
+  ScreenPlan(Encoding encoding, std::string_view title)
+      : titleRows(TitleRows(encoding, title)),
+        screen(kKaraokeScreens[titleRows.size()]),
+        clearArea{ClearLine(screen.areaTop[0], screen.areaTop[0] + screen.blockLines - 1),
+                  ClearLine(screen.areaTop[1], screen.areaTop[1] + screen.blockLines - 1)},
+        clearParkRows(ClearLine(screen.parkRow, kLastRow)) {}
+
+  std::vector<std::string_view> titleRows;  // views of the song's title
+  KaraokeScreen screen;
+  std::array<std::string, 2> clearArea;
+  std::string clearParkRows;
+};
+
 class KaraokeWriter {
  public:
   KaraokeWriter(const MeasureTable& table, const KaraokeSong& song, const KaraokeOptions& options,
                 ScriptSink& sink)
-      : table_(table), song_(song), options_(options), out_(sink) {}
+      : table_(table),
+        song_(song),
+        options_(options),
+        plan_(song.encoding, song.title),
+        out_(sink) {}
 
   void Write() {
     CheckDenominators(table_);
@@ -56,7 +92,7 @@ class KaraokeWriter {
           }
           return std::nullopt;
         },
-        song_.encoding, options_.noHyphen);
+        song_.encoding, options_.noHyphen, plan_.screen.blockLines);
 
     WriteModesUpTo(0);
     WriteTitle();
@@ -73,7 +109,7 @@ class KaraokeWriter {
         // block after this one.
         if (i == 0 && block > 0) {
           ClearArea((block + 1) % 2);
-          out_.Append(kClearParkRows);
+          out_.Append(plan_.clearParkRows);
           next = layout.NextBlock();
           if (next) DrawBlock(*next, (block + 1) % 2);
         }
@@ -86,7 +122,9 @@ class KaraokeWriter {
   }
 
  private:
-  static std::int64_t RowOf(std::size_t area, std::int32_t line) { return kAreaTop[area] + line; }
+  std::int64_t RowOf(std::size_t area, std::int32_t line) const {
+    return plan_.screen.areaTop[area] + line;
+  }
 
   void Locate(std::int64_t row, std::int64_t column) {
     char locate[64];
@@ -119,12 +157,12 @@ class KaraokeWriter {
   }
 
   void WriteTitle() {
-    if (song_.title.empty()) return;
-    Locate(kTitleRow, 1);
-    Color(options_.colors.waiting);
-    Text(song_.title.substr(0, CutAtColumns(song_.encoding, song_.title, kLastWordColumn)),
-         false);
-    parked_ = false;
+    for (std::size_t row = 0; row < plan_.titleRows.size(); ++row) {
+      Locate(static_cast<std::int64_t>(row) + 1, 1);
+      Color(options_.colors.waiting);
+      Text(plan_.titleRows[row], false);
+      parked_ = false;
+    }
   }
 
   void DrawBlock(const KaraokeBlock& block, std::size_t area) {
@@ -139,12 +177,7 @@ class KaraokeWriter {
   }
 
   void ClearArea(std::size_t area) {
-    std::string line = "@TCLS(1,";
-    AppendDecimal(line, kAreaTop[area]);
-    line += ",80,";
-    AppendDecimal(line, kAreaTop[area] + kBlockLines - 1);
-    line += ",0,32);\r\n";
-    out_.Append(line);
+    out_.Append(plan_.clearArea[area]);
     color_.reset();
   }
 
@@ -158,7 +191,7 @@ class KaraokeWriter {
 
   void Park() {
     if (parked_) return;
-    Locate(kParkRow, 1);
+    Locate(plan_.screen.parkRow, 1);
     Color(kHidden);
     parked_ = true;
     waitsSinceParked_ = 0;
@@ -169,7 +202,7 @@ class KaraokeWriter {
     while (now_ < step) {
       Park();
       if (waitsSinceParked_ == kWaitsPerPark) {
-        Locate(kParkRow, 1);
+        Locate(plan_.screen.parkRow, 1);
         waitsSinceParked_ = 0;
       }
       out_.Append(kLineEnd);
@@ -188,6 +221,7 @@ class KaraokeWriter {
   const MeasureTable& table_;
   const KaraokeSong& song_;
   const KaraokeOptions& options_;
+  const ScreenPlan plan_;
   ScriptBuffer out_;
   const std::vector<ModeChange>* modes_ = nullptr;
   std::size_t nextMode_ = 0;

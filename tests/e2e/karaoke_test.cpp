@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "binary_runner.h"
+#include "midi_bytes.h"
 
 namespace {
 
@@ -59,6 +60,44 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+std::string Times(int count, const std::string& text) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+TEST(KaraokeScript, AJapaneseTitleWiderThanTheScreenTakesTwoRowsAndMovesTheWordsDown) {
+  // A karaoke file in Shift_JIS named by an "@T" text of 51 characters
+  // (さくら 17 times, 102 columns), sung a quarter note a syllable.
+  const std::string sa = "\x82\xB3", ku = "\x82\xAD", ra = "\x82\xE7";
+  const std::string sakura = sa + ku + ra;
+  const std::string song =
+      midi_bytes::Song({midi_bytes::Text(0, "@T" + Times(17, sakura)) + midi_bytes::Lyric(0, sa) +
+                        midi_bytes::Lyric(480, ku) + midi_bytes::Lyric(480, ra)});
+  e2e::TempDir dir;
+  e2e::WriteFile(dir / "sakura.kar", song);
+
+  e2e::RunResult run = e2e::RunBinary({dir / "sakura.kar", dir / "sakura.wrd", "--karaoke"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // Row 1 holds 13 of them (78 columns: a 40th character would reach
+  // column 80), row 2 the other 4; the words start on row 4.
+  const std::vector<std::string> lines = {
+      "@WMODE(5);",     "@LOCATE(1;1);", "@COLOR(0);",  Times(13, sakura) + ";",
+      "@LOCATE(2;1);",  Times(4, sakura) + ";",
+      "@LOCATE(4;1);",  sa + ";",        ku + ";",      ra + ";",
+      "@LOCATE(4;1);",  "@COLOR(31);",   sa + ";",      "@LOCATE(17;1);", "@COLOR(8);",
+      "",               "",              "",            "",
+      "@LOCATE(4;3);",  "@COLOR(0);",    "@COLOR(31);", ku + ";", "@LOCATE(17;1);", "@COLOR(8);",
+      "",               "",              "",            "",
+      "@LOCATE(4;5);",  "@COLOR(0);",    "@COLOR(31);", ra + ";", "@LOCATE(17;1);", "@COLOR(8);",
+  };
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\r\n";
+  EXPECT_EQ(e2e::ReadFile(dir / "sakura.wrd"), expected);
+}
 
 TEST(KaraokeScript, ColoursOtherThanTheSafeOnesAreAUsageError) {
   e2e::TempDir dir;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lyraskein {
@@ -13,14 +16,14 @@ namespace {
 using Shown = std::vector<std::vector<std::string>>;
 
 Shown Lay(const std::vector<PlacedSyllable>& syllables, bool noHyphen = false,
-          Encoding encoding = Encoding::kCp1252) {
+          Encoding encoding = Encoding::kCp1252, std::int32_t blockLines = 6) {
   std::size_t next = 0;
   KaraokeLayout layout(
       [&]() -> std::optional<PlacedSyllable> {
         if (next == syllables.size()) return std::nullopt;
         return syllables[next++];
       },
-      encoding, noHyphen);
+      encoding, noHyphen, blockLines);
   Shown blocks;
   while (std::optional<KaraokeBlock> block = layout.NextBlock()) {
     std::vector<std::string> lines(static_cast<std::size_t>(block->lines));
@@ -108,9 +111,21 @@ TEST(KaraokeLayout, ColumnsCountDisplayCellsOfTheSongsCharacterSet) {
             (Shown{{"1:" + kana, "1:\xE3\x81\x82 3:b"}}));
 }
 
-TEST(KaraokeLayout, ASeventhLineStartsTheNextBlock) {
-  EXPECT_EQ(Lay(Beats({"1", "\n2", "\n3", "\n4", "\n5", "\n6", "\n7"})),
-            (Shown{{"1:1", "1:2", "1:3", "1:4", "1:5", "1:6"}, {"1:7"}}));
+TEST(KaraokeLayout, ALinePastTheBlocksLinesStartsTheNextBlock) {
+  const std::vector<PlacedSyllable> lines = Beats({"1", "\n2", "\n3", "\n4", "\n5", "\n6", "\n7"});
+  EXPECT_EQ(Lay(lines), (Shown{{"1:1", "1:2", "1:3", "1:4", "1:5", "1:6"}, {"1:7"}}));
+  EXPECT_EQ(Lay(lines, false, Encoding::kCp1252, 5),
+            (Shown{{"1:1", "1:2", "1:3", "1:4", "1:5"}, {"1:6", "1:7"}}));
+}
+
+TEST(KaraokeLayout, ABriefBlockTakesInTheNextOnlyWithinTheBlocksLines) {
+  // Three lines sung in under two beats, then three more: six lines fit in
+  // one block of six, not in one of five.
+  const std::vector<PlacedSyllable> syllables = {{"a", 0, 2},   {"\nb", 0, 2}, {"\nc", 1, 2},
+                                                 {"\rd", 1, 2}, {"\ne", 2, 2}, {"\nf", 4, 2}};
+  EXPECT_EQ(Lay(syllables), (Shown{{"1:a", "1:b", "1:c", "1:d", "1:e", "1:f"}}));
+  EXPECT_EQ(Lay(syllables, false, Encoding::kCp1252, 5),
+            (Shown{{"1:a", "1:b", "1:c"}, {"1:d", "1:e", "1:f"}}));
 }
 
 TEST(KaraokeLayout, ABlockSungBrieflyTakesInTheNextWhereItsLinesFit) {
@@ -144,6 +159,105 @@ TEST(CutAtColumns, CutsBetweenCharactersAndNotBeforeACommand) {
   EXPECT_EQ(CutAtColumns(Encoding::kShiftJis, "\x82\xA0\x82\xA2", 3), 2u);
   EXPECT_EQ(CutAtColumns(Encoding::kCp1252, "abc@d", 3), 2u);
   EXPECT_EQ(CutAtColumns(Encoding::kCp1252, "abcd", 0), 1u);
+}
+
+std::vector<std::string> Rows(Encoding encoding, std::string_view title) {
+  std::vector<std::string> rows;
+  for (const std::string_view row : TitleRows(encoding, title)) rows.emplace_back(row);
+  return rows;
+}
+
+std::string Times(int count, std::string_view text) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+TEST(TitleRows, BreaksAtBlanksWithinSeventyNineColumns) {
+  const std::string x79(79, 'x');
+  const std::string a70(70, 'a');
+  const std::string a39b38 = std::string(39, 'a') + " " + std::string(38, 'b');
+  struct Case {
+    const char* what;
+    std::string title;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"none", "", {}},
+      {"short", "Twinkle", {"Twinkle"}},
+      {"exactly 79 columns: one row as it is, blanks and all", a39b38 + " ", {a39b38 + " "}},
+      {"longer: at the last blank that fits, the blanks at the break dropped",
+       "Negra Sombra - Music: Xoan Montes (1840-1899) - Lyrics: Rosalia de Castro   (1837-1885)",
+       {"Negra Sombra - Music: Xoan Montes (1840-1899) - Lyrics: Rosalia de Castro",
+        "(1837-1885)"}},
+      {"a word over 79 columns: on rows of its own, cut only where it must be",
+       "Title " + x79 + "yz end", {"Title", x79, "yz end"}},
+      {"a row ending in ';' keeps a column for the blank written after it",
+       a70 + " bcdefgh; more", {a70, "bcdefgh; more"}},
+      {"no row starts with '@' or '^' (a command): a blank goes first",
+       std::string(75, 'a') + " @bc ^de", {std::string(75, 'a') + " @bc", " ^de"}},
+      {"three rows at most, the words after them dropped",
+       Times(5, a70 + " "), {a70, a70, a70}},
+      {"a blank run at the end is no row", x79 + "   ", {x79}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Rows(Encoding::kCp1252, c.title), c.rows);
+  }
+}
+
+TEST(TitleRows, BreaksJapaneseBetweenCharactersInColumnsOfItsOwnSet) {
+  const std::string sa = "\x82\xB3";     // さ in Shift_JIS, 2 columns
+  const std::string maru = "\x81\x42";   // 。
+  const std::string kagi = "\x81\x75";   // 「
+  const std::string a = "\xE3\x81\x82";  // あ in UTF-8, 2 columns
+  const std::string ideographicSpace = "\xE3\x80\x80";
+  struct Case {
+    const char* what;
+    Encoding encoding;
+    std::string title;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"Shift_JIS without blanks: 39 characters a row", Encoding::kShiftJis, Times(45, sa),
+       {Times(39, sa), Times(6, sa)}},
+      {"not before a closing mark", Encoding::kShiftJis, Times(39, sa) + maru + sa,
+       {Times(38, sa), sa + maru + sa}},
+      {"not after an opening mark", Encoding::kShiftJis, Times(38, sa) + kagi + Times(3, sa),
+       {Times(38, sa), kagi + Times(3, sa)}},
+      {"Shift_JIS with a trail byte like '@': a character, not a command",
+       Encoding::kShiftJis, Times(39, sa) + "\x83\x40", {Times(39, sa), "\x83\x40"}},
+      {"UTF-8 at an ideographic space, dropped", Encoding::kUtf8,
+       Times(35, a) + ideographicSpace + "Lyraskein", {Times(35, a), "Lyraskein"}},
+      {"UTF-8 between a wide character and a Latin word, not inside it", Encoding::kUtf8,
+       Times(36, a) + "Lyraskein", {Times(36, a), "Lyraskein"}},
+      {"UTF-8 multi-byte Latin letters count a column each", Encoding::kUtf8,
+       Times(40, "\xC3\xA9") + " " + Times(38, "\xC3\xA9"),
+       {Times(40, "\xC3\xA9") + " " + Times(38, "\xC3\xA9")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Rows(c.encoding, c.title), c.rows);
+  }
+}
+
+TEST(KaraokeScreens, EachKeepsBlankRowsBetweenItsPartsAndThePlayersNineRows) {
+  // The screen of a title of one row (or none) is the one every script with
+  // such a title has always had.
+  for (const int rows : {0, 1}) {
+    const KaraokeScreen& screen = kKaraokeScreens[static_cast<std::size_t>(rows)];
+    EXPECT_EQ(screen.areaTop, (std::array<std::int64_t, 2>{3, 10}));
+    EXPECT_EQ(screen.blockLines, 6);
+    EXPECT_EQ(screen.parkRow, 17);
+  }
+  for (std::int32_t rows = 0; rows <= kMostTitleRows; ++rows) {
+    SCOPED_TRACE(rows);
+    const KaraokeScreen& screen = kKaraokeScreens[static_cast<std::size_t>(rows)];
+    EXPECT_EQ(screen.titleRows, rows);
+    EXPECT_EQ(screen.areaTop[0], std::max(rows, 1) + 2);
+    EXPECT_EQ(screen.areaTop[1], screen.areaTop[0] + screen.blockLines + 1);
+    EXPECT_LE(screen.areaTop[1] + screen.blockLines, screen.parkRow - 1);
+    EXPECT_GE(screen.blockLines, 5);
+    EXPECT_EQ(screen.parkRow, 17);
+  }
 }
 
 }  // namespace

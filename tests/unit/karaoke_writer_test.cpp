@@ -174,6 +174,98 @@ TEST(WriteKaraokeScript, NoWordIsWrittenWhileThePlayersRowsAreHidden) {
             std::vector<std::string>{});
 }
 
+TEST(WriteKaraokeScript, ATwoRowTitleMovesTheAreasDownWithFiveLinesEach) {
+  const std::string script =
+      Script({Lyric("00001", "01", "a"), Lyric("00001", "02", "b", LineBreak::kLine),
+              Lyric("00001", "03", "c", LineBreak::kLine),
+              Lyric("00001", "04", "d", LineBreak::kLine),
+              Lyric("00002", "01", "e", LineBreak::kLine),
+              Lyric("00002", "02", "f", LineBreak::kLine),
+              Lyric("00002", "04", "g", LineBreak::kVerse)},
+             2,
+             "Twinkle, Twinkle, Little Star - Jane Taylor (1806) - "
+             "Variations on Ah vous dirai-je, Maman");
+  // The title on rows 1 and 2, broken at its last blank within 79 columns;
+  // the areas at rows 4-8 and 10-14, so the sixth line starts the second
+  // block, and each clear takes its area's five rows; the player's rows are
+  // still 17-25.
+  EXPECT_EQ(script, Join({
+                        "@WMODE(23);",
+                        "@LOCATE(1;1);",
+                        "@COLOR(0);",
+                        "Twinkle, Twinkle, Little Star - Jane Taylor (1806) - Variations on Ah vous;",
+                        "@LOCATE(2;1);",
+                        "dirai-je, Maman;",
+                        "@LOCATE(4;1);",
+                        "a;",
+                        "@LOCATE(5;1);",
+                        "b;",
+                        "@LOCATE(6;1);",
+                        "c;",
+                        "@LOCATE(7;1);",
+                        "d;",
+                        "@LOCATE(8;1);",
+                        "e;",
+                        "@LOCATE(10;1);",
+                        "f;",
+                        "@LOCATE(4;1);",
+                        "@COLOR(31);",
+                        "a;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(5;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "b;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(6;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "c;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(7;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "d;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(8;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "e;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(10;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "f;",
+                        "@TCLS(1,4,80,8,0,32);",
+                        "@TCLS(1,17,80,25,0,32);",
+                        "@COLOR(0);",
+                        "@LOCATE(4;1);",
+                        "g;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "",
+                        "@LOCATE(4;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "g;",
+                        "@TCLS(1,10,80,14,0,32);",
+                        "@TCLS(1,17,80,25,0,32);",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                    }));
+}
+
 TEST(WriteKaraokeScript, TheColoursAreTheOnesAskedFor) {
   KaraokeOptions options;
   options.colors = KaraokeColors{32, 0};
