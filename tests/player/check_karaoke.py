@@ -144,11 +144,16 @@ def list_syllables(event_list, grid, encoding):
     return found
 
 
+# The @T texts a title takes: the song's name, singer and author.
+TITLE_TEXTS = 3
+
+
 def expected_title(midi, encoding):
-    """A karaoke file's @T texts joined, else the first track's name; '' for
-    none."""
+    """A karaoke file's first @T texts joined, else the first track's name;
+    '' for none."""
     titles = [raw_text(message)[2:].strip() for track in midi.tracks for message in track
               if message.type == 'text' and raw_text(message).startswith(b'@T')]
+    titles = [title for title in titles if title][:TITLE_TEXTS]
     if not titles:
         titles = [message.name.encode('latin-1').strip() for message in midi.tracks[0]
                   if message.type == 'track_name'][:1]
