@@ -11,8 +11,10 @@
 #include "midi_measure_clock.h"
 #include "midi_source.h"
 #include "midi_track_decoder.h"
+#include "midi_title.h"
 #include "midi_word_writer.h"
 #include "midi_words.h"
+#include "xf_song_reader.h"
 #include "xf_words.h"
 
 namespace lyraskein {
@@ -66,19 +68,6 @@ std::uint64_t SurveyTrack(const MidiSource& input, const MidiLayout& layout, std
   return tick;
 }
 
-// An XF file's names as a display may show them: the title, the singer and
-// the lyricist, those there are, joined by " - ".
-std::string XfTitle(const XfSongNames& names) {
-  std::string title;
-  for (const std::string_view name : {names.title, names.singer, names.lyricist}) {
-    const std::string part = TitleText(name);
-    if (part.empty()) continue;
-    if (!title.empty()) title += " - ";
-    title += part;
-  }
-  return title;
-}
-
 // Reads a song in two passes: the first reads every track, for its time
 // signatures and the syllable count of each (track, kind) pair; the second
 // reads the track of the pair with the most syllables again and hands its
@@ -88,10 +77,11 @@ std::string XfTitle(const XfSongNames& names) {
 // file's header texts). Where that pair is the song's and no time signature
 // came after its first word (one could move it), the second pass is saved;
 // nearly every file is such. Otherwise the sink is made to forget, and the
-// second pass hands over the song's words.
-class SongReader {
+// second pass hands over the song's words. An XF file's karaoke chunk, read
+// by XfSongReader, may hold the words instead; the title is TitleFinder's.
+class MidiSongReader {
  public:
-  SongReader(const MidiSource& input, TextArena& texts, MidiEventSink& sink, const MidiWordOptions& options)
+  MidiSongReader(const MidiSource& input, TextArena& texts, MidiEventSink& sink, const MidiWordOptions& options)
       : input_(input),
         layout_(ReadLayout(input)),
         words_(layout_.tracks.size()),
@@ -99,20 +89,26 @@ class SongReader {
         sink_(sink),
         options_(options) {}
 
-  // An XF file's own names win over a karaoke file's.
   MidiSongFacts Facts() const {
-    const std::string& title = !xfTitle_.empty() ? xfTitle_ : !title_.empty() ? title_ : trackName_;
-    return MidiSongFacts{TicksPerQuarter(), title, warnings_, encoding_};
+    return MidiSongFacts{TicksPerQuarter(), titles_.Title(), warnings_,
+                         xf_ ? xf_->NamedEncoding() : std::nullopt};
   }
 
   std::int32_t Read() {
-    if (layout_.information) ReadInformation();
+    if (layout_.information) {
+      std::string buffer;
+      if (const auto names = ReadXfInformation(input_, *layout_.information, buffer)) titles_.AddXfNames(*names);
+    }
     // Words chosen by track are a track's, whatever the karaoke chunk holds.
-    if (layout_.karaoke && options_.track == 0 && ReadKaraoke()) return ReadXfSong();
+    if (layout_.karaoke && options_.track == 0) {
+      xf_.emplace(input_, *layout_.karaoke, options_.from, options_.ruby);
+      if (xf_->Names()) titles_.AddXfNames(*xf_->Names());
+      if (xf_->HasWords()) return ReadXfSong();
+    }
     SurveyTracks();
     const WordSource source = ChooseWords(words_, options_.track);
     // Meters and notes only: a script of empty beats would show nothing.
-    if (source.metaType == 0) {
+    if (!source.HasWords()) {
       FatalStop(Fatal::kNoLyrics, "nothing to convert: no lyric or text event of any track holds a word");
     }
     if (guess_ && !spoiled_ && guess_->Source() == source) return guess_->Finish();
@@ -121,22 +117,21 @@ class SongReader {
     // Before is a total order: sorted again, the signatures fall in place
     // whatever order a guess left them in.
     std::sort(placed_.begin(), placed_.end(), Before);
-    WordWriter writer(source, placed_, TicksPerQuarter(), texts_, sink_, false);
-    if (source.metaType != 0) {
-      TrackDecoder decoder(input_, layout_.tracks[source.track]);
-      MidiEvent event;
-      std::uint64_t tick = 0;
-      std::uint64_t order = 0;
-      LineBreak carried = LineBreak::kNone;
-      while (decoder.NextMeta(event, tick, order)) {
-        if (event.status == 0xFF && event.metaType == source.metaType) writer.Add(event, tick, order, carried);
-      }
+    WordFeeder feeder(source, placed_, TicksPerQuarter(), texts_, sink_, false);
+    TrackDecoder decoder(input_, layout_.tracks[source.track]);
+    MidiEvent event;
+    std::uint64_t tick = 0;
+    std::uint64_t order = 0;
+    LineBreak carried = LineBreak::kNone;
+    while (decoder.NextMeta(event, tick, order)) {
+      if (event.status == 0xFF && event.metaType == source.metaType) feeder.Add(event, tick, order, carried);
     }
-    return writer.Finish();
+    return feeder.Finish();
   }
 
  private:
   std::uint16_t TicksPerQuarter() const { return layout_.header.ticksPerQuarter; }
+  bool XfWords() const { return xf_ && xf_->HasWords(); }
 
   // Every track, for its meters and words. A track's end is told of only
   // where the walk found nothing wrong: a file cut short or out of step
@@ -154,12 +149,9 @@ class SongReader {
         if (guess_) spoiled_ = true;
         return;
       }
-      if (event.metaType == kMetaTrackName && track == 0 && trackName_.empty()) {
-        trackName_ = TitleText(event.data);
-      }
+      titles_.AddMeta(track, event.metaType, event.data);
       if (event.metaType != kMetaLyric && event.metaType != kMetaText) return;
-      if (event.metaType == kMetaText && event.data.starts_with(kTitleTag)) TakeTitle(event.data);
-      if (xfWords_) return;  // the song's words are elsewhere
+      if (XfWords()) return;  // the song's words are elsewhere
       const WordSource pair{track, event.metaType};
       TrackWords::Kind& kind = words_[track].Of(event.metaType);
       if (!std::exchange(kind.seen, true)) TryGuess(pair);
@@ -170,16 +162,6 @@ class SongReader {
         kind.syllables += CountSyllables(event.data, kind.carried);
       }
     });
-  }
-
-  // A karaoke file's header names the song in "@T" texts (title, then
-  // singer or author), each read once.
-  void TakeTitle(std::string_view text) {
-    const std::string part = TitleText(text.substr(kTitleTag.size()));
-    if (part.empty() || titleTexts_ >= kMostTitleTexts) return;
-    ++titleTexts_;
-    if (!title_.empty()) title_ += " - ";
-    title_ += part;
   }
 
   // Takes the words of `pair`, at its first event, for the guess: where
@@ -198,87 +180,34 @@ class SongReader {
     guess_.emplace(pair, placed_, TicksPerQuarter(), texts_, sink_, true);
   }
 
-  static constexpr std::string_view kTitleTag = "@T";
-  static constexpr int kMostTitleTexts = 3;
-
-  // An XF file's information chunk names the song; a damaged one only
-  // names it less.
-  void ReadInformation() {
-    const TrackSpan span = *layout_.information;
-    const std::size_t size = span.end - span.begin;
-    std::string buffer;
-    const std::string_view chunk = input_.Get(span.begin, span.end, size, size, buffer);
-    if (const std::optional<XfSongNames> names = FindXfSongNames(chunk, span.begin)) xfTitle_ = XfTitle(*names);
-  }
-
-  // Reads an XF file's karaoke chunk, whole, for its faults, its set and
-  // whether it holds the song's words: a syllable that shows. Three passes
-  // over it (this and the words' own) keep nothing per lyric: the chunk
-  // may be as large as the file.
-  bool ReadKaraoke() {
-    const TrackSpan span = *layout_.karaoke;
-    const std::size_t size = span.end - span.begin;
-    karaoke_ = input_.Get(span.begin, span.end, size, size, karaokeBytes_);
-    XfKaraokeReader scan(karaoke_, span.begin);
-    EncodingGuess guess(true);
-    XfLyric lyric;
-    while (scan.Next(lyric)) guess.Add(lyric.text);
-    encoding_ = scan.NamedEncoding();
-    if (xfTitle_.empty() && scan.SongNames()) xfTitle_ = XfTitle(*scan.SongNames());
-    rules_.ruby = options_.ruby;
-    // Without a set named, the guess the whole song's words get later, on
-    // the texts as they are.
-    rules_.encoding = options_.from ? *options_.from : scan.NamedEncoding().value_or(guess.Result());
-    TextArena scratch;
-    XfCarry carry;
-    XfKaraokeReader words(karaoke_, span.begin);
-    while (!xfWords_ && words.Next(lyric)) {
-      ForEachXfSyllable(lyric.text, carry, rules_, scratch, [this](const Syllable& syllable) {
-        if (!syllable.value.empty()) xfWords_ = true;
-      });
-    }
-    return xfWords_;
-  }
-
   // The song with the karaoke chunk's words, after every track's time
   // signatures; they come after the tracks' events on the same tick.
   std::int32_t ReadXfSong() {
     SurveyTracks();
     std::sort(placed_.begin(), placed_.end(), Before);
-    WordWriter writer(WordSource{layout_.tracks.size(), kMetaLyric}, placed_, TicksPerQuarter(), texts_, sink_,
+    WordFeeder feeder(WordSource{layout_.tracks.size(), kMetaLyric}, placed_, TicksPerQuarter(), texts_, sink_,
                       false);
-    XfKaraokeReader words(karaoke_, layout_.karaoke->begin);
-    XfCarry carry;
-    std::uint64_t order = 0;
-    XfLyric lyric;
-    while (words.Next(lyric)) writer.AddXf(lyric, order++, carry, rules_);
-    return writer.Finish();
+    xf_->Feed(feeder);
+    return feeder.Finish();
   }
 
   const MidiSource& input_;
   const MidiLayout layout_;
-  std::string title_;
-  int titleTexts_ = 0;
-  std::string trackName_;
+  TitleFinder titles_;
   std::vector<TrackWords> words_;
   std::vector<PlacedSignature> placed_;  // in file order, or sorted for a guess
-  std::optional<WordWriter> guess_;
+  std::optional<WordFeeder> guess_;
   bool spoiled_ = false;
   TextArena& texts_;
   MidiEventSink& sink_;
   std::vector<std::string> warnings_;
   const MidiWordOptions& options_;
-  std::optional<Encoding> encoding_;  // named by the karaoke chunk
-  std::string xfTitle_;
-  std::string karaokeBytes_;  // a streamed file's karaoke chunk
-  std::string_view karaoke_;  // the karaoke chunk's events
-  XfRules rules_;
-  bool xfWords_ = false;  // the karaoke chunk's words are the song's
+  std::optional<XfSongReader> xf_;  // an XF file's karaoke chunk, where words are chosen by it
 };
 
 std::int32_t ReadSong(const MidiSource& input, TextArena& texts, MidiEventSink& sink, MidiSongFacts* facts,
                       const MidiWordOptions& options) {
-  SongReader reader(input, texts, sink, options);
+  MidiSongReader reader(input, texts, sink, options);
   const std::int32_t lastMeasure = reader.Read();
   if (facts) *facts = reader.Facts();
   return lastMeasure;
@@ -315,37 +244,52 @@ MidiSummary DescribeMidiFile(std::string_view input) {
   summary.trackCount = layout.header.trackCount;
   summary.ticksPerQuarter = layout.header.ticksPerQuarter;
   summary.warnings = layout.warnings;
+  TitleFinder titles;
+  std::string unused;  // a file held whole needs no buffer
+  if (layout.information) {
+    if (const auto names = ReadXfInformation(bytes, *layout.information, unused)) titles.AddXfNames(*names);
+  }
+  XfKaraokeSummary karaoke;
+  if (layout.karaoke) {
+    const TrackSpan span = *layout.karaoke;
+    karaoke = DescribeXfKaraoke(input.substr(span.begin, span.end - span.begin), span.begin);
+    if (karaoke.names) titles.AddXfNames(*karaoke.names);
+  }
   std::vector<TrackWords> words(layout.tracks.size());
+  std::vector<std::vector<std::string_view>> lyrics(layout.tracks.size()), texts(layout.tracks.size());
   std::vector<PlacedSignature> placed;
   std::vector<std::string> ends;  // not told: --info gives the walk's warnings only
   std::uint64_t lastTick = 0;
   for (std::size_t track = 0; track < layout.tracks.size(); ++track) {
     MidiTrackSummary& described = summary.tracks.emplace_back();
-    std::vector<std::string_view> lyrics, texts;
     const auto visit = [&](const MidiEvent& event, std::uint64_t, std::uint64_t) {
+      if (event.metaType != kMetaTimeSignature) titles.AddMeta(track, event.metaType, event.data);
       if (event.metaType == kMetaTrackName && described.name.empty()) {
         described.name = event.data;
       } else if (event.metaType == kMetaLyric || event.metaType == kMetaText) {
         TrackWords::Kind& kind = words[track].Of(event.metaType);
         kind.syllables += CountSyllables(event.data, kind.carried);
-        (event.metaType == kMetaLyric ? lyrics : texts).push_back(event.data);
-        // A karaoke file's title: its "@T" texts.
-        if (event.metaType == kMetaText && event.data.starts_with("@T") && summary.title.empty()) {
-          summary.title = event.data.substr(2);
-        }
+        (event.metaType == kMetaLyric ? lyrics : texts)[track].push_back(event.data);
       }
     };
     lastTick = std::max(lastTick, SurveyTrack(bytes, layout, track, placed, ends, visit));
     described.lyricSyllables = words[track].lyric.syllables;
     described.textSyllables = words[track].text.syllables;
-    described.encoding = GuessOf(words[track].lyric.syllables != 0 ? lyrics : texts);
+    described.encoding = GuessOf(words[track].lyric.syllables != 0 ? lyrics[track] : texts[track]);
   }
-  if (summary.title.empty() && !summary.tracks.empty()) summary.title = summary.tracks.front().name;
   const WordSource source = ChooseWords(words);
-  if (source.metaType != 0) {
+  // The title in the set a conversion would read the words in: the one the
+  // karaoke chunk names, else the guess from the words it would take.
+  // Words all ASCII are guessed CP1252, as a conversion guesses them.
+  Encoding set = Encoding::kCp1252;
+  if (source.HasWords()) {
     summary.chosenTrack = source.track + 1;
     summary.chosenLyric = source.metaType == kMetaLyric;
+    set = GuessOf((summary.chosenLyric ? lyrics : texts)[source.track]);
+    if (set == Encoding::kAscii) set = Encoding::kCp1252;
   }
+  set = karaoke.named.value_or(karaoke.guessed.value_or(set));
+  summary.title = titles.Title().Text(set);
   std::sort(placed.begin(), placed.end(), Before);
   const std::vector<TimeSignature> changes = ClockChanges(placed);
   MeasureClock clock(layout.header.ticksPerQuarter, changes);

@@ -16,6 +16,7 @@
 #include "encoding.h"
 #include "event_list.h"
 #include "midi_event_sink.h"
+#include "midi_title.h"
 #include "shared.h"
 
 namespace lyraskein {
@@ -23,10 +24,9 @@ namespace lyraskein {
 // What a display may show beside the words, and the file's time scale.
 struct MidiSongFacts {
   std::uint16_t ticksPerQuarter = 0;
-  // The song's title as the file names it, bytes as they are: an XF file's
-  // title, singer and lyricist ("XFln:"), else a karaoke file's "@T" texts,
-  // joined by " - ", else the first track's name. Empty for none.
-  std::string title;
+  // The song's title as the file names it (see TitleFinder), made into
+  // text once the words' set is known.
+  SongTitle title;
   // What a lenient reading of a damaged file passed over, one English line
   // each ("byte 2999: the file ends inside track 2; the words before it are
   // converted"): a file cut short, a track without its end, junk after the
@@ -96,7 +96,9 @@ struct MidiSummary {
   int ticksPerQuarter = 0;
   std::int64_t measures = 0;  // up to the last event of any track
   std::vector<MidiMeter> meters;
-  std::string_view title;  // a karaoke file's "@T" text, else the first track's name
+  // The title the karaoke display shows (see TitleFinder), in the set the
+  // words are guessed to be in.
+  std::string title;
   std::vector<MidiTrackSummary> tracks;  // those found
   std::size_t chosenTrack = 0;            // from 1; 0 where no track has words
   bool chosenLyric = false;               // lyric events, else text events

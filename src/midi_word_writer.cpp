@@ -8,7 +8,7 @@
 
 namespace lyraskein {
 
-void EntryWriter::AddSignature(const PlacedSignature& placed) {
+void EntryFeeder::AddSignature(const PlacedSignature& placed) {
   const TimeSignature& s = placed.signature;
   char text[40];
   char* const end = text + sizeof text;
@@ -23,7 +23,7 @@ void EntryWriter::AddSignature(const PlacedSignature& placed) {
       texts_.Copy(std::string_view(p, static_cast<std::size_t>(end - p))), LineBreak::kNone);
 }
 
-std::string_view EntryWriter::BeatText(std::int64_t beat) {
+std::string_view EntryFeeder::BeatText(std::int64_t beat) {
   const auto index = static_cast<std::size_t>(beat);
   if (index >= beatTexts_.size()) beatTexts_.resize(index + 1);
   if (beatTexts_[index].empty()) {
@@ -35,10 +35,10 @@ std::string_view EntryWriter::BeatText(std::int64_t beat) {
   return beatTexts_[index];
 }
 
-std::int32_t WordWriter::Finish() {
-  while (next_ < placed_.size()) writer_.AddSignature(placed_[next_++]);
-  if (!writer_.Any()) StopForNoEvents();
-  return writer_.LastMeasure();
+std::int32_t WordFeeder::Finish() {
+  while (next_ < placed_.size()) entries_.AddSignature(placed_[next_++]);
+  if (!entries_.Any()) StopForNoEvents();
+  return entries_.LastMeasure();
 }
 
 std::vector<TimeSignature> ClockChanges(const std::vector<PlacedSignature>& placed) {

@@ -1,7 +1,7 @@
-// Handing a MIDI file's entries to the sink: time signatures merged from
-// every track with the words of one (track, kind) pair, each with its
-// position as decimal texts. Seen only by the MIDI reader's files and their
-// tests.
+// Feeding a MIDI file's entries to the event sink (a table, never a script
+// directly): time signatures merged from every track with the words of one
+// (track, kind) pair, each with its position as decimal texts. Seen only by
+// the MIDI reader's files and their tests.
 #pragma once
 
 #include <cstddef>
@@ -40,17 +40,17 @@ std::vector<TimeSignature> ClockChanges(const std::vector<PlacedSignature>& plac
 
 // Hands entries to the sink with their positions as decimal texts. Each
 // beat number is written to the arena once; the measure's text is the
-// writer's own, and lasts only until the measure changes: a million
+// feeder's own, and lasts only until the measure changes: a million
 // syllables make no million small texts, nor 99,999 measures 99,999.
-class EntryWriter {
+class EntryFeeder {
  public:
-  // A `tentative` writer stops at an event past the last measure instead
+  // A `tentative` feeder stops at an event past the last measure instead
   // of ending the run: its words may not be the song's.
-  EntryWriter(std::uint16_t ticksPerQuarter, const std::vector<TimeSignature>& changes, TextArena& texts,
+  EntryFeeder(std::uint16_t ticksPerQuarter, const std::vector<TimeSignature>& changes, TextArena& texts,
               EventSink& sink, bool tentative)
       : clock_(ticksPerQuarter, changes), texts_(texts), sink_(sink), tentative_(tentative) {}
-  EntryWriter(const EntryWriter&) = delete;  // its measure text points into it
-  EntryWriter& operator=(const EntryWriter&) = delete;
+  EntryFeeder(const EntryFeeder&) = delete;  // its measure text points into it
+  EntryFeeder& operator=(const EntryFeeder&) = delete;
 
   void Add(std::uint64_t tick, std::size_t offset, EventKind kind, std::string_view value,
            LineBreak breakBefore) {
@@ -105,19 +105,19 @@ class EntryWriter {
 // Hands the words of one (track, kind) pair to the sink, each after the
 // time signatures that come before it in the merged song, and the rest of
 // them at the end. Not to be moved: the clock keeps a reference to changes_.
-class WordWriter {
+class WordFeeder {
  public:
-  // `placed`: sorted by Before; it must outlive the writer, unchanged.
-  WordWriter(WordSource source, const std::vector<PlacedSignature>& placed, std::uint16_t ticksPerQuarter,
+  // `placed`: sorted by Before; it must outlive the feeder, unchanged.
+  WordFeeder(WordSource source, const std::vector<PlacedSignature>& placed, std::uint16_t ticksPerQuarter,
              TextArena& texts, EventSink& sink, bool tentative)
       : source_(source),
         kind_(source.metaType == kMetaLyric ? EventKind::kLyric : EventKind::kText),
         placed_(placed),
         changes_(ClockChanges(placed_)),
         texts_(texts),
-        writer_(ticksPerQuarter, changes_, texts, sink, tentative) {}
-  WordWriter(const WordWriter&) = delete;
-  WordWriter& operator=(const WordWriter&) = delete;
+        entries_(ticksPerQuarter, changes_, texts, sink, tentative) {}
+  WordFeeder(const WordFeeder&) = delete;
+  WordFeeder& operator=(const WordFeeder&) = delete;
 
   // The syllables of a word event of the pair at `tick`, the event's
   // `order` in its track, with the break the event before passed on in
@@ -140,7 +140,7 @@ class WordWriter {
   std::int32_t Finish();
 
   WordSource Source() const { return source_; }
-  bool Overflowed() const { return writer_.Overflowed(); }
+  bool Overflowed() const { return entries_.Overflowed(); }
 
  private:
   // Hands over the signatures before the event at `offset`, then the
@@ -148,11 +148,11 @@ class WordWriter {
   template <typename Cut>
   std::int64_t AddCut(std::uint64_t tick, std::uint64_t order, std::size_t offset, Cut cut) {
     const PlacedSignature here{TimeSignature{tick, 0, 0, 0, 0}, source_.track, order, offset};
-    while (next_ < placed_.size() && Before(placed_[next_], here)) writer_.AddSignature(placed_[next_++]);
+    while (next_ < placed_.size() && Before(placed_[next_], here)) entries_.AddSignature(placed_[next_++]);
     std::int64_t count = 0;
     cut([&](const Syllable& syllable) {
       if (!syllable.value.empty()) ++count;
-      writer_.Add(tick, offset, kind_, syllable.value, syllable.breakBefore);
+      entries_.Add(tick, offset, kind_, syllable.value, syllable.breakBefore);
     });
     return count;
   }
@@ -162,7 +162,7 @@ class WordWriter {
   const std::vector<PlacedSignature>& placed_;
   std::vector<TimeSignature> changes_;
   TextArena& texts_;
-  EntryWriter writer_;
+  EntryFeeder entries_;
   std::size_t next_ = 0;
 };
 

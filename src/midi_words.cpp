@@ -39,16 +39,6 @@ WordSource ChooseWords(const std::vector<TrackWords>& words) {
   return source;
 }
 
-std::string TitleText(std::string_view text) {
-  constexpr std::size_t kLongestTitle = 160;
-  std::string title;
-  for (const char c : text.substr(0, kLongestTitle)) {
-    const bool leading = title.empty() && (c == ' ' || c == '@' || c == '^');
-    if (static_cast<unsigned char>(c) >= 0x20 && !leading) title += c;
-  }
-  return title;
-}
-
 WordSource ChooseWords(const std::vector<TrackWords>& words, std::size_t track) {
   if (track == 0) return ChooseWords(words);
   const std::string named = "--track " + std::to_string(track) + ": ";

@@ -47,10 +47,41 @@ Syllable MakeSyllable(std::string_view piece, LineBreak breakBefore, TextArena* 
 
 inline LineBreak Stronger(LineBreak a, LineBreak b) { return a > b ? a : b; }
 
+// How breaks pass between the pieces of one word text, the same for a
+// track's texts and an XF file's: each piece ends at a line mark (or the
+// text's end), and marks between syllables combine into the next one's
+// break; the first syllable also takes what the text before passed on.
+class SyllableBreaks {
+ public:
+  explicit SyllableBreaks(LineBreak carried) : carried_(carried) {}
+
+  // A piece that makes a syllable, followed by the mark `ending`: returns
+  // the syllable's break.
+  LineBreak Shown(LineBreak ending) {
+    const LineBreak before = Stronger(any_ ? LineBreak::kNone : carried_, marks_);
+    any_ = true;
+    marks_ = ending;
+    return before;
+  }
+  // A piece that makes none: its mark joins those before it.
+  void Nothing(LineBreak ending) { marks_ = Stronger(marks_, ending); }
+
+  bool Any() const { return any_; }
+  // What the text before passed on: the break of the empty syllable a text
+  // without one yields.
+  LineBreak Carried() const { return carried_; }
+  // At the text's end: what it passes on to the next.
+  LineBreak Passed() const { return marks_; }
+
+ private:
+  LineBreak carried_;
+  LineBreak marks_ = LineBreak::kNone;  // seen since the last syllable
+  bool any_ = false;
+};
+
 template <typename Visit>
 LineBreak ForEachSyllable(std::string_view text, LineBreak carried, TextArena* texts, Visit visit) {
-  bool any = false;
-  LineBreak marks = LineBreak::kNone;  // seen since the last syllable
+  SyllableBreaks breaks(carried);
   std::size_t i = 0;
   for (;;) {
     const std::size_t start = i;
@@ -59,23 +90,22 @@ LineBreak ForEachSyllable(std::string_view text, LineBreak carried, TextArena* t
       if (static_cast<unsigned char>(text[i]) >= 0x20) substance = true;
       ++i;
     }
+    const std::size_t end = i;
+    LineBreak ending = LineBreak::kNone;
+    if (i < text.size()) {
+      ending = text[i] == '\r' ? LineBreak::kLine : LineBreak::kVerse;
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF: one line mark
+      ++i;
+    }
     if (substance) {
-      visit(MakeSyllable(text.substr(start, i - start), Stronger(any ? LineBreak::kNone : carried, marks),
-                         texts));
-      any = true;
-      marks = LineBreak::kNone;
-    }
-    if (i == text.size()) break;
-    if (text[i] == '\r') {
-      marks = Stronger(marks, LineBreak::kLine);
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF: one line mark
+      visit(MakeSyllable(text.substr(start, end - start), breaks.Shown(ending), texts));
     } else {
-      marks = LineBreak::kVerse;
+      breaks.Nothing(ending);
     }
-    ++i;
+    if (end == text.size()) break;
   }
-  if (!any) visit(Syllable{{}, carried});
-  return marks;
+  if (!breaks.Any()) visit(Syllable{{}, carried});
+  return breaks.Passed();
 }
 
 inline bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20; }
@@ -117,9 +147,14 @@ struct TrackWords {
 
 // Where the song's words are: one kind of word event of one track.
 struct WordSource {
-  std::size_t track = 0;
-  std::uint8_t metaType = 0;  // 0: no words in the song
+  // The type of no word event (0 is a sequence number): the song has none.
+  static constexpr std::uint8_t kNoWords = 0;
 
+  std::size_t track = 0;
+  std::uint8_t metaType = kNoWords;  // kMetaLyric or kMetaText
+
+  // False where no track holds a word: nothing to convert.
+  bool HasWords() const { return metaType != kNoWords; }
   bool operator==(const WordSource&) const = default;
 };
 
@@ -133,10 +168,5 @@ WordSource ChooseWords(const std::vector<TrackWords>& words);
 // the file lacks, or one without a syllable, is a wrong command line: ends
 // the run with FatalStop(Fatal::kUsage, why).
 WordSource ChooseWords(const std::vector<TrackWords>& words, std::size_t track);
-
-// A name from the file as a display may show it: without control bytes,
-// leading blanks, or a leading "@" or "^" (a player would take its line for
-// a command), and at most 160 bytes.
-std::string TitleText(std::string_view text);
 
 }  // namespace lyraskein

@@ -22,14 +22,13 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   if (song.karaoke) builder.KeepSyllables();
   std::int32_t MeasureCount = 0;
   std::optional<Encoding> named;  // by the file itself
+  MidiSongFacts facts;
   if (midi) {
     // A MIDI file always brings its own line layout.
-    MidiSongFacts facts;
     MeasureCount = ReadMidiEvents(input, song.texts, builder, &facts,
                                   MidiWordOptions{options.from, options.ruby, options.track});
     named = facts.encoding;
     song.ticksPerQuarter = facts.ticksPerQuarter;
-    song.title = std::move(facts.title);
     song.warnings = std::move(facts.warnings);
   } else {
     if (options.track != 0) {
@@ -42,6 +41,8 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   }
   song.table = builder.Finish(MeasureCount);
   song.encoding = options.from ? *options.from : named ? *named : GuessEncoding(song.table.MeasureData.Texts(), midi);
+  // A long title is cut between the words' characters.
+  song.title = facts.title.Text(song.encoding);
   song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
   return song;
 }

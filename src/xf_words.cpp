@@ -8,8 +8,6 @@ namespace lyraskein {
 
 namespace {
 
-constexpr std::uint8_t kMetaCuePoint = 0x07;
-constexpr std::string_view kLyricsCue = "$Lyrc:";
 constexpr std::string_view kSongNames = "XFln:";
 
 // The field of a ":"-separated text after `skipped` others; empty where the
@@ -72,21 +70,12 @@ bool XfKaraokeReader::Next(XfLyric& lyric) {
 }
 
 std::optional<XfSongNames> FindXfSongNames(std::string_view chunk, std::size_t at) {
-  MidiFileReader reader(chunk, at, at + chunk.size(), at);
-  for (;;) {
-    std::uint32_t delta = 0;
-    std::uint8_t status = 0;
-    std::uint8_t type = 0;
-    std::uint32_t length = 0;
-    std::string_view data;
-    if (!reader.TryReadVariableLength(delta) || !reader.TryReadByte(status) || status != 0xFF ||
-        !reader.TryReadByte(type) || !reader.TryReadVariableLength(length) || !reader.TryReadBytes(length, data) ||
-        type == kMetaEndOfTrack) {
-      return std::nullopt;
-    }
-    if (type != kMetaText) continue;
-    if (std::optional<XfSongNames> names = ReadXfSongNames(data)) return names;
-  }
+  std::optional<XfSongNames> names;
+  ForEachXfMeta(chunk, at, [&names](std::uint8_t type, std::string_view data) {
+    if (type == kMetaText) names = ReadXfSongNames(data);
+    return !names;
+  });
+  return names;
 }
 
 std::optional<Encoding> LyricsCueEncoding(std::string_view cue) {
@@ -160,20 +149,16 @@ bool XfTextCutter::Next(Syllable& syllable) {
     }
     done_ = at_ == text_.size();
     if (!shown_.empty()) {
-      std::string_view value = altered ? texts_.Copy(shown_) : text_.substr(start, shown_.size());
-      if (value.front() == '@' || value.size() >= 30) value = {};  // the value rule
-      syllable = Syllable{value, Stronger(any_ ? LineBreak::kNone : carry_.lineBreak, marks_)};
-      any_ = true;
-      marks_ = ending;
-      if (done_) carry_.lineBreak = marks_;
+      const std::string_view value = altered ? texts_.Copy(shown_) : text_.substr(start, shown_.size());
+      syllable = Syllable{ApplyValueRule(value), breaks_.Shown(ending)};
+      if (done_) carry_.lineBreak = breaks_.Passed();
       return true;
     }
-    marks_ = Stronger(marks_, ending);
+    breaks_.Nothing(ending);
     if (done_) {
-      const LineBreak before = carry_.lineBreak;
-      carry_.lineBreak = marks_;
-      if (!any_) {
-        syllable = Syllable{{}, before};
+      carry_.lineBreak = breaks_.Passed();
+      if (!breaks_.Any()) {
+        syllable = Syllable{{}, breaks_.Carried()};
         return true;
       }
     }

@@ -66,14 +66,36 @@ class XfKaraokeReader {
   std::optional<XfSongNames> names_;
 };
 
+// Calls `visit(type, data)` for the meta events of an XF chunk, `chunk`, at
+// byte `at` of the input, until it returns false: it looks no further than
+// an end-of-track event or where the events are damaged (only a number over
+// four bytes stops the run). For what the chunk names, never its words.
+template <typename Visit>
+void ForEachXfMeta(std::string_view chunk, std::size_t at, Visit visit) {
+  MidiFileReader reader(chunk, at, at + chunk.size(), at);
+  for (;;) {
+    std::uint32_t delta = 0;
+    std::uint8_t status = 0;
+    std::uint8_t type = 0;
+    std::uint32_t length = 0;
+    std::string_view data;
+    if (!reader.TryReadVariableLength(delta) || !reader.TryReadByte(status) || status != 0xFF ||
+        !reader.TryReadByte(type) || !reader.TryReadVariableLength(length) || !reader.TryReadBytes(length, data) ||
+        type == kMetaEndOfTrack || !visit(type, data)) {
+      return;
+    }
+  }
+}
+
 // The names of the first "XFln:" text among the meta events of `chunk`, an
-// "XFIH" chunk's, at byte `at` of the input: it looks no further than where
-// the events are damaged (only a number over four bytes stops the run).
+// "XFIH" chunk's, at byte `at` of the input, read as ForEachXfMeta reads.
 std::optional<XfSongNames> FindXfSongNames(std::string_view chunk, std::size_t at);
 
 // The set a "$Lyrc:<channels>:<offset>:<language>" cue text names: "JP"
 // Shift_JIS, "L1" Latin-1; nothing for another language, or another text.
 std::optional<Encoding> LyricsCueEncoding(std::string_view cue);
+inline constexpr std::uint8_t kMetaCuePoint = 0x07;
+inline constexpr std::string_view kLyricsCue = "$Lyrc:";  // a cue point that names the words' language
 
 
 // How XF words are shown.
@@ -99,9 +121,10 @@ struct XfCarry {
 //     are not shown; nor are control bytes.
 //   - "[...]" a reading: not shown, or with `rules.ruby` shown as "(...)"
 //     without its blanks. A bracket is never shown.
-//   - A syllable starting with "@", or of 30 bytes or more, is emptied (the
-//     value rule). A text with no syllable yields one empty one, carrying
-//     the break before it.
+//   - The value rule (ApplyValueRule) empties a syllable starting with "@"
+//     (none starts with "^", a blank here) or of 30 bytes or more. Breaks
+//     pass as in a track's texts (SyllableBreaks): a text with no syllable
+//     yields one empty one, carrying the break before it.
 // Marks are found character by character in `rules.encoding`: in Shift_JIS
 // "[", "]" and "^" are also the second bytes of wide characters. Values are
 // views into `text` where nothing was taken out, else copies in `texts`.
@@ -113,7 +136,7 @@ void ForEachXfSyllable(std::string_view text, XfCarry& carry, const XfRules& rul
 class XfTextCutter {
  public:
   XfTextCutter(std::string_view text, XfCarry& carry, const XfRules& rules, TextArena& texts)
-      : text_(text), carry_(carry), rules_(rules), texts_(texts) {}
+      : text_(text), carry_(carry), rules_(rules), texts_(texts), breaks_(carry.lineBreak) {}
   // The next syllable; false when the text has no more.
   bool Next(Syllable& syllable);
 
@@ -124,8 +147,7 @@ class XfTextCutter {
   TextArena& texts_;
   std::size_t at_ = 0;
   std::string shown_;
-  LineBreak marks_ = LineBreak::kNone;  // seen since the last syllable
-  bool any_ = false;
+  SyllableBreaks breaks_;
   bool done_ = false;
 };
 

@@ -142,6 +142,53 @@ TEST(Info, TellsAKaraokeFilesTitleAndASongWithoutWords) {
                           "      1      0      0\n");
 }
 
+// The title a karaoke script shows: its rows from row 1 down to the blank
+// row under them, joined by the blank each row was broken at.
+std::string DisplayTitle(const std::string& script) {
+  std::string title;
+  int row = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = script.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = script.substr(start, end - start);
+    if (line.starts_with("@LOCATE(")) {
+      const int next = std::stoi(line.substr(8));
+      if (next != row + 1) break;
+      row = next;
+    } else if (!line.empty() && line[0] != '@' && row != 0) {
+      title += (title.empty() ? "" : " ") + line.substr(0, line.size() - 1);  // without its ";"
+    }
+  }
+  return title;
+}
+
+TEST(Info, NamesTheSongAsTheKaraokeDisplaysTitleDoes) {
+  struct Case {
+    std::string song;
+    std::string title;
+  };
+  const Case cases[] = {
+      // Three @T texts; the first alone is not the title.
+      {"songs/Negra_Sombra.kar",
+       "Negra Sombra - Music: Xoan Montes (1840-1899) - Lyrics: Rosalia de Castro (1837-1885)"},
+      // Its XF names (さくら さくら, Shift_JIS); no track holds a word.
+      {"xf/sakura_xf.mid", "\x82\xB3\x82\xAD\x82\xE7 \x82\xB3\x82\xAD\x82\xE7"},
+      {"songs/twinkle.kar", "Twinkle, Twinkle, Little Star"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.song);
+    const std::string song = e2e::Fixture(c.song);
+    const RunResult info = RunBinary({"--info", song});
+    const RunResult script = RunBinary({song, ""});
+    ASSERT_EQ(info.status, 0);
+    ASSERT_EQ(script.status, 0);
+    const std::size_t line = info.out.find("\ntitle:  ");
+    ASSERT_NE(line, std::string::npos) << info.out;
+    const std::size_t from = line + 9;
+    EXPECT_EQ(info.out.substr(from, info.out.find('\n', from) - from), c.title);
+    EXPECT_EQ(DisplayTitle(script.out), c.title);
+  }
+}
+
 TEST(Info, TellsAnEventListsCounts) {
   RunResult run = RunBinary({"--info", e2e::Fixture("songs/Schubert_Standchen.txt")});
   EXPECT_EQ(run.status, 0);

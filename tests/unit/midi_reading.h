@@ -87,7 +87,7 @@ inline ReadOut ReadOnce(std::string_view file, std::size_t streamPieces, const M
   }
   out.warnings = std::move(facts.warnings);
   out.named = facts.encoding;
-  out.title = facts.title;
+  out.title = facts.title.Text(facts.encoding.value_or(Encoding::kCp1252));
   out.entries = std::move(sink.entries);
   out.restarts = sink.restarts;
   return out;

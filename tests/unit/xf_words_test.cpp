@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "midi_bytes.h"
+#include "midi_words.h"
 #include "run_stop.h"
 
 namespace lyraskein {
@@ -95,6 +96,43 @@ TEST(XfSyllables, MarksAndReadingsAsTheyShow) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Cut(c.lyrics, c.encoding, false), c.plain);
     EXPECT_EQ(Cut(c.lyrics, c.encoding, true), c.ruby);
+  }
+}
+
+// Where an XF text has none of its own marks, it is cut as a track's text
+// is: the value rule and the way breaks pass are the same code for both.
+TEST(XfSyllables, WithoutXfMarksCutAsATracksText) {
+  using enum LineBreak;
+  const std::pair<std::string, LineBreak> cases[] = {
+      {"la", kNone},
+      {"la", kVerse},
+      {"la\r\nlo\n", kNone},
+      {"la\n\rlo\r", kLine},
+      {"\r\n", kVerse},
+      {"", kLine},
+      {"\x01\x02", kLine},
+      {"la\x01\r\x02\rlo", kNone},
+      {"@KMIDI KARAOKE FILE", kLine},
+      {"\r@T", kNone},
+      {std::string(29, 'x'), kNone},
+      {std::string(30, 'x'), kNone},
+      {"x\r" + std::string(30, 'y') + "\x01", kVerse},
+      {S({kTan, kA}), kNone},
+  };
+  const auto described = [](const Syllable& s) {
+    return std::string(BreakName(s.breakBefore)) + "[" + std::string(s.value) + "]";
+  };
+  for (const auto& [text, carried] : cases) {
+    SCOPED_TRACE(text);
+    TextArena texts;
+    std::string track;
+    const LineBreak trackPassed =
+        ForEachSyllable(text, carried, &texts, [&](const Syllable& s) { track += described(s); });
+    std::string xf;
+    XfCarry carry{carried, false};
+    ForEachXfSyllable(text, carry, XfRules{}, texts, [&](const Syllable& s) { xf += described(s); });
+    EXPECT_EQ(xf, track);
+    EXPECT_EQ(carry.lineBreak, trackPassed);
   }
 }
 
