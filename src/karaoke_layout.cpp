@@ -5,6 +5,7 @@
 
 #include "encodings.h"
 #include "measure_table.h"
+#include "script_lines.h"
 
 namespace lyraskein {
 

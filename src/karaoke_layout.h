@@ -16,10 +16,6 @@
 
 namespace lyraskein {
 
-// Words go in columns 1 to 79: TiMidity++'s terminal display never clears
-// column 80, so a character there would outlive its page.
-inline constexpr std::int64_t kLastWordColumn = 79;
-
 // Where the display's parts stand on the 25 rows, for a title of so many
 // rows: the title from row 1, a blank row, two areas of `blockLines` rows
 // with a blank row between them, and from `parkRow` to row 25 the rows the
@@ -36,7 +32,7 @@ struct KaraokeScreen {
 inline constexpr std::int32_t kMostTitleRows = 3;
 
 // Indexed by the title's rows (none shows as one). The player's rows stay
-// 17-25 in each: the writer counts on nine of them (see its kWaitsPerPark),
+// 17-25 in each: the screen writer counts on nine of them (see kWaitsPerPark),
 // so a longer title takes its rows from the areas, whose tops move down.
 inline constexpr std::array<KaraokeScreen, kMostTitleRows + 1> kKaraokeScreens = {{
     {0, {3, 10}, 6, 17},

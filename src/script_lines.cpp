@@ -1,7 +1,6 @@
 #include "script_lines.h"
 
 #include <algorithm>
-#include <string>
 
 #include "encodings.h"
 #include "shared.h"
@@ -26,28 +25,76 @@ void ScriptBuffer::Flush() {
   used_ = 0;
 }
 
-std::string_view LocateLine(char (&text)[64], std::int64_t line, std::int64_t column) {
-  char* const end = text + sizeof text;
-  char* start = end;
-  *--start = '\n';
-  *--start = '\r';
-  *--start = ';';
-  *--start = ')';
-  start = DigitsBefore(start, static_cast<std::uint64_t>(column));
-  *--start = ';';
-  start = DigitsBefore(start, static_cast<std::uint64_t>(line));
-  constexpr std::string_view kLocate = "@LOCATE(";
-  start -= kLocate.size();
-  kLocate.copy(start, kLocate.size());
-  return std::string_view(start, static_cast<std::size_t>(end - start));
+namespace {
+
+// A command line built in place, with no string to allocate: the plain
+// script writes a position line every beat.
+class CommandLine {
+ public:
+  explicit CommandLine(std::string_view name) {
+    Text(name);
+    Text("(");
+  }
+
+  void Text(std::string_view bytes) {
+    bytes.copy(end_, bytes.size());
+    end_ += bytes.size();
+  }
+
+  void Number(std::int64_t value) {
+    char digits[24];
+    char* const digitsEnd = digits + sizeof digits;
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                              : static_cast<std::uint64_t>(value);
+    char* start = DigitsBefore(digitsEnd, magnitude);
+    if (value < 0) *--start = '-';
+    Text(std::string_view(start, static_cast<std::size_t>(digitsEnd - start)));
+  }
+
+  void AppendTo(ScriptBuffer& out) {
+    Text(");\r\n");
+    out.Append(std::string_view(text_, static_cast<std::size_t>(end_ - text_)));
+  }
+
+ private:
+  // Room for the longest command: its name, three numbers of up to 20
+  // characters, and what stands between them.
+  char text_[128];
+  char* end_ = text_;
+};
+
+}  // namespace
+
+void AppendLocateLine(ScriptBuffer& out, std::int64_t line, std::int64_t column) {
+  CommandLine command("@LOCATE");
+  command.Number(line);
+  command.Text(";");
+  command.Number(column);
+  command.AppendTo(out);
 }
 
 void AppendModeLine(ScriptBuffer& out, std::int32_t n) {
-  std::string line = "@WMODE(";
-  AppendDecimal(line, n);
-  line += ");";
-  line += kLineEnd;
-  out.Append(line);
+  CommandLine command("@WMODE");
+  command.Number(n);
+  command.AppendTo(out);
+}
+
+void AppendClearLine(ScriptBuffer& out, std::int64_t top, std::int64_t bottom) {
+  CommandLine command("@TCLS");
+  command.Text("1,");
+  command.Number(top);
+  command.Text(",");
+  command.Number(kScreenColumns);
+  command.Text(",");
+  command.Number(bottom);
+  command.Text(",0,32");
+  command.AppendTo(out);
+}
+
+void AppendColorLine(ScriptBuffer& out, std::int32_t color) {
+  CommandLine command("@COLOR");
+  command.Number(color);
+  command.AppendTo(out);
 }
 
 std::int32_t ModeNumber(std::int32_t denominator) { return 96 / denominator - 1; }

@@ -1,5 +1,6 @@
-// The spelling of a script's lines, for every kind of script: position,
-// mode and text lines, and the buffer they are gathered in.
+// The spelling of a script's lines, for every kind of script: the screen
+// they address, each command line, the text lines, and the buffer they are
+// gathered in. No other file spells a command.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,14 @@
 #include "script_sink.h"
 
 namespace lyraskein {
+
+// The screen every display of TiMidity++ shows: 80 columns by 25 rows.
+inline constexpr std::int64_t kScreenColumns = 80;
+inline constexpr std::int64_t kScreenRows = 25;
+// Words go in columns 1 to 79: TiMidity++'s terminal display clears a
+// clear line's columns up to the one before its last, so a character in
+// column 80 would outlive its page.
+inline constexpr std::int64_t kLastWordColumn = kScreenColumns - 1;
 
 // TiMidity++ reads at most 252 bytes of a script line and takes the rest for
 // one more line, one more step: the words after it would show a beat late.
@@ -33,14 +42,22 @@ class ScriptBuffer {
   std::size_t used_ = 0;
 };
 
-// The position line "@LOCATE(line;column);" with its line end, built in
-// `text` (room for any two numbers) and returned as a view of it.
-// REQUIRES: line and column are at least 1.
-std::string_view LocateLine(char (&text)[64], std::int64_t line, std::int64_t column);
+// Command lines, each with its line end. Every one ends in ";", so that the
+// player goes on at once: without it a command costs a display step (a mode
+// line without it showed every word of the song a beat late).
 
-// The mode line for a step of (n + 1) / 24 of a quarter note. Its ";" lets
-// the player go on at once: without it the line cost one display step.
+// "@LOCATE(line;column);": the cursor to a row (from 1) and column (from 1).
+void AppendLocateLine(ScriptBuffer& out, std::int64_t line, std::int64_t column);
+
+// "@WMODE(n);": a step of (n + 1) / 24 of a quarter note from here on.
 void AppendModeLine(ScriptBuffer& out, std::int32_t n);
+
+// "@TCLS(1,top,80,bottom,0,32);": rows `top` to `bottom` cleared to blanks
+// in colour 0 (on the terminal display, columns 1 to 79).
+void AppendClearLine(ScriptBuffer& out, std::int64_t top, std::int64_t bottom);
+
+// "@COLOR(color);": the colour of the text written from here on.
+void AppendColorLine(ScriptBuffer& out, std::int32_t color);
 
 // The mode number announced for a denominator: (96 div d) - 1.
 std::int32_t ModeNumber(std::int32_t denominator);

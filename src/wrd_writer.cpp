@@ -1,8 +1,6 @@
 #include "wrd_writer.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <optional>
 
 #include "encodings.h"
@@ -13,17 +11,10 @@ namespace lyraskein {
 
 namespace {
 
-constexpr std::int64_t kLastScreenLine = 24;
+// Words stand on rows 1 to 24: a waiting text line moves the cursor to the
+// row below it, and a new line printed on the last row scrolls the screen.
+constexpr std::int64_t kLastScreenLine = kScreenRows - 1;
 constexpr std::int64_t kScreenReserve = 78;
-// TiMidity++'s terminal display clears columns 1 to 79 only on a new page
-// (@TCLS(1,1,80,25,0,32) leaves column 80 as it was): no text is written
-// into column 80, or it would stay on the screen after its page.
-constexpr std::int64_t kScreenColumns = 80;
-constexpr std::int64_t kWritableColumns = 79;
-// A full screen starts a new page. TiMidity++ does not carry out @SCROLL at
-// all, and other players scroll only lines 1 to 5 with the old scroll line,
-// so the words after a full screen were written over line 24 again and again.
-constexpr std::string_view kNewPageLine = "@TCLS(1,1,80,25,0,32);\r\n";
 
 // A beat's text split where the song's own layout starts a new line: the
 // part before the first mark, then each mark with the part after it.
@@ -77,10 +68,12 @@ struct ScreenCursor {
   std::int64_t column = 1;
 };
 
-class ScriptWriter {
+// The plain script, the words beat by beat (the karaoke display has a
+// writer of its own, karaoke_writer).
+class PlainScriptWriter {
  public:
-  ScriptWriter(const MeasureTable& table, std::int64_t maxLyricWidth, bool noHyphen,
-               Encoding encoding, ScriptSink& sink)
+  PlainScriptWriter(const MeasureTable& table, std::int64_t maxLyricWidth, bool noHyphen,
+                    Encoding encoding, ScriptSink& sink)
       : table_(table),
         noHyphen_(noHyphen),
         encoding_(encoding),
@@ -195,10 +188,10 @@ class ScriptWriter {
   // wide for any line is left where it is.
   template <typename NextText>
   bool NextPassesTheEdge(NextText nextText) const {
-    if (cursor_.column - 1 + widestText_ <= kWritableColumns) return false;
+    if (cursor_.column - 1 + widestText_ <= kLastWordColumn) return false;
     const std::string_view next = nextText();
     const std::int64_t width = Width(next.substr(0, next.find_first_of(kLineMarks)));
-    return width <= kScreenColumns && cursor_.column - 1 + width > kWritableColumns;
+    return width <= kScreenColumns && cursor_.column - 1 + width > kLastWordColumn;
   }
 
   // The most columns a text of the table can take: a bound that spares the
@@ -216,10 +209,7 @@ class ScriptWriter {
     AppendTextLines(out_, encoding_, text, ending, continued);
   }
 
-  void Locate() {
-    char locate[64];
-    out_.Append(LocateLine(locate, cursor_.line, cursor_.column));
-  }
+  void Locate() { AppendLocateLine(out_, cursor_.line, cursor_.column); }
 
   // A new line, or a new line after an empty one; a new page when the
   // screen has no room for it.
@@ -227,8 +217,12 @@ class ScriptWriter {
     if (!cursor_.Break(kind)) NewPage();
   }
 
+  // A full screen starts a new page, cleared: TiMidity++ does not carry out
+  // @SCROLL at all, and other players scroll only lines 1 to 5 with the old
+  // scroll line, so the words after a full screen were written over line 24
+  // again and again.
   void NewPage() {
-    out_.Append(kNewPageLine);
+    AppendClearLine(out_, 1, kScreenRows);
     cursor_.NewPage();
   }
 
@@ -276,7 +270,7 @@ std::int64_t ComputeMaxLyricWidth(const MeasureTable& table, Encoding encoding) 
 
 void WriteWrdScript(const MeasureTable& table, std::int64_t maxLyricWidth, bool noHyphen,
                     Encoding encoding, ScriptSink& sink) {
-  ScriptWriter(table, maxLyricWidth, noHyphen, encoding, sink).Write();
+  PlainScriptWriter(table, maxLyricWidth, noHyphen, encoding, sink).Write();
 }
 
 }  // namespace lyraskein

@@ -217,19 +217,6 @@ TEST(WriteWrdScript, BadSignaturesEndTheRun) {
   }
 }
 
-TEST(FindNextLyric, SkipsEmptyBeatsAndBeatsPastTheNumerator) {
-  EventList events = {Signature("00001", "2/4 24 8"), Lyric("00001", "01", "a"),
-                      Lyric("00001", "03", "hidden"), Signature("00002", "0/4 24 8"),
-                      Lyric("00002", "01", "beat one of an empty bar"), Lyric("00002", "02", "x"),
-                      Signature("00003", "3/4 24 8"), Lyric("00003", "02", "b")};
-  MeasureTable table = BuildMeasureData(events, 3);
-  const BeatCounts beats(table);
-  NextLyricFinder finder(table, beats);
-  EXPECT_EQ(finder.FindNextLyric(1, 1), "beat one of an empty bar");
-  EXPECT_EQ(finder.FindNextLyric(3, 1), "b");
-  EXPECT_EQ(finder.FindNextLyric(3, 2), "");
-}
-
 // The script of a one-beat song whose only text is `text`.
 std::string OneBeatScript(const std::string& text, Encoding encoding = Encoding::kShiftJis) {
   return Script({Signature("00001", "1/4 24 8"), Lyric("00001", "01", text)}, 1, false, encoding);
