@@ -1,5 +1,7 @@
 #include "collection_report.h"
 
+#include <algorithm>
+
 #include "stop.h"
 
 namespace lyraskein {
@@ -63,6 +65,23 @@ std::string ProgressLine(std::size_t done, std::size_t total, std::size_t failur
     line += TailWithin(current, whole ? room : room - 3);
   }
   return line;
+}
+
+int ProgressBar::Columns() const { return std::max(platform_.TerminalColumns() - 1, 20); }
+
+void ProgressBar::Draw(std::size_t done, std::size_t total, std::size_t failures,
+                       std::string_view current) {
+  const int columns = Columns();
+  const std::string line = ProgressLine(done, total, failures, current, columns);
+  std::string text = "\r";
+  text.append(line).append(static_cast<std::size_t>(std::max(columns - ColumnsOf(line), 0)), ' ');
+  platform_.WriteStderr(text);
+}
+
+void ProgressBar::Clear() {
+  std::string text = "\r";
+  text.append(static_cast<std::size_t>(Columns()), ' ').append("\r");
+  platform_.WriteStderr(text);
 }
 
 }  // namespace lyraskein

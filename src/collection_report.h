@@ -1,10 +1,12 @@
-// What a collection run shows: the progress line, the summary and the
+// What a collection run shows: the progress bar, the summary and the
 // status the run ends with.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform.h"
 
 namespace lyraskein {
 
@@ -29,6 +31,23 @@ int CollectionStatus(const Tally& tally, bool foldersUnread);
 // under way, within `columns` (counted as a terminal shows UTF-8).
 std::string ProgressLine(std::size_t done, std::size_t total, std::size_t failures,
                          std::string_view current, int columns);
+
+// The progress line on a terminal's standard error, drawn over itself.
+class ProgressBar {
+ public:
+  explicit ProgressBar(Platform& platform) : platform_(platform) {}
+  // Draws the line of ProgressLine over the last, within the terminal's
+  // width as it is now.
+  void Draw(std::size_t done, std::size_t total, std::size_t failures, std::string_view current);
+  // Blanks the line and leaves the cursor at its start, for the lines that
+  // follow.
+  void Clear();
+
+ private:
+  int Columns() const;
+
+  Platform& platform_;
+};
 
 // Columns a terminal gives the UTF-8 text: two for the wide scripts (CJK,
 // kana, full-width forms), none for a continuation byte.

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "collection_report.h"
+#include "script_commits.h"
 #include "shared.h"
 #include "song_finder.h"
 
@@ -22,12 +24,6 @@ namespace {
 
 // More makes no sense on any machine, and every job holds open files.
 constexpr unsigned kMostJobs = 256;
-// Scripts written and waiting to be flushed and named, each an open file:
-// past this many, a job waits before it writes the next.
-constexpr std::size_t kMostWaitingScripts = 256;
-// The scripts flushed together: a flush costs the same for one script as for
-// 64 (0.8 ms on the benchmark's machine, for songs of 10 to 40 KB).
-constexpr std::size_t kBatch = 64;
 
 [[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
 
@@ -106,7 +102,8 @@ class CollectionRun {
       : conversion_(conversion),
         plan_(std::move(plan)),
         platform_(platform),
-        results_(plan_.size()) {
+        results_(plan_.size()),
+        commits_(platform, [this](std::size_t i, const RunStop& stop) { NotCommitted(i, stop); }) {
     for (std::size_t i = 0; i < plan_.size(); ++i) {
       if (plan_[i].decided.kind != SongResult::Kind::kLeft) {
         results_[i] = plan_[i].decided;
@@ -117,22 +114,12 @@ class CollectionRun {
   }
 
   // Runs every song, or until interrupted; shows the bar on a terminal.
-  // The jobs make the scripts; one more thread takes them to the disk and
-  // gives them their names, so that no job waits for the disk: a flush of
-  // one script at a time cost 4 ms on the benchmark's virtual machine, where
-  // making a song's script takes about 1, and a flush of all the scripts
-  // written meanwhile costs about as much as one.
+  // The jobs make the scripts, and hand them to the commits.
   void Run(unsigned jobs) {
-    const bool bar = platform_.StderrIsTerminal();
+    std::optional<ProgressBar> bar;
+    if (platform_.StderrIsTerminal()) bar.emplace(platform_);
     std::vector<std::thread> threads;
-    std::thread committer;
-    // Without a thread to spare, each job commits its own scripts, and this
-    // thread is the one job.
-    try {
-      committer = std::thread([this] { CommitAll(); });
-    } catch (const std::system_error&) {
-      commitEach_ = true;
-    }
+    commits_.Start();
     for (unsigned i = 0; i < jobs; ++i) {
       try {
         threads.emplace_back([this] { Work(); });
@@ -140,53 +127,45 @@ class CollectionRun {
         break;
       }
     }
-    const std::size_t workers = std::max<std::size_t>(threads.size(), 1);
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      jobsStarted_ = workers;
-      commitWake_.notify_one();
-    }
+    // Without a thread to spare, this thread is the one job.
     if (threads.empty()) Work();
-    ShowProgress(bar, workers);
+    ShowProgress(bar, std::max<std::size_t>(threads.size(), 1));
     for (std::thread& thread : threads) thread.join();
-    if (committer.joinable()) committer.join();
+    commits_.Close();
     if (bar) {
-      DrawBar();
-      std::string clear = "\r";
-      clear.append(static_cast<std::size_t>(BarColumns()), ' ').append("\r");
-      platform_.WriteStderr(clear);
+      Draw(*bar);
+      bar->Clear();
     }
   }
 
   const std::vector<SongResult>& results() const { return results_; }
 
  private:
-  int BarColumns() { return std::max(platform_.TerminalColumns() - 1, 20); }
-
-  void DrawBar() {
-    std::string line;
+  void Draw(ProgressBar& bar) {
+    std::size_t done = 0;
+    std::size_t failures = 0;
+    std::string current;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      line = ProgressLine(done_, plan_.size(), failures_, current_, BarColumns());
+      done = done_;
+      failures = failures_;
+      current = current_;
     }
-    const int pad = BarColumns() - ColumnsOf(line);
-    std::string text = "\r";
-    text.append(line).append(static_cast<std::size_t>(std::max(pad, 0)), ' ');
-    platform_.WriteStderr(text);
+    bar.Draw(done, plan_.size(), failures, current);
   }
 
   // On this thread while the jobs work: the bar now and then, and a watch
   // for the interrupt, which no job could be woken by.
-  void ShowProgress(bool bar, std::size_t workers) {
+  void ShowProgress(std::optional<ProgressBar>& bar, std::size_t workers) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kTick = std::chrono::milliseconds(100);
     Clock::time_point lastDrawn = Clock::now() - kTick;
     std::unique_lock<std::mutex> lock(mutex_);
     while (stopped_ < workers) {
-      if (platform_.Interrupted() && !stop_.exchange(true)) commitWake_.notify_one();
+      if (platform_.Interrupted() && !stop_.exchange(true)) commits_.Hurry();
       if (bar && Clock::now() - lastDrawn >= kTick) {
         lock.unlock();
-        DrawBar();
+        Draw(*bar);
         lock.lock();
         lastDrawn = Clock::now();
       }
@@ -205,64 +184,26 @@ class CollectionRun {
         current_ = plan_[i].path;
       }
       SongOutcome outcome = conversion_.Convert(plan_[i].path, plan_[i].script);
-      if (outcome.script && commitEach_) {
-        std::vector<std::pair<std::size_t, std::unique_ptr<OutputFile>>> one;
-        one.emplace_back(i, std::move(outcome.script));
-        Commit(one);
+      if (outcome.script) commits_.Add(i, std::move(outcome.script));
+      const std::lock_guard<std::mutex> lock(mutex_);
+      // A script may fail to take its name before its song is counted here.
+      if (results_[i].kind == SongResult::Kind::kLeft) {
+        if (IsFailure(ResultKind(outcome.kind))) ++failures_;
+        results_[i] = SongResult{ResultKind(outcome.kind), std::move(outcome.report)};
       }
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (outcome.script) {
-        room_.wait(lock, [this] { return waiting_.size() < kMostWaitingScripts; });
-        waiting_.emplace_back(i, std::move(outcome.script));
-        if (waiting_.size() == kBatch) commitWake_.notify_one();
-      }
-      if (IsFailure(ResultKind(outcome.kind))) ++failures_;
-      results_[i] = SongResult{ResultKind(outcome.kind), std::move(outcome.report)};
       ++done_;
     }
     const std::lock_guard<std::mutex> lock(mutex_);
     ++stopped_;
     ended_.notify_all();
-    commitWake_.notify_one();
   }
 
-  // Flushes and names the scripts the jobs write, all that wait at a time,
-  // until the last job has ended. Written scripts are whole: they take
-  // their names even when the run was interrupted.
-  void CommitAll() {
-    std::vector<std::pair<std::size_t, std::unique_ptr<OutputFile>>> batch;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      commitWake_.wait(lock, [this] {
-        return waiting_.size() >= kBatch || stopped_ == jobsStarted_ ||
-               (stop_.load() && !waiting_.empty());
-      });
-      if (waiting_.empty()) return;
-      batch.swap(waiting_);
-      room_.notify_all();
-      lock.unlock();
-      Commit(batch);
-      lock.lock();
-    }
-  }
-
-  // Every script of `pending` in its place, each flushed first.
-  void Commit(std::vector<std::pair<std::size_t, std::unique_ptr<OutputFile>>>& pending) {
-    std::vector<OutputFile*> scripts;
-    for (auto& each : pending) scripts.push_back(each.second.get());
-    platform_.FlushTogether(scripts);
-    for (auto& [i, script] : pending) {
-      try {
-        script->Commit();
-      } catch (const RunStop& stop) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ++failures_;
-        results_[i] = {SongResult::Kind::kNotWritten,
-                       plan_[i].path + ": " + stop.failureKind + ": " + stop.message};
-      }
-      script.reset();
-    }
-    pending.clear();
+  // From the commits: the script of song `i`, written whole, has no name.
+  void NotCommitted(std::size_t i, const RunStop& stop) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++failures_;
+    results_[i] = {SongResult::Kind::kNotWritten,
+                   plan_[i].path + ": " + stop.failureKind + ": " + stop.message};
   }
 
   const SongConversion& conversion_;
@@ -270,19 +211,16 @@ class CollectionRun {
   Platform& platform_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
-  bool commitEach_ = false;  // set before any job starts
   std::mutex mutex_;
-  std::condition_variable ended_;       // for this thread: a job has ended
-  std::condition_variable commitWake_;  // for the committer: a batch, or the end
-  std::condition_variable room_;        // for a job waiting to hand over its script
+  std::condition_variable ended_;  // for this thread: a job has ended
   // Under mutex_:
   std::vector<SongResult> results_;
   std::size_t done_ = 0;
   std::size_t failures_ = 0;
-  std::size_t stopped_ = 0;             // jobs that have ended
-  std::size_t jobsStarted_ = SIZE_MAX;  // known once they all are
-  std::vector<std::pair<std::size_t, std::unique_ptr<OutputFile>>> waiting_;
+  std::size_t stopped_ = 0;  // jobs that have ended
   std::string current_;
+  // Last: its thread reports into the fields above until it has ended.
+  ScriptCommits commits_;
 };
 
 Tally TallyOf(const std::vector<SongResult>& results) {
@@ -321,18 +259,18 @@ void Diagnostic(Platform& platform, const std::string& line) {
 }  // namespace
 
 std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>& args,
-                                                 Platform& platform, CollectionOptions& settings) {
+                                                 Platform& platform, CollectionOptions& options) {
   std::vector<std::string> switches;
   bool jobsGiven = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--force" && !settings.force) {
-      settings.force = true;
+    if (arg == "--force" && !options.force) {
+      options.force = true;
     } else if ((arg == "--jobs" || arg.starts_with("--jobs=")) && !jobsGiven) {
       jobsGiven = true;
       std::string count = arg.size() > 6 ? arg.substr(7) : std::string();
       if (arg == "--jobs") count = i + 1 < args.size() ? args[++i] : std::string();
-      if (!TryParseJobs(count, settings.jobs)) {
+      if (!TryParseJobs(count, options.jobs)) {
         ShowUsage("\"" + count + "\": not a count of jobs for --jobs (1 or more)");
       }
     } else if (!arg.empty() && (arg[0] == '-' || arg[0] == '/') &&
@@ -341,10 +279,10 @@ std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>&
     } else if (platform.Inspect(arg).kind == PathInfo::Kind::kMissing) {
       ShowUsage(arg + ": no such file or folder");
     } else {
-      settings.paths.push_back(arg);
+      options.paths.push_back(arg);
     }
   }
-  if (settings.paths.empty()) ShowUsage("--all: no song or folder given");
+  if (options.paths.empty()) ShowUsage("--all: no song or folder given");
   return switches;
 }
 

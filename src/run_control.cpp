@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <new>
 #include <span>
 
 #include "encodings.h"
@@ -12,13 +11,11 @@
 #include "messages.h"
 #include "midi_file.h"
 #include "song.h"
+#include "stop_outcome.h"
 
 namespace lyraskein {
 
 namespace {
-
-// The system layer's kind for a script that could not be written whole.
-const std::string kCannotWrite = "cannot write output";
 
 // The stream for the run's messages: never the one the script goes to.
 // With `held`, a diagnostic is kept there instead (a song among many, whose
@@ -52,44 +49,16 @@ class Console {
   std::string* held_;
 };
 
-std::string NothingToConvert(const std::string& inputPath) {
-  return inputPath + ": nothing to convert: no lyric, text or time-signature event";
-}
-
-// The unexpected failure's report, naming the input, and its line where the
-// stop points into an event list. A failure of the system names its own file.
-std::string FailureReport(const RunStop& stop, const std::string& inputPath,
-                          std::string_view input) {
-  std::string report;
-  if (stop.failureKind == "invalid MIDI file") {
-    report = inputPath + ": ";
-  } else if (!IsMidiFile(input)) {
-    if (const std::int64_t line = LineOf(input, stop.offending); line > 0) {
-      report = inputPath + ":" + std::to_string(line) + ": ";
-    }
-  }
-  return report + stop.failureKind + ": " + stop.message;
-}
-
 // What a lenient reading passed over: the script is written all the same.
 void Warn(const PreparedSong& song, const std::string& inputPath, Console& console) {
   for (const std::string& warning : song.warnings) console.Diagnostic(inputPath + ": " + warning);
 }
 
-int Report(const RunStop& stop, const RunSettings& settings, std::string_view input,
-           Console& console) {
-  if (stop.kind == RunStop::Kind::kUnexpected) {
-    console.Diagnostic(FailureReport(stop, settings.inputPath, input));
-    return kExitUnexpected;
-  }
-  // A reader says why there is nothing to convert; the input is named here.
-  std::string detail = stop.message;
-  if (stop.fatal == Fatal::kNoLyrics) {
-    detail = detail.empty() ? NothingToConvert(settings.inputPath) : settings.inputPath + ": " + detail;
-  }
-  if (!detail.empty()) console.Diagnostic(detail);
-  console.Message(FatalMessage(stop.fatal, console.ConsoleEncoding()));
-  return kExitFatal;
+// Shows what the run stopped with and returns its exit status.
+int Show(const StopOutcome& outcome, Console& console) {
+  if (!outcome.report.empty()) console.Diagnostic(outcome.report);
+  if (outcome.message) console.Message(FatalMessage(*outcome.message, console.ConsoleEncoding()));
+  return outcome.status;
 }
 
 // Runs `step`, which reads `input` (held or streamed); an input that
@@ -238,28 +207,10 @@ SongOutcome ConvertSong(const RunSettings& settings, Platform& platform) {
     outcome.script->Finish();
     if (!note.empty()) outcome.report = AboutSong(settings.inputPath, note);
     return outcome;
-  } catch (const RunStop& stop) {
-    if (stop.kind == RunStop::Kind::kFatal && stop.fatal == Fatal::kNoLyrics) {
-      outcome.kind = SongOutcome::Kind::kNoWords;
-      outcome.report = stop.message.empty() ? NothingToConvert(settings.inputPath) : stop.message;
-    } else if (stop.kind == RunStop::Kind::kFatal && stop.fatal == Fatal::kWriteError) {
-      outcome.kind = SongOutcome::Kind::kNotWritten;
-      outcome.report = stop.message;
-    } else if (stop.kind == RunStop::Kind::kUnexpected && stop.failureKind == kCannotWrite) {
-      outcome.kind = SongOutcome::Kind::kNotWritten;
-      outcome.report = stop.failureKind + ": " + stop.message;
-    } else {
-      outcome.kind = SongOutcome::Kind::kDamaged;
-      outcome.report = stop.kind == RunStop::Kind::kUnexpected
-                           ? FailureReport(stop, settings.inputPath, input.View())
-                           : stop.message;
-    }
-  } catch (const std::bad_alloc&) {
-    outcome.kind = SongOutcome::Kind::kDamaged;
-    outcome.report = "out of memory: the input is too large";
-  } catch (const std::exception& error) {
-    outcome.kind = SongOutcome::Kind::kDamaged;
-    outcome.report = "internal error: " + std::string(error.what());
+  } catch (...) {
+    const StopOutcome stopped = CaughtOutcome(settings.inputPath, input.View());
+    outcome.kind = stopped.songKind;
+    outcome.report = stopped.report;
   }
   outcome.script.reset();
   outcome.report = AboutSong(settings.inputPath, std::move(outcome.report));
@@ -272,7 +223,7 @@ int RunCollection(const std::vector<std::string>& args, Platform& platform) {
     settings = ParseCollectionCommandLine(args, platform);
   } catch (const RunStop& stop) {
     Console console(platform, false);
-    return Report(stop, settings.each, {}, console);
+    return Show(OutcomeOf(stop, {}, {}), console);
   }
   // Each song as the one-file form given only the song converts it.
   class BesideEach : public SongConversion {
@@ -314,25 +265,12 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
       case RunSettings::Action::kConvert:
         break;
     }
-    try {
-      Convert(settings, input, platform, console)->Commit();
-      return kExitSuccess;
-    } catch (RunStop& stop) {
-      // A reader finds a wrong command line of its own (a --track the song
-      // lacks): the report names the song.
-      if (stop.kind == RunStop::Kind::kFatal && stop.fatal == Fatal::kUsage) {
-        stop.message = settings.inputPath + ": " + stop.message;
-      }
-      throw;
-    }
-  } catch (const RunStop& stop) {
-    return Report(stop, settings, input.View(), console);
-  } catch (const std::bad_alloc&) {
-    console.Diagnostic("out of memory: the input is too large");
-    return kExitUnexpected;
-  } catch (const std::exception& error) {
-    console.Diagnostic("internal error: " + std::string(error.what()));
-    return kExitUnexpected;
+    Convert(settings, input, platform, console)->Commit();
+    return kExitSuccess;
+  } catch (...) {
+    // A stop from the song (a --track it lacks) is about the song; one from
+    // the command line comes before there is one.
+    return Show(CaughtOutcome(settings.inputPath, input.View()), console);
   }
 }
 

@@ -1,5 +1,6 @@
 // The program's entry: command line, the phases of a conversion in their
-// order, and the one place where every failure becomes output and a status.
+// order, and the console where every failure is shown (what each comes to
+// is stop_outcome's).
 #pragma once
 
 #include <cstdint>

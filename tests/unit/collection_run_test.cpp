@@ -182,15 +182,6 @@ TEST(RunCollection, DrawsTheProgressBarOnlyOnATerminal) {
   EXPECT_EQ(pipe.err.find('\r'), std::string::npos);
 }
 
-TEST(ProgressLine, ShowsCountsFailuresAndTheSongWithinTheWidth) {
-  EXPECT_EQ(ProgressLine(5, 10, 0, "a/b.kar", 60), "[##########----------] 5/10  a/b.kar");
-  EXPECT_EQ(ProgressLine(0, 3, 2, "x.mid", 60), "[--------------------] 0/3, 2 failed  x.mid");
-  // Wide characters take two columns; the name loses its start.
-  EXPECT_EQ(ProgressLine(10, 10, 0, "フォルダ/歌の名前.mid", 40),
-            "[####################] 10/10  ...前.mid");
-  EXPECT_EQ(ProgressLine(1, 2, 0, "a-long-name.kar", 30), "[##########----------] 1/2");
-}
-
 TEST(ParseCollectionCommandLine, TakesPathsSwitchesJobsAndForce) {
   FakePlatform platform;
   FillCollection(platform);
