@@ -18,8 +18,9 @@
 
 #include "conversion.h"
 #include "reading_helpers.h"
-#include "shared.h"
-#include "song.h"
+#include "base/numbers.h"
+#include "base/stop.h"
+#include "song/song.h"
 
 namespace {
 

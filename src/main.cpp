@@ -2,13 +2,13 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
-#include "run_control.h"
+#include "system/platform.h"
+#include "cli/run_control.h"
 
 #ifdef _WIN32
 #include <cwchar>
 
-#include "wide_text.h"
+#include "base/wide_text.h"
 
 // The arguments as the system holds them, in UTF-16: the ANSI code page
 // would turn a name into '?'s, or cut a Shift_JIS character whose second

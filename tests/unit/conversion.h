@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "script_sink.h"
-#include "song.h"
+#include "base/script_sink.h"
+#include "song/song.h"
 #include "string_sink.h"
 
 namespace lyraskein {

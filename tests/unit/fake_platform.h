@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "system/platform.h"
 #include "reading_helpers.h"
-#include "stop.h"
+#include "base/stop.h"
 
 namespace lyraskein {
 

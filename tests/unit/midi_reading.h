@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "midi_file.h"
+#include "midi/midi_file.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
 
@@ -50,7 +50,7 @@ inline Entry Word(std::string measure, std::string beat, std::string value,
   return Entry{std::move(measure), std::move(beat), kind, std::move(value), breakBefore};
 }
 
-struct Collector : MidiEventSink {
+struct Collector : RestartableEventSink {
   void Add(const EventEntry& entry) override {
     entries.push_back(Entry{std::string(entry.measure), std::string(entry.beat), entry.kind,
                             std::string(entry.value), entry.breakBefore});

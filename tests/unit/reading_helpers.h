@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "event_list.h"
-#include "measure_table.h"
-#include "tabbed_lines.h"
+#include "event_list/event_list.h"
+#include "table/measure_table.h"
+#include "event_list/tabbed_lines.h"
 
 namespace lyraskein {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared.h"
+#include "base/stop.h"
 
 namespace lyraskein {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "script_sink.h"
+#include "base/script_sink.h"
 
 namespace lyraskein {
 

@@ -1,0 +1,310 @@
+#include "cli/collection_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "cli/collection_report.h"
+#include "cli/script_commits.h"
+#include "cli/song_finder.h"
+#include "base/numbers.h"
+#include "base/stop.h"
+
+namespace lyraskein {
+
+namespace {
+
+// More makes no sense on any machine, and every job holds open files.
+constexpr unsigned kMostJobs = 256;
+
+[[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
+
+bool TryParseJobs(std::string_view text, unsigned& jobs) {
+  std::int32_t value = 0;
+  if (!TryParsePlainDigits(text, value) || value < 1) return false;
+  jobs = std::min(static_cast<unsigned>(value), kMostJobs);
+  return true;
+}
+
+// What became of one song.
+struct SongResult {
+  enum class Kind { kLeft, kConverted, kKept, kNoWords, kDamaged, kNotWritten };
+  Kind kind = Kind::kLeft;
+  std::string report;  // the line about it, without the program's name
+};
+
+SongResult::Kind ResultKind(SongOutcome::Kind kind) {
+  switch (kind) {
+    case SongOutcome::Kind::kConverted:
+      return SongResult::Kind::kConverted;
+    case SongOutcome::Kind::kNoWords:
+      return SongResult::Kind::kNoWords;
+    case SongOutcome::Kind::kDamaged:
+      return SongResult::Kind::kDamaged;
+    case SongOutcome::Kind::kNotWritten:
+      return SongResult::Kind::kNotWritten;
+  }
+  return SongResult::Kind::kDamaged;
+}
+
+bool IsFailure(SongResult::Kind kind) {
+  return kind == SongResult::Kind::kNoWords || kind == SongResult::Kind::kDamaged ||
+         kind == SongResult::Kind::kNotWritten;
+}
+
+// One song to convert: where its script goes, or why it is not converted
+// whatever the song holds.
+struct PlannedSong {
+  std::string path;
+  std::string script;
+  SongResult decided;  // kLeft: to be converted
+};
+
+// Each song's script beside it. A script that is there is kept (unless
+// `force`), and a script that an earlier song of the run already writes
+// (song.mid beside song.kar) is not written twice.
+std::vector<PlannedSong> PlanSongs(const std::vector<std::string>& songs, bool force,
+                                   const SongConversion& conversion, Platform& platform) {
+  std::vector<PlannedSong> plan;
+  std::set<std::string> scripts;
+  for (const std::string& song : songs) {
+    PlannedSong planned{song, conversion.ScriptOf(song), {}};
+    if (!scripts.insert(planned.script).second) {
+      const auto first = std::find_if(plan.begin(), plan.end(), [&](const PlannedSong& each) {
+        return each.script == planned.script;
+      });
+      planned.decided = {SongResult::Kind::kNotWritten,
+                         song + ": " + planned.script +
+                             ": cannot create the script: it is the script of " + first->path};
+    } else if (!force && platform.Inspect(planned.script).kind != PathInfo::Kind::kMissing) {
+      planned.decided = {SongResult::Kind::kKept, song + ": kept: its script " + planned.script +
+                                                      " is there already (--force replaces it)"};
+    }
+    plan.push_back(std::move(planned));
+  }
+  return plan;
+}
+
+// The songs converted by `jobs` threads, each taking the next song not
+// started; the results land at each song's place, so their order does not
+// depend on the jobs.
+class CollectionRun {
+ public:
+  CollectionRun(const SongConversion& conversion, std::vector<PlannedSong> plan, Platform& platform)
+      : conversion_(conversion),
+        plan_(std::move(plan)),
+        platform_(platform),
+        results_(plan_.size()),
+        commits_(platform, [this](std::size_t i, const RunStop& stop) { NotCommitted(i, stop); }) {
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+      if (plan_[i].decided.kind != SongResult::Kind::kLeft) {
+        results_[i] = plan_[i].decided;
+        ++done_;
+        if (IsFailure(results_[i].kind)) ++failures_;
+      }
+    }
+  }
+
+  // Runs every song, or until interrupted; shows the bar on a terminal.
+  // The jobs make the scripts, and hand them to the commits.
+  void Run(unsigned jobs) {
+    std::optional<ProgressBar> bar;
+    if (platform_.StderrIsTerminal()) bar.emplace(platform_);
+    std::vector<std::thread> threads;
+    commits_.Start();
+    for (unsigned i = 0; i < jobs; ++i) {
+      try {
+        threads.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    // Without a thread to spare, this thread is the one job.
+    if (threads.empty()) Work();
+    ShowProgress(bar, std::max<std::size_t>(threads.size(), 1));
+    for (std::thread& thread : threads) thread.join();
+    commits_.Close();
+    if (bar) {
+      Draw(*bar);
+      bar->Clear();
+    }
+  }
+
+  const std::vector<SongResult>& results() const { return results_; }
+
+ private:
+  void Draw(ProgressBar& bar) {
+    std::size_t done = 0;
+    std::size_t failures = 0;
+    std::string current;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done = done_;
+      failures = failures_;
+      current = current_;
+    }
+    bar.Draw(done, plan_.size(), failures, current);
+  }
+
+  // On this thread while the jobs work: the bar now and then, and a watch
+  // for the interrupt, which no job could be woken by.
+  void ShowProgress(std::optional<ProgressBar>& bar, std::size_t workers) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kTick = std::chrono::milliseconds(100);
+    Clock::time_point lastDrawn = Clock::now() - kTick;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (stopped_ < workers) {
+      if (platform_.Interrupted() && !stop_.exchange(true)) commits_.Hurry();
+      if (bar && Clock::now() - lastDrawn >= kTick) {
+        lock.unlock();
+        Draw(*bar);
+        lock.lock();
+        lastDrawn = Clock::now();
+      }
+      ended_.wait_for(lock, kTick / 2);
+    }
+  }
+
+  void Work() {
+    for (;;) {
+      if (stop_.load() || platform_.Interrupted()) break;
+      const std::size_t i = next_.fetch_add(1);
+      if (i >= plan_.size()) break;
+      if (plan_[i].decided.kind != SongResult::Kind::kLeft) continue;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        current_ = plan_[i].path;
+      }
+      SongOutcome outcome = conversion_.Convert(plan_[i].path, plan_[i].script);
+      if (outcome.script) commits_.Add(i, std::move(outcome.script));
+      const std::lock_guard<std::mutex> lock(mutex_);
+      // A script may fail to take its name before its song is counted here.
+      if (results_[i].kind == SongResult::Kind::kLeft) {
+        if (IsFailure(ResultKind(outcome.kind))) ++failures_;
+        results_[i] = SongResult{ResultKind(outcome.kind), std::move(outcome.report)};
+      }
+      ++done_;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++stopped_;
+    ended_.notify_all();
+  }
+
+  // From the commits: the script of song `i`, written whole, has no name.
+  void NotCommitted(std::size_t i, const RunStop& stop) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++failures_;
+    results_[i] = {SongResult::Kind::kNotWritten,
+                   plan_[i].path + ": " + stop.failureKind + ": " + stop.message};
+  }
+
+  const SongConversion& conversion_;
+  const std::vector<PlannedSong> plan_;
+  Platform& platform_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable ended_;  // for this thread: a job has ended
+  // Under mutex_:
+  std::vector<SongResult> results_;
+  std::size_t done_ = 0;
+  std::size_t failures_ = 0;
+  std::size_t stopped_ = 0;  // jobs that have ended
+  std::string current_;
+  // Last: its thread reports into the fields above until it has ended.
+  ScriptCommits commits_;
+};
+
+Tally TallyOf(const std::vector<SongResult>& results) {
+  Tally tally;
+  for (const SongResult& result : results) {
+    switch (result.kind) {
+      case SongResult::Kind::kLeft:
+        ++tally.left;
+        break;
+      case SongResult::Kind::kConverted:
+        ++tally.converted;
+        break;
+      case SongResult::Kind::kKept:
+        ++tally.kept;
+        break;
+      case SongResult::Kind::kNoWords:
+        ++tally.noWords;
+        break;
+      case SongResult::Kind::kDamaged:
+        ++tally.damaged;
+        break;
+      case SongResult::Kind::kNotWritten:
+        ++tally.notWritten;
+        break;
+    }
+  }
+  return tally;
+}
+
+void Diagnostic(Platform& platform, const std::string& line) {
+  std::string text = "lyraskein: ";
+  text.append(line).append("\n");
+  platform.WriteStderr(text);
+}
+
+}  // namespace
+
+std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>& args,
+                                                 Platform& platform, CollectionOptions& options) {
+  std::vector<std::string> switches;
+  bool jobsGiven = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--force" && !options.force) {
+      options.force = true;
+    } else if ((arg == "--jobs" || arg.starts_with("--jobs=")) && !jobsGiven) {
+      jobsGiven = true;
+      std::string count = arg.size() > 6 ? arg.substr(7) : std::string();
+      if (arg == "--jobs") count = i + 1 < args.size() ? args[++i] : std::string();
+      if (!TryParseJobs(count, options.jobs)) {
+        ShowUsage("\"" + count + "\": not a count of jobs for --jobs (1 or more)");
+      }
+    } else if (!arg.empty() && (arg[0] == '-' || arg[0] == '/') &&
+               platform.Inspect(arg).kind == PathInfo::Kind::kMissing) {
+      switches.push_back(arg);
+    } else if (platform.Inspect(arg).kind == PathInfo::Kind::kMissing) {
+      ShowUsage(arg + ": no such file or folder");
+    } else {
+      options.paths.push_back(arg);
+    }
+  }
+  if (options.paths.empty()) ShowUsage("--all: no song or folder given");
+  return switches;
+}
+
+int RunSongs(const CollectionOptions& options, const SongConversion& conversion,
+             Platform& platform) {
+  const unsigned jobs =
+      options.jobs != 0 ? options.jobs : std::min(platform.ProcessorCount(), kMostJobs);
+  platform.CatchInterrupts();
+  platform.ReadManyInputs();
+  const FoundSongs found = FindSongs(options.paths, platform);
+  CollectionRun run(conversion, PlanSongs(found.songs, options.force, conversion, platform),
+                    platform);
+  if (!platform.Interrupted()) run.Run(std::max(jobs, 1u));
+  for (const std::string& problem : found.problems) Diagnostic(platform, problem);
+  for (const SongResult& result : run.results()) {
+    if (!result.report.empty()) Diagnostic(platform, result.report);
+  }
+  const Tally tally = TallyOf(run.results());
+  Diagnostic(platform, SummaryLine(tally));
+  if (platform.Interrupted()) return platform.EndInterrupted();
+  return CollectionStatus(tally, !found.problems.empty());
+}
+
+}  // namespace lyraskein

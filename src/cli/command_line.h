@@ -1,0 +1,50 @@
+// The command line: the one-file form, --info, and the switches a
+// collection's songs are converted with.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/collection_run.h"
+#include "system/platform.h"
+#include "song/song.h"
+
+namespace lyraskein {
+
+struct RunSettings {
+  enum class Action { kConvert, kShowHelp, kShowVersion, kShowInfo };
+  Action action = Action::kConvert;
+  std::string inputPath;
+  std::string outputPath;       // empty: standard output
+  ReadOptions read;
+  ScriptOptions script;
+  std::optional<Encoding> to;  // the script's; the words' own when not given
+  bool colorsGiven = false;    // --colors: for a karaoke display only
+};
+
+// Validates the arguments (without the program name). A bad command line, or
+// an input that is no existing file, makes the fatal stop Fatal::kUsage, its
+// detail saying what was wrong.
+RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& platform);
+
+// Sets the conversion's switches in `settings` from `args` (those after the
+// input and the output): each at most once, in any order, and a lone empty
+// one standing for none. Anything else is a wrong command line (Fatal::kUsage).
+void TakeSwitches(std::span<const std::string> args, RunSettings& settings,
+                  bool loneEmptyAllowed = true);
+
+// `lyraskein --all PATH... [switches]`: the collection's options and the
+// switches every song is converted with. Stops as ParseCommandLine does.
+struct CollectionSettings {
+  CollectionOptions options;
+  RunSettings each;
+};
+CollectionSettings ParseCollectionCommandLine(const std::vector<std::string>& args,
+                                              Platform& platform);
+
+// The script's path for a run given only its input: the input's name with
+// its extension (if any) replaced by ".wrd", in the input's folder.
+std::string ScriptPathBeside(const std::string& inputPath);
+
+}  // namespace lyraskein

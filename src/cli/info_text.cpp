@@ -1,0 +1,65 @@
+#include "cli/info_text.h"
+
+#include "base/encodings.h"
+
+namespace lyraskein {
+
+std::string InfoText(const std::string& path, const SongSummary& song) {
+  std::string text = path;
+  if (!song.midi) {
+    const EventListSummary& list = song.events;
+    return text.append(": an event list\n")
+        .append("lyric events:    " + std::to_string(list.lyrics) + "\n")
+        .append("text events:     " + std::to_string(list.texts) + "\n")
+        .append("time signatures: " + std::to_string(list.signatures) + "\n")
+        .append("words from:      " + std::string(list.lyricMode ? "lyric" : "text") + " events\n")
+        .append("length:          " + std::to_string(list.measures) + " measures\n");
+  }
+  const MidiSummary& midi = song.midiFile;
+  text.append(": a MIDI file, format " + std::to_string(midi.format) + ", " +
+              std::to_string(midi.ticksPerQuarter) + " ticks per quarter note, " +
+              std::to_string(midi.tracks.size()) + (midi.tracks.size() == 1 ? " track" : " tracks"));
+  if (static_cast<std::size_t>(midi.trackCount) != midi.tracks.size()) {
+    text.append(" (its header counts " + std::to_string(midi.trackCount) + ")");
+  }
+  text.append("\n");
+  if (!midi.title.empty()) text.append("title:  ").append(midi.title).append("\n");
+  text.append("length: " + std::to_string(midi.measures) +
+              (midi.measures == 1 ? " measure\n" : " measures\n"));
+  text.append("meters:");
+  if (midi.meters.empty()) text.append(" 4/4 (none given)");
+  for (std::size_t i = 0; i < midi.meters.size(); ++i) {
+    const MidiMeter& meter = midi.meters[i];
+    text.append(i == 0 ? " " : ", ")
+        .append(std::to_string(meter.numerator) + "/" + std::to_string(meter.denominator) +
+                " from measure " + std::to_string(meter.measure));
+  }
+  text.append("\n");
+  if (midi.chosenTrack == 0) {
+    text.append("words:  none; no track holds a lyric or text event with a word\n");
+  } else {
+    text.append("words:  track " + std::to_string(midi.chosenTrack) + ", " +
+                (midi.chosenLyric ? "lyric" : "text") + " events (--track N takes another)\n");
+  }
+  text.append("\n  track  lyric   text  set        name\n");
+  for (std::size_t i = 0; i < midi.tracks.size(); ++i) {
+    const MidiTrackSummary& track = midi.tracks[i];
+    const auto column = [](std::string value, std::size_t width) {
+      return std::string(value.size() < width ? width - value.size() : 0, ' ') + value;
+    };
+    const std::string set = track.lyricSyllables + track.textSyllables == 0
+                                ? std::string()
+                                : std::string(NameOf(track.encoding));
+    std::string row = std::string(i + 1 == midi.chosenTrack ? "* " : "  ") +
+                      column(std::to_string(i + 1), 5) +
+                      column(std::to_string(track.lyricSyllables), 7) +
+                      column(std::to_string(track.textSyllables), 7) + "  " + set +
+                      std::string(set.size() < 10 ? 11 - set.size() : 1, ' ');
+    row.append(track.name);
+    row.erase(row.find_last_not_of(' ') + 1);
+    text.append(row).append("\n");
+  }
+  return text;
+}
+
+}  // namespace lyraskein

@@ -1,0 +1,30 @@
+// Every text the program shows on the console, in one place. The Japanese
+// messages are the program's own fixed texts; only their encoding follows
+// the console. English texts are for the user of a Unix console.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/encoding.h"
+#include "base/stop.h"
+
+namespace lyraskein {
+
+// The console's character set is Encoding::kUtf8 or Encoding::kShiftJis (the
+// bytes a Japanese Windows console shows; also where nothing else is known).
+
+// The fixed message a fatal stop shows (the usage text is two lines), in
+// `console`, every line ended by CR LF.
+std::string FatalMessage(Fatal which, Encoding console);
+
+// --help: every form and switch of the command line in Japanese, in
+// `console`, then the same with what the arguments, switches and exit
+// statuses mean, in English; lines end with LF. (The two usage lines of
+// FatalMessage stay as they are, for a wrong command line.)
+std::string HelpText(Encoding console);
+
+// --version: the program's name and version, one line ended by LF.
+std::string VersionText();
+
+}  // namespace lyraskein

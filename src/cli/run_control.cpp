@@ -1,0 +1,277 @@
+#include "cli/run_control.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "base/encodings.h"
+#include "cli/info_text.h"
+#include "system/large_pages.h"
+#include "cli/messages.h"
+#include "midi/midi_file.h"
+#include "song/song.h"
+#include "cli/stop_outcome.h"
+
+namespace lyraskein {
+
+namespace {
+
+// The stream for the run's messages: never the one the script goes to.
+// With `held`, a diagnostic is kept there instead (a song among many, whose
+// lines the collection run prints in their order).
+class Console {
+ public:
+  Console(Platform& platform, bool scriptOnStdout, std::string* held = nullptr)
+      : platform_(platform), scriptOnStdout_(scriptOnStdout), held_(held) {}
+
+  Encoding ConsoleEncoding() const {
+    return platform_.ConsoleWantsUtf8() ? Encoding::kUtf8 : Encoding::kShiftJis;
+  }
+  void Message(std::string_view bytes) {
+    if (scriptOnStdout_) {
+      platform_.WriteStderr(bytes);
+    } else {
+      platform_.WriteStdout(bytes);
+    }
+  }
+  void Diagnostic(std::string_view text) {
+    if (held_ != nullptr) {
+      held_->assign(text);
+      return;
+    }
+    platform_.WriteStderr(std::string("lyraskein: ").append(text).append("\n"));
+  }
+
+ private:
+  Platform& platform_;
+  bool scriptOnStdout_;
+  std::string* held_;
+};
+
+// What a lenient reading passed over: the script is written all the same.
+void Warn(const PreparedSong& song, const std::string& inputPath, Console& console) {
+  for (const std::string& warning : song.warnings) console.Diagnostic(inputPath + ": " + warning);
+}
+
+// Shows what the run stopped with and returns its exit status.
+int Show(const StopOutcome& outcome, Console& console) {
+  if (!outcome.report.empty()) console.Diagnostic(outcome.report);
+  if (outcome.message) console.Message(FatalMessage(*outcome.message, console.ConsoleEncoding()));
+  return outcome.status;
+}
+
+// Runs `step`, which reads `input` (held or streamed); an input that
+// changed meanwhile is reported as that, whatever its changed bytes led to.
+template <typename Input, typename Step>
+void WhileReading(const Input& input, Step step) {
+  try {
+    step();
+  } catch (const RunStop&) {
+    input.CheckUnchanged();
+    throw;
+  }
+  input.CheckUnchanged();
+}
+
+// The song's words in `to`, with a word on standard error for any character
+// the set could not hold (unless `reported`: a run already said it).
+void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platform& platform,
+            Console& console, bool reported) {
+  const std::unique_ptr<TextConverter> converter = platform.OpenConverter(song.encoding, to);
+  if (!converter) {
+    UnexpectedFailure("cannot convert", "this system converts no text from " +
+                                            std::string(NameOf(song.encoding)) + " to " +
+                                            std::string(NameOf(to)));
+  }
+  const std::size_t replaced = RecodeSong(song, to, *converter);
+  if (replaced != 0 && !reported) {
+    console.Diagnostic(settings.inputPath + ": " + std::to_string(replaced) +
+                       (replaced == 1 ? " character of the words has" : " characters of the words have") +
+                       " no " + std::string(NameOf(to)) + " form and became \"?\"");
+  }
+}
+
+[[noreturn]] void CannotCreate(const std::string& outputPath, const std::string& whyNot) {
+  FatalStop(Fatal::kWriteError, outputPath + ": cannot create the script: " + whyNot);
+}
+
+// Writes the script of `song`, and returns it written but not yet in its
+// place (Commit); `check` is the input's check, for a table that views it.
+template <typename Check>
+std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSettings& settings,
+                                      Platform& platform, const Check& check) {
+  // A song named as the output is a slip of the hand (two songs meant as a
+  // list), and the song would be lost to it.
+  constexpr std::size_t kMidiSignatureSize = 12;
+  if (!settings.outputPath.empty() &&
+      IsMidiFile(platform.ReadStart(settings.outputPath, kMidiSignatureSize))) {
+    CannotCreate(settings.outputPath, "it is a song (a MIDI or karaoke file), not a script");
+  }
+  if (settings.colorsGiven && !song.karaoke) {
+    FatalStop(Fatal::kUsage, "--colors= colours the karaoke display, which an event list gets "
+                             "with --karaoke");
+  }
+  std::string whyNot;
+  std::unique_ptr<OutputFile> output =
+      platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);
+  if (!output) CannotCreate(settings.outputPath, whyNot);
+  // No script made from changed bytes is kept.
+  WhileReading(check, [&] { WriteScript(song, settings.script, *output); });
+  return output;
+}
+
+// How the song of `size` bytes is read: a large one's texts go to large
+// pages.
+ReadOptions ReadingOf(const RunSettings& settings, std::uint64_t size) {
+  ReadOptions read = settings.read;
+  if (size >= kLargePagesInput) read.memory = &LargePageBlocks();
+  return read;
+}
+
+// A large input, streamed: no memory in proportion to it. Nothing written,
+// where the run must read the input whole instead: for a fault in a line of
+// an event list, whose report gives the line.
+std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputStream& input,
+                                            Platform& platform, Console& console,
+                                            bool& recodeReported) {
+  struct NoCheck {
+    void CheckUnchanged() const {}
+  };
+  try {
+    PreparedSong song;
+    WhileReading(input, [&] { song = PrepareSong(input, ReadingOf(settings, input.Size())); });
+    Warn(song, settings.inputPath, console);
+    if (settings.to) {
+      Recode(song, settings, *settings.to, platform, console, false);
+      recodeReported = true;
+    }
+    // The table holds copies of all it keeps: the stream is done with.
+    return WriteSong(song, settings, platform, NoCheck{});
+  } catch (const RunStop& stop) {
+    if (stop.kind == RunStop::Kind::kUnexpected && !stop.offending.empty()) return nullptr;
+    throw;
+  }
+}
+
+// The script of the song, written but not yet in its place (Commit).
+std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& input,
+                                    Platform& platform, Console& console) {
+  bool recodeReported = false;
+  if (const std::unique_ptr<InputStream> stream = platform.StreamInput(settings.inputPath)) {
+    if (std::unique_ptr<OutputFile> script =
+            ConvertStreamed(settings, *stream, platform, console, recodeReported)) {
+      return script;
+    }
+  }
+  input = platform.MapInput(settings.inputPath);
+  PreparedSong song;
+  WhileReading(input, [&] {
+    song = PrepareSong(input.View(), ReadingOf(settings, input.View().size()));
+    if (settings.to) Recode(song, settings, *settings.to, platform, console, recodeReported);
+  });
+  Warn(song, settings.inputPath, console);
+  // The table views the input.
+  return WriteSong(song, settings, platform, input);
+}
+
+// `report` as a line about the song at `inputPath`: it names the song first.
+std::string AboutSong(const std::string& inputPath, std::string report) {
+  if (report.starts_with(inputPath + ":")) return report;
+  return inputPath + ": " + report;
+}
+
+int ShowInfo(const RunSettings& settings, InputBuffer& input, Platform& platform,
+             Console& console) {
+  input = platform.MapInput(settings.inputPath);
+  SongSummary song;
+  WhileReading(input, [&] { song = DescribeSong(input.View()); });
+  if (song.midi) {
+    for (const std::string& warning : song.midiFile.warnings) {
+      console.Diagnostic(settings.inputPath + ": " + warning);
+    }
+  }
+  platform.WriteStdout(InfoText(settings.inputPath, song));
+  return kExitSuccess;
+}
+
+}  // namespace
+
+SongOutcome ConvertSong(const RunSettings& settings, Platform& platform) {
+  SongOutcome outcome;
+  std::string note;
+  Console console(platform, false, &note);
+  InputBuffer input;  // outlives the stops that point into it
+  try {
+    outcome.script = Convert(settings, input, platform, console);
+    outcome.script->Finish();
+    if (!note.empty()) outcome.report = AboutSong(settings.inputPath, note);
+    return outcome;
+  } catch (...) {
+    const StopOutcome stopped = CaughtOutcome(settings.inputPath, input.View());
+    outcome.kind = stopped.songKind;
+    outcome.report = stopped.report;
+  }
+  outcome.script.reset();
+  outcome.report = AboutSong(settings.inputPath, std::move(outcome.report));
+  return outcome;
+}
+
+int RunCollection(const std::vector<std::string>& args, Platform& platform) {
+  CollectionSettings settings;
+  try {
+    settings = ParseCollectionCommandLine(args, platform);
+  } catch (const RunStop& stop) {
+    Console console(platform, false);
+    return Show(OutcomeOf(stop, {}, {}), console);
+  }
+  // Each song as the one-file form given only the song converts it.
+  class BesideEach : public SongConversion {
+   public:
+    BesideEach(const RunSettings& each, Platform& platform) : each_(each), platform_(platform) {}
+    std::string ScriptOf(const std::string& song) const override { return ScriptPathBeside(song); }
+    SongOutcome Convert(const std::string& song, const std::string& script) const override {
+      RunSettings settings = each_;
+      settings.inputPath = song;
+      settings.outputPath = script;
+      return ConvertSong(settings, platform_);
+    }
+
+   private:
+    const RunSettings& each_;
+    Platform& platform_;
+  };
+  return RunSongs(settings.options, BesideEach(settings.each, platform), platform);
+}
+
+int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
+  // An empty output path sends the script to standard output; no message may
+  // land among its lines.
+  Console console(platform, args.size() >= 2 && args[1].empty());
+  if (!args.empty() && args[0] == kAllSwitch) return RunCollection(args, platform);
+  RunSettings settings;
+  InputBuffer input;  // outlives the stops that point into it
+  try {
+    settings = ParseCommandLine(args, platform);
+    switch (settings.action) {
+      case RunSettings::Action::kShowHelp:
+        platform.WriteStdout(HelpText(console.ConsoleEncoding()));
+        return kExitSuccess;
+      case RunSettings::Action::kShowVersion:
+        platform.WriteStdout(VersionText());
+        return kExitSuccess;
+      case RunSettings::Action::kShowInfo:
+        return ShowInfo(settings, input, platform, console);
+      case RunSettings::Action::kConvert:
+        break;
+    }
+    Convert(settings, input, platform, console)->Commit();
+    return kExitSuccess;
+  } catch (...) {
+    // A stop from the song (a --track it lacks) is about the song; one from
+    // the command line comes before there is one.
+    return Show(CaughtOutcome(settings.inputPath, input.View()), console);
+  }
+}
+
+}  // namespace lyraskein

@@ -1,0 +1,94 @@
+#include "cli/stop_outcome.h"
+
+#include <cstdint>
+#include <new>
+
+#include "base/bytes.h"
+#include "midi/midi_file.h"
+
+namespace lyraskein {
+
+namespace {
+
+// The system layer's kind for a script that could not be written whole.
+constexpr std::string_view kCannotWrite = "cannot write output";
+
+// The unexpected failure's report, naming the input, and its line where the
+// stop points into an event list. A failure of the system names its own file.
+std::string FailureReport(const RunStop& stop, const std::string& inputPath,
+                          std::string_view input) {
+  std::string report;
+  if (stop.failureKind == "invalid MIDI file") {
+    report = inputPath + ": ";
+  } else if (!IsMidiFile(input)) {
+    if (const std::int64_t line = LineOf(input, stop.offending); line > 0) {
+      report = inputPath + ":" + std::to_string(line) + ": ";
+    }
+  }
+  return report + stop.failureKind + ": " + stop.message;
+}
+
+// A reader knows why there is nothing to convert, or why its part of the
+// command line is wrong (a --track the song lacks), but not the song's name.
+std::string FatalReport(const RunStop& stop, const std::string& inputPath) {
+  switch (stop.fatal) {
+    case Fatal::kNoLyrics:
+      if (stop.message.empty()) {
+        return inputPath + ": nothing to convert: no lyric, text or time-signature event";
+      }
+      return inputPath + ": " + stop.message;
+    case Fatal::kUsage:
+      return inputPath.empty() ? stop.message : inputPath + ": " + stop.message;
+    case Fatal::kWriteError:
+      break;
+  }
+  return stop.message;  // names the script
+}
+
+SongOutcome::Kind SongKindOf(const RunStop& stop) {
+  if (stop.kind == RunStop::Kind::kUnexpected) {
+    return stop.failureKind == kCannotWrite ? SongOutcome::Kind::kNotWritten
+                                            : SongOutcome::Kind::kDamaged;
+  }
+  switch (stop.fatal) {
+    case Fatal::kNoLyrics:
+      return SongOutcome::Kind::kNoWords;
+    case Fatal::kWriteError:
+      return SongOutcome::Kind::kNotWritten;
+    case Fatal::kUsage:
+      break;
+  }
+  return SongOutcome::Kind::kDamaged;
+}
+
+}  // namespace
+
+StopOutcome OutcomeOf(const RunStop& stop, const std::string& inputPath, std::string_view input) {
+  StopOutcome outcome;
+  outcome.songKind = SongKindOf(stop);
+  if (stop.kind == RunStop::Kind::kUnexpected) {
+    outcome.status = kExitUnexpected;
+    outcome.report = FailureReport(stop, inputPath, input);
+  } else {
+    outcome.status = kExitFatal;
+    outcome.report = FatalReport(stop, inputPath);
+    outcome.message = stop.fatal;
+  }
+  return outcome;
+}
+
+StopOutcome CaughtOutcome(const std::string& inputPath, std::string_view input) {
+  try {
+    throw;
+  } catch (const RunStop& stop) {
+    return OutcomeOf(stop, inputPath, input);
+  } catch (const std::bad_alloc&) {
+    return StopOutcome{kExitUnexpected, SongOutcome::Kind::kDamaged,
+                       "out of memory: the input is too large", std::nullopt};
+  } catch (const std::exception& error) {
+    return StopOutcome{kExitUnexpected, SongOutcome::Kind::kDamaged,
+                       "internal error: " + std::string(error.what()), std::nullopt};
+  }
+}
+
+}  // namespace lyraskein

@@ -1,0 +1,36 @@
+// What a stop comes to: the exit status, the line on standard error, the
+// fixed message, and how a song among many ended. The one-file form and the
+// collection run both take it from here, so a song fails in the same words
+// in either.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/collection_run.h"
+#include "base/stop.h"
+
+namespace lyraskein {
+
+struct StopOutcome {
+  int status = kExitUnexpected;  // the one-file form's exit status
+  SongOutcome::Kind songKind = SongOutcome::Kind::kDamaged;
+  // The line without the program's name; empty for none (a wrong command
+  // line with nothing to add to the usage text).
+  std::string report;
+  // A fatal stop's fixed message, shown on the console besides the report.
+  std::optional<Fatal> message;
+};
+
+// The outcome of `stop`. `inputPath` is the song being read when it came,
+// empty while the command line is read; `input` its bytes where they are
+// held whole, to give the line of an event list at fault.
+StopOutcome OutcomeOf(const RunStop& stop, const std::string& inputPath, std::string_view input);
+
+// The outcome of the exception being handled: a RunStop as above, running
+// out of memory, or another std::exception (an internal error); any other
+// exception goes on. REQUIRES: called inside a catch block.
+StopOutcome CaughtOutcome(const std::string& inputPath, std::string_view input);
+
+}  // namespace lyraskein

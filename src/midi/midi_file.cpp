@@ -1,0 +1,305 @@
+#include "midi/midi_file.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/encodings.h"
+#include "midi/chunks.h"
+#include "table/events.h"
+#include "midi/measure_clock.h"
+#include "midi/source.h"
+#include "midi/track_decoder.h"
+#include "midi/title.h"
+#include "midi/word_writer.h"
+#include "midi/words.h"
+#include "midi/xf_song_reader.h"
+#include "midi/xf_words.h"
+
+namespace lyraskein {
+
+namespace {
+
+// How a track ended, where it ended wrongly, as one English line ("byte N:
+// track 2 ends inside an event; ...").
+void TellEnd(const TrackDecoder& decoder, std::size_t number, std::vector<std::string>& ends) {
+  const std::string where = "byte " + std::to_string(decoder.EndedAt()) + ": track " + std::to_string(number);
+  switch (decoder.HowItEnded()) {
+    case TrackDecoder::Ending::kEndOfTrack:
+      if (decoder.EndedAt() < decoder.End()) {
+        ends.push_back("byte " + std::to_string(decoder.EndedAt()) + ": " +
+                       std::to_string(decoder.End() - decoder.EndedAt()) + " bytes after the end of track " +
+                       std::to_string(number) + "; they are passed over");
+      }
+      break;
+    case TrackDecoder::Ending::kEndOfBytes:
+      ends.push_back(where + " ends without its end-of-track event; it is read to its last byte");
+      break;
+    case TrackDecoder::Ending::kInsideEvent:
+      ends.push_back(where + " ends inside an event; the words before it are converted");
+      break;
+    case TrackDecoder::Ending::kNotYet:
+      break;
+  }
+}
+
+// The first pass over track `track`, the same for a conversion and for
+// --info: each time signature goes to `placed` and then, with every other
+// meta event, to `visit(event, tick, order)`; a track that ended without its
+// end-of-track event, or with bytes after it, adds a line to `ends`.
+// Returns the tick its last event ends at.
+template <typename Visit>
+std::uint64_t SurveyTrack(const MidiSource& input, const MidiLayout& layout, std::size_t track,
+                          std::vector<PlacedSignature>& placed, std::vector<std::string>& ends, Visit visit) {
+  TrackDecoder decoder(input, layout.tracks[track]);
+  MidiEvent event;
+  std::uint64_t tick = 0;
+  std::uint64_t order = 0;
+  while (decoder.NextMeta(event, tick, order)) {
+    if (event.status != 0xFF) continue;
+    if (event.metaType == kMetaTimeSignature) {
+      placed.push_back(PlacedSignature{DecodeTimeSignature(event, tick, layout.header.ticksPerQuarter), track,
+                                       order, event.offset});
+    }
+    visit(event, tick, order);
+  }
+  TellEnd(decoder, track + 1, ends);
+  return tick;
+}
+
+// Reads a song in two passes: the first reads every track, for its time
+// signatures and the syllable count of each (track, kind) pair; the second
+// reads the track of the pair with the most syllables again and hands its
+// words over. The first pass hands over the words of one pair as it goes,
+// before it knows whose words are the song's: those of the first pair it
+// meets, or of a later track's where the first had no syllable (a karaoke
+// file's header texts). Where that pair is the song's and no time signature
+// came after its first word (one could move it), the second pass is saved;
+// nearly every file is such. Otherwise the sink is made to forget, and the
+// second pass hands over the song's words. An XF file's karaoke chunk, read
+// by XfSongReader, may hold the words instead; the title is TitleFinder's.
+class MidiSongReader {
+ public:
+  MidiSongReader(const MidiSource& input, TextArena& texts, RestartableEventSink& sink, const MidiWordOptions& options)
+      : input_(input),
+        layout_(ReadLayout(input)),
+        words_(layout_.tracks.size()),
+        texts_(texts),
+        sink_(sink),
+        options_(options) {}
+
+  MidiSongFacts Facts() const {
+    return MidiSongFacts{TicksPerQuarter(), titles_.Title(), warnings_,
+                         xf_ ? xf_->NamedEncoding() : std::nullopt};
+  }
+
+  std::int32_t Read() {
+    if (layout_.information) {
+      std::string buffer;
+      if (const auto names = ReadXfInformation(input_, *layout_.information, buffer)) titles_.AddXfNames(*names);
+    }
+    // Words chosen by track are a track's, whatever the karaoke chunk holds.
+    if (layout_.karaoke && options_.track == 0) {
+      xf_.emplace(input_, *layout_.karaoke, options_.from, options_.ruby);
+      if (xf_->Names()) titles_.AddXfNames(*xf_->Names());
+      if (xf_->HasWords()) return ReadXfSong();
+    }
+    SurveyTracks();
+    const WordSource source = ChooseWords(words_, options_.track);
+    // Meters and notes only: a script of empty beats would show nothing.
+    if (!source.HasWords()) {
+      FatalStop(Fatal::kNoLyrics, "nothing to convert: no lyric or text event of any track holds a word");
+    }
+    if (guess_ && !spoiled_ && guess_->Source() == source) return guess_->Finish();
+    if (guess_) sink_.Restart();
+    guess_.reset();
+    // Before is a total order: sorted again, the signatures fall in place
+    // whatever order a guess left them in.
+    std::sort(placed_.begin(), placed_.end(), Before);
+    WordFeeder feeder(source, placed_, TicksPerQuarter(), texts_, sink_, false);
+    TrackDecoder decoder(input_, layout_.tracks[source.track]);
+    MidiEvent event;
+    std::uint64_t tick = 0;
+    std::uint64_t order = 0;
+    LineBreak carried = LineBreak::kNone;
+    while (decoder.NextMeta(event, tick, order)) {
+      if (event.status == 0xFF && event.metaType == source.metaType) feeder.Add(event, tick, order, carried);
+    }
+    return feeder.Finish();
+  }
+
+ private:
+  std::uint16_t TicksPerQuarter() const { return layout_.header.ticksPerQuarter; }
+  bool XfWords() const { return xf_ && xf_->HasWords(); }
+
+  // Every track, for its meters and words. A track's end is told of only
+  // where the walk found nothing wrong: a file cut short or out of step
+  // ends its tracks wrongly too.
+  void SurveyTracks() {
+    std::vector<std::string> ends;  // of tracks that ended without their end-of-track event
+    for (std::size_t track = 0; track < layout_.tracks.size(); ++track) Survey(track, ends);
+    warnings_ = layout_.warnings.empty() ? ends : layout_.warnings;
+  }
+
+  void Survey(std::size_t track, std::vector<std::string>& ends) {
+    SurveyTrack(input_, layout_, track, placed_, ends, [&](const MidiEvent& event, std::uint64_t tick,
+                                                         std::uint64_t order) {
+      if (event.metaType == kMetaTimeSignature) {
+        if (guess_) spoiled_ = true;
+        return;
+      }
+      titles_.AddMeta(track, event.metaType, event.data);
+      if (event.metaType != kMetaLyric && event.metaType != kMetaText) return;
+      if (XfWords()) return;  // the song's words are elsewhere
+      const WordSource pair{track, event.metaType};
+      TrackWords::Kind& kind = words_[track].Of(event.metaType);
+      if (!std::exchange(kind.seen, true)) TryGuess(pair);
+      if (guess_ && !spoiled_ && guess_->Source() == pair) {
+        kind.syllables += guess_->Add(event, tick, order, kind.carried);
+        spoiled_ = guess_->Overflowed();
+      } else {
+        kind.syllables += CountSyllables(event.data, kind.carried);
+      }
+    });
+  }
+
+  // Takes the words of `pair`, at its first event, for the guess: where
+  // there is none yet, or the one there is found no syllable in its track.
+  void TryGuess(WordSource pair) {
+    if (spoiled_) return;
+    if (guess_) {
+      const WordSource held = guess_->Source();
+      if (held.track == pair.track || words_[held.track].Of(held.metaType).syllables != 0) return;
+      sink_.Restart();
+      guess_.reset();
+    }
+    // A signature after this spoils the guess: none is added to the sorted
+    // ones while it holds.
+    std::sort(placed_.begin(), placed_.end(), Before);
+    guess_.emplace(pair, placed_, TicksPerQuarter(), texts_, sink_, true);
+  }
+
+  // The song with the karaoke chunk's words, after every track's time
+  // signatures; they come after the tracks' events on the same tick.
+  std::int32_t ReadXfSong() {
+    SurveyTracks();
+    std::sort(placed_.begin(), placed_.end(), Before);
+    WordFeeder feeder(WordSource{layout_.tracks.size(), kMetaLyric}, placed_, TicksPerQuarter(), texts_, sink_,
+                      false);
+    xf_->Feed(feeder);
+    return feeder.Finish();
+  }
+
+  const MidiSource& input_;
+  const MidiLayout layout_;
+  TitleFinder titles_;
+  std::vector<TrackWords> words_;
+  std::vector<PlacedSignature> placed_;  // in file order, or sorted for a guess
+  std::optional<WordFeeder> guess_;
+  bool spoiled_ = false;
+  TextArena& texts_;
+  RestartableEventSink& sink_;
+  std::vector<std::string> warnings_;
+  const MidiWordOptions& options_;
+  std::optional<XfSongReader> xf_;  // an XF file's karaoke chunk, where words are chosen by it
+};
+
+std::int32_t ReadSong(const MidiSource& input, TextArena& texts, RestartableEventSink& sink, MidiSongFacts* facts,
+                      const MidiWordOptions& options) {
+  MidiSongReader reader(input, texts, sink, options);
+  const std::int32_t lastMeasure = reader.Read();
+  if (facts) *facts = reader.Facts();
+  return lastMeasure;
+}
+
+// The set a track's words look like: ASCII where they have no other byte.
+Encoding GuessOf(const std::vector<std::string_view>& texts) {
+  EncodingGuess guess(/*fromMidiFile=*/true);
+  bool ascii = true;
+  for (const std::string_view text : texts) {
+    guess.Add(text);
+    ascii = ascii && IsAscii(text);
+  }
+  return ascii ? Encoding::kAscii : guess.Result();
+}
+
+}  // namespace
+
+std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, RestartableEventSink& sink, MidiSongFacts* facts,
+                            const MidiWordOptions& options) {
+  return ReadSong(HeldMidiSource(input), texts, sink, facts, options);
+}
+
+std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, RestartableEventSink& sink, MidiSongFacts* facts,
+                            const MidiWordOptions& options) {
+  return ReadSong(StreamedMidiSource(input), texts, sink, facts, options);
+}
+
+MidiSummary DescribeMidiFile(std::string_view input) {
+  const HeldMidiSource bytes(input);
+  const MidiLayout layout = ReadLayout(bytes);
+  MidiSummary summary;
+  summary.format = layout.header.format;
+  summary.trackCount = layout.header.trackCount;
+  summary.ticksPerQuarter = layout.header.ticksPerQuarter;
+  summary.warnings = layout.warnings;
+  TitleFinder titles;
+  std::string unused;  // a file held whole needs no buffer
+  if (layout.information) {
+    if (const auto names = ReadXfInformation(bytes, *layout.information, unused)) titles.AddXfNames(*names);
+  }
+  XfKaraokeSummary karaoke;
+  if (layout.karaoke) {
+    const TrackSpan span = *layout.karaoke;
+    karaoke = DescribeXfKaraoke(input.substr(span.begin, span.end - span.begin), span.begin);
+    if (karaoke.names) titles.AddXfNames(*karaoke.names);
+  }
+  std::vector<TrackWords> words(layout.tracks.size());
+  std::vector<std::vector<std::string_view>> lyrics(layout.tracks.size()), texts(layout.tracks.size());
+  std::vector<PlacedSignature> placed;
+  std::vector<std::string> ends;  // not told: --info gives the walk's warnings only
+  std::uint64_t lastTick = 0;
+  for (std::size_t track = 0; track < layout.tracks.size(); ++track) {
+    MidiTrackSummary& described = summary.tracks.emplace_back();
+    const auto visit = [&](const MidiEvent& event, std::uint64_t, std::uint64_t) {
+      if (event.metaType != kMetaTimeSignature) titles.AddMeta(track, event.metaType, event.data);
+      if (event.metaType == kMetaTrackName && described.name.empty()) {
+        described.name = event.data;
+      } else if (event.metaType == kMetaLyric || event.metaType == kMetaText) {
+        TrackWords::Kind& kind = words[track].Of(event.metaType);
+        kind.syllables += CountSyllables(event.data, kind.carried);
+        (event.metaType == kMetaLyric ? lyrics : texts)[track].push_back(event.data);
+      }
+    };
+    lastTick = std::max(lastTick, SurveyTrack(bytes, layout, track, placed, ends, visit));
+    described.lyricSyllables = words[track].lyric.syllables;
+    described.textSyllables = words[track].text.syllables;
+    described.encoding = GuessOf(words[track].lyric.syllables != 0 ? lyrics[track] : texts[track]);
+  }
+  const WordSource source = ChooseWords(words);
+  // The title in the set a conversion would read the words in: the one the
+  // karaoke chunk names, else the guess from the words it would take.
+  // Words all ASCII are guessed CP1252, as a conversion guesses them.
+  Encoding set = Encoding::kCp1252;
+  if (source.HasWords()) {
+    summary.chosenTrack = source.track + 1;
+    summary.chosenLyric = source.metaType == kMetaLyric;
+    set = GuessOf((summary.chosenLyric ? lyrics : texts)[source.track]);
+    if (set == Encoding::kAscii) set = Encoding::kCp1252;
+  }
+  set = karaoke.named.value_or(karaoke.guessed.value_or(set));
+  summary.title = titles.Title().Text(set);
+  std::sort(placed.begin(), placed.end(), Before);
+  const std::vector<TimeSignature> changes = ClockChanges(placed);
+  MeasureClock clock(layout.header.ticksPerQuarter, changes);
+  for (const TimeSignature& change : changes) {
+    summary.meters.push_back(MidiMeter{clock.At(change.tick).measure, change.numerator,
+                                       std::int64_t{1} << change.denominatorPower});
+  }
+  // The last event ends the song; on a bar line, it starts no measure of its own.
+  summary.measures = lastTick == 0 ? 1 : clock.At(lastTick - 1).measure;
+  return summary;
+}
+
+}  // namespace lyraskein

@@ -1,0 +1,115 @@
+// Reading a Standard MIDI File (or an RMID file holding one): the song's time
+// signatures and the words of one track, handed to a RestartableEventSink (an
+// EventSink that can be made to forget) as the event list reader hands its
+// lines, so that the measure table and the writer never learn how a MIDI
+// file is read. The steps are files of their own (midi_source, midi_chunks,
+// midi_track_decoder, midi_measure_clock, midi_words, midi_word_writer),
+// seen only by the MIDI reader's files and their tests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/encoding.h"
+#include "event_list/event_list.h"
+#include "table/events.h"
+#include "midi/title.h"
+#include "base/input.h"
+#include "base/stop.h"
+#include "base/text_arena.h"
+
+namespace lyraskein {
+
+// What a display may show beside the words, and the file's time scale.
+struct MidiSongFacts {
+  std::uint16_t ticksPerQuarter = 0;
+  // The song's title as the file names it (see TitleFinder), made into
+  // text once the words' set is known.
+  SongTitle title;
+  // What a lenient reading of a damaged file passed over, one English line
+  // each ("byte 2999: the file ends inside track 2; the words before it are
+  // converted"): a file cut short, a track without its end, junk after the
+  // tracks.
+  std::vector<std::string> warnings;
+  // The words' set, where an XF file's "$Lyrc" cue names it.
+  std::optional<Encoding> encoding;
+};
+
+// True when `input` is a Standard MIDI File ("MThd" at byte 0) or a RIFF
+// file of form "RMID" (which holds one in its "data" chunk).
+bool IsMidiFile(std::string_view input);
+// The same for a stream's first bytes.
+bool IsMidiFile(InputStream& input);
+
+// How the words of a Yamaha XF file (kept in its "XFKM" chunk) are read.
+struct MidiWordOptions {
+  std::optional<Encoding> from;  // their set, where the command line names it
+  bool ruby = false;             // readings shown after their kanji: "淡(あわ)"
+  std::size_t track = 0;         // --track: the words of this track (from 1); 0: chosen
+};
+
+// Hands the song's time signatures (from every track) and the words of one
+// track and one kind (lyric or text events: the pair with the most
+// syllables) to `sink` in time order, and returns the measure of the last
+// entry handed over. An XF file's "XFKM" chunk, where it holds words, gives
+// the song's words instead (its marks and readings as `options` say), unless
+// `options.track` names a track. Ends the run with FatalStop(Fatal::kNoLyrics,
+// why) when no track holds a word, and with UnexpectedFailure("invalid MIDI
+// file", "byte N: what") for a file whose meaning is not clear. A damaged
+// file whose meaning is clear is read as far as it goes, and what was passed
+// over goes to the facts' warnings. A measure text lasts only until Add returns.
+// Beat texts, time-signature values and values that lost control bytes live
+// in `texts`; every other value is a view into `input`. Both must outlive
+// what the sink keeps. The sink may be told to Restart: the reader hands
+// over one pair's words before it knows they are the song's.
+// With `facts`, also fills it. With `track` (from 1, as --track gives it),
+// the words are those of that track, lyric events where it has any, else
+// text events; a track the file lacks, or one without words, ends the run
+// with FatalStop(Fatal::kUsage, why).
+std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, RestartableEventSink& sink,
+                            MidiSongFacts* facts = nullptr, const MidiWordOptions& options = {});
+// The same for a file read as a stream, never held whole: views into it
+// last only until Add returns.
+std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, RestartableEventSink& sink,
+                            MidiSongFacts* facts = nullptr, const MidiWordOptions& options = {});
+
+// What --info tells of a MIDI file.
+struct MidiTrackSummary {
+  std::string_view name;  // its first track name (meta 03), as bytes; views the input
+  std::int64_t lyricSyllables = 0;
+  std::int64_t textSyllables = 0;
+  // The set its words look like (lyric events where it has any syllable),
+  // Encoding::kAscii where they have no other byte.
+  Encoding encoding = Encoding::kAscii;
+};
+
+struct MidiMeter {
+  std::int64_t measure = 1;  // where it starts
+  std::int64_t numerator = 4;
+  std::int64_t denominator = 4;
+};
+
+struct MidiSummary {
+  int format = 0;
+  int trackCount = 0;  // as the header counts them
+  int ticksPerQuarter = 0;
+  std::int64_t measures = 0;  // up to the last event of any track
+  std::vector<MidiMeter> meters;
+  // The title the karaoke display shows (see TitleFinder), in the set the
+  // words are guessed to be in.
+  std::string title;
+  std::vector<MidiTrackSummary> tracks;  // those found
+  std::size_t chosenTrack = 0;            // from 1; 0 where no track has words
+  bool chosenLyric = false;               // lyric events, else text events
+  std::vector<std::string> warnings;      // as ReadMidiEvents gives them
+};
+
+// Reads every track of `input`, held whole, for --info; the summary views
+// it. Stops the run as ReadMidiEvents does for a file whose meaning is not
+// clear, never for one without words.
+MidiSummary DescribeMidiFile(std::string_view input);
+
+}  // namespace lyraskein

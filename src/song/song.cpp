@@ -1,0 +1,128 @@
+#include "song/song.h"
+
+#include "base/encodings.h"
+#include "table/recode_texts.h"
+#include "event_list/event_list.h"
+#include "midi/midi_file.h"
+#include "writer/wrd_writer.h"
+
+namespace lyraskein {
+
+namespace {
+
+// The song in `input`, held whole (a view) or streamed: every reader takes
+// either. A streamed input's table keeps no view of it.
+template <typename Input>
+PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& options) {
+  PreparedSong song;
+  // The events go straight from the reader into the table, never all held at once.
+  MeasureTableBuilder builder(inputKept, *options.memory);
+  const bool midi = IsMidiFile(input);
+  song.karaoke = options.script == ScriptKind::kKaraoke ||
+                 (options.script == ScriptKind::kBySong && midi);
+  if (song.karaoke) builder.KeepSyllables();
+  std::int32_t MeasureCount = 0;
+  std::optional<Encoding> named;  // by the file itself
+  MidiSongFacts facts;
+  if (midi) {
+    // A MIDI file always brings its own line layout.
+    MeasureCount = ReadMidiEvents(input, song.texts, builder, &facts,
+                                  MidiWordOptions{options.from, options.ruby, options.track});
+    named = facts.encoding;
+    song.ticksPerQuarter = facts.ticksPerQuarter;
+    song.warnings = std::move(facts.warnings);
+  } else {
+    if (options.track != 0) {
+      FatalStop(Fatal::kUsage, "--track " + std::to_string(options.track) +
+                                   ": an event list has no tracks to choose from (its words are "
+                                   "its lyric events, or else its text events)");
+    }
+    const bool LyricMode = DetectLyricMode(input);
+    MeasureCount = ReadEvents(input, LyricMode, options.karaokeLayout, builder);
+  }
+  song.table = builder.Finish(MeasureCount);
+  song.encoding = options.from ? *options.from : named ? *named : GuessEncoding(song.table.MeasureData.Texts(), midi);
+  // A long title is cut between the words' characters.
+  song.title = facts.title.Text(song.encoding);
+  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
+  return song;
+}
+
+}  // namespace
+
+PreparedSong PrepareSong(std::string_view input, const ReadOptions& options) {
+  return PrepareSongFrom(input, /*inputKept=*/true, options);
+}
+
+PreparedSong PrepareSong(InputStream& input, const ReadOptions& options) {
+  return PrepareSongFrom(input, /*inputKept=*/false, options);
+}
+
+std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter) {
+  const std::size_t replaced = RecodeTexts(song.table, song.encoding, converter, song.texts);
+  // A title's characters the set cannot hold are not the words': not counted.
+  std::string title;
+  RecodeText(song.title, song.encoding, converter, title);
+  song.title = std::move(title);
+  song.encoding = to;
+  song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, to);
+  return replaced;
+}
+
+namespace {
+
+// Counts what a reader hands over.
+struct CountingSink : EventSink {
+  void Add(const EventEntry& entry) override {
+    if (entry.kind == EventKind::kTimeSignature) {
+      ++signatures;
+    } else {
+      ++words;
+    }
+  }
+  std::int64_t words = 0;
+  std::int64_t signatures = 0;
+};
+
+// Reads the list for one kind of word event; nothing of it where the list
+// holds no event to convert.
+std::int32_t CountEvents(std::string_view input, bool lyricMode, CountingSink& sink) {
+  try {
+    return ReadEvents(input, lyricMode, false, sink);
+  } catch (const RunStop& stop) {
+    if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) throw;
+    return 0;
+  }
+}
+
+}  // namespace
+
+SongSummary DescribeSong(std::string_view input) {
+  SongSummary summary;
+  summary.midi = IsMidiFile(input);
+  if (summary.midi) {
+    summary.midiFile = DescribeMidiFile(input);
+    return summary;
+  }
+  EventListSummary& events = summary.events;
+  CountingSink lyrics, texts;
+  const std::int32_t lyricMeasures = CountEvents(input, true, lyrics);
+  const std::int32_t textMeasures = CountEvents(input, false, texts);
+  events.lyrics = lyrics.words;
+  events.texts = texts.words;
+  events.signatures = lyrics.signatures;
+  events.lyricMode = DetectLyricMode(input);
+  events.measures = events.lyricMode ? lyricMeasures : textMeasures;
+  return summary;
+}
+
+void WriteScript(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink) {
+  if (song.karaoke) {
+    WriteKaraokeScript(song.table, KaraokeSong{song.encoding, song.ticksPerQuarter, song.title},
+                       KaraokeOptions{options.NoHyphen, options.colors}, sink);
+    return;
+  }
+  WriteWrdScript(song.table, song.MaxLyricWidth, options.NoHyphen, song.encoding, sink);
+}
+
+}  // namespace lyraskein

@@ -1,0 +1,110 @@
+// The conversion's front door: a song read and tabled from its bytes, its
+// words turned into another character set, and its script written. The
+// command line, the fuzzer and the tests reach the conversion only here;
+// none of it touches the system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "writer/karaoke_writer.h"
+#include "table/measure_table.h"
+#include "base/memory_blocks.h"
+#include "midi/midi_file.h"
+#include "base/script_sink.h"
+#include "base/input.h"
+#include "base/text_arena.h"
+#include "base/text_converter.h"
+
+namespace lyraskein {
+
+// Which script a song gets.
+enum class ScriptKind {
+  kPlain,    // the words beat by beat
+  kKaraoke,  // the karaoke display
+  // The karaoke display for a MIDI file, whose ticks time every syllable;
+  // the words beat by beat for an event list.
+  kBySong,
+};
+
+// How a song is read.
+struct ReadOptions {
+  bool karaokeLayout = false;    // the song's own lines: always for MIDI files
+  std::optional<Encoding> from;  // the words' character set; guessed when not given
+  ScriptKind script = ScriptKind::kPlain;  // a karaoke display keeps each syllable and its time
+  std::size_t track = 0;         // --track: a MIDI file's words from this track (from 1)
+  bool ruby = false;             // an XF file's readings shown after their kanji
+  // Where the table's texts take their memory from.
+  BlockSource* memory = &HeapBlocks();
+};
+
+// How its script is written.
+struct ScriptOptions {
+  // A given name, kept in its established spelling.
+  bool NoHyphen = false;
+  KaraokeColors colors;  // of a karaoke display
+};
+
+// A song read and tabled, ready to be written. Its table views the input it
+// was made from (unless that was streamed), which must outlive it.
+struct PreparedSong {
+  TextArena texts;  // texts the readers make, viewed by the table
+  MeasureTable table;
+  Encoding encoding = Encoding::kShiftJis;  // of the table's texts
+  // Written as the karaoke display (its syllables kept), not beat by beat.
+  bool karaoke = false;
+  // A given name, kept in its established spelling.
+  std::int64_t MaxLyricWidth = 0;
+  // A MIDI file's: its time scale (0 for an event list), and its title in
+  // the words' character set (empty for none).
+  std::uint16_t ticksPerQuarter = 0;
+  std::string title;
+  // What a lenient reading of a damaged MIDI file passed over, one English
+  // line each, without the file's name ("byte 2999: the file ends inside
+  // track 2; the words before it are converted").
+  std::vector<std::string> warnings;
+};
+
+// Reads `input` (a MIDI file or an event list) into the table the writer
+// needs, its words taken to be in `options.from` or, without it, in the
+// character set an XF file names or they look like. Stops the run as the
+// readers and the table do, and for `options.track` with an event list (a
+// wrong command line).
+PreparedSong PrepareSong(std::string_view input, const ReadOptions& options);
+// The same for an input read as a stream; the table keeps no view of it.
+// A fault in a line of an event list gives no line to report: the run then
+// reads the input whole.
+PreparedSong PrepareSong(InputStream& input, const ReadOptions& options);
+
+// Turns the song's words into `to` by `converter` (from the song's own set to
+// `to`), for a player that shows that set. Returns how many characters `to`
+// could not hold, each now a "?".
+std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter);
+
+// What --info prints of an event list: its events of each kind, the kind
+// its words are taken from, and its length.
+struct EventListSummary {
+  std::int64_t lyrics = 0;
+  std::int64_t texts = 0;
+  std::int64_t signatures = 0;
+  bool lyricMode = true;
+  std::int32_t measures = 0;
+};
+
+// What --info prints of a song; the summary views `input`.
+struct SongSummary {
+  bool midi = false;
+  MidiSummary midiFile;      // a MIDI file
+  EventListSummary events;  // an event list
+};
+SongSummary DescribeSong(std::string_view input);
+
+// Writes the song's whole script into `sink`. Stops the run on a time
+// signature the script cannot state, and where the sink does.
+void WriteScript(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink);
+
+}  // namespace lyraskein

@@ -1,0 +1,353 @@
+// The POSIX system layer's input: a file mapped, read into large pages or
+// read as a stream, a pipe read whole, and the guard that turns a mapped
+// file shrinking under the run into a report instead of a bus error.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/input.h"
+#include "system/large_pages.h"
+#include "system/posix/posix_platform.h"
+#include "system/platform_rules.h"
+
+namespace lyraskein::posix {
+
+namespace {
+
+// A regular file read whole rather than mapped (a run over many songs reads
+// its inputs) is the one large buffer of such a run. Where every page fault
+// is costly (a virtual machine), taking it in 2 MiB pages rather than 4 KiB
+// ones, and mapping all of it in one call rather than a fault at a time,
+// read a 35 MB event list in 17 ms instead of 230 ms (the 2 MiB pages alone:
+// 25 ms; the one call alone: 130 ms; medians of 9 on a 2-core virtual
+// machine, Linux 6.18). Only advice: a system without either reads it all
+// the same.
+void PrepareLargeBuffer(std::string& buffer) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t end = begin + buffer.capacity();
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const std::uintptr_t firstHuge = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t lastHuge = end & ~(kHugePage - 1);
+  if (lastHuge > firstHuge) {
+    ::madvise(reinterpret_cast<void*>(firstHuge), lastHuge - firstHuge, MADV_HUGEPAGE);
+  }
+#endif
+#ifdef MADV_POPULATE_WRITE
+  // Whole pages only: the block's first and last pages are shared with the allocator.
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t firstPage = (begin + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t lastPage = end & ~(kPage - 1);
+  if (lastPage > firstPage) {
+    ::madvise(reinterpret_cast<void*>(firstPage), lastPage - firstPage, MADV_POPULATE_WRITE);
+  }
+#endif
+  (void)begin;
+  (void)end;
+}
+
+// A regular file under kLargePagesInput is mapped, not read: reading
+// copies every byte into fresh memory that the system first zeroes, in 4 KiB
+// pages, which took 36% of a 35 MB run's time (hot: re-measure with
+// bench/run.sh); a larger file is read into large pages (CopiedFile). A
+// mapping shows the file's pages as they are, and the run's time
+// signatures are views into them up to the last script line, so a file
+// another process shrinks under the run would end it by a bus error
+// (SIGBUS) at the first page past the new end. The handler below puts zero
+// pages over the rest of the mapping instead and notes it; the conversion
+// goes on over zeros, and the check that follows every phase reports the
+// change and keeps no script (status 217). A file changed in place shows in
+// its size or modification time. A run over many songs maps one per song in
+// flight, each in a region of its own.
+struct MappedRegion {
+  std::atomic<bool> taken{false};
+  std::atomic<const char*> begin{nullptr};
+  std::atomic<std::size_t> size{0};  // whole pages
+  std::atomic<bool> faulted{false};
+};
+// Past this many songs in flight, the others are read rather than mapped.
+constexpr std::size_t kMostMapped = 64;
+MappedRegion gMapped[kMostMapped];
+std::size_t gPageSize = 4096;
+struct sigaction gPreviousBusAction {};
+std::once_flag gBusActionSet;
+
+void OnBusError(int, siginfo_t* info, void*) {
+  const auto* address = static_cast<const char*>(info->si_addr);
+  for (MappedRegion& region : gMapped) {
+    const char* begin = region.begin.load();
+    const std::size_t size = region.size.load();
+    if (begin == nullptr || address < begin || address >= begin + size) continue;
+    const std::size_t from = static_cast<std::size_t>(address - begin) & ~(gPageSize - 1);
+    void* zeros = ::mmap(const_cast<char*>(begin) + from, size - from, PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros != MAP_FAILED) {
+      region.faulted.store(true);
+      return;
+    }
+    break;
+  }
+  // Not the input's fault: the fault comes again under the action before ours.
+  ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+}
+
+// A free region for a mapping, or nullptr when all are taken.
+MappedRegion* TakeMappedRegion() {
+  std::call_once(gBusActionSet, [] {
+    gPageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &gPreviousBusAction);
+  });
+  for (MappedRegion& region : gMapped) {
+    bool free = false;
+    if (region.taken.compare_exchange_strong(free, true)) {
+      region.faulted.store(false);
+      return &region;
+    }
+  }
+  return nullptr;
+}
+
+// Ends the run when the file open as `fd` is no longer what `info` says it
+// was, or its bytes were not all there (`whole` false).
+void CheckFileUnchanged(int fd, const struct stat& info, bool whole, const std::string& path) {
+  struct stat now;
+  const bool same = whole && ::fstat(fd, &now) == 0 && now.st_size == info.st_size &&
+                    now.st_mtim.tv_sec == info.st_mtim.tv_sec &&
+                    now.st_mtim.tv_nsec == info.st_mtim.tv_nsec;
+  if (!same) ReadFailure(path + ": changed while it was read");
+}
+
+// The mapping, its file and what the file was when mapped.
+class MappedFile {
+ public:
+  MappedFile(int fd, const struct stat& info, const char* bytes, std::size_t mappedSize,
+             std::string path, MappedRegion& region)
+      : fd_(fd), info_(info), bytes_(bytes), mappedSize_(mappedSize), path_(std::move(path)),
+        region_(region) {}
+  ~MappedFile() {
+    region_.begin.store(nullptr);
+    region_.size.store(0);
+    ::munmap(const_cast<char*>(bytes_), mappedSize_);
+    ::close(fd_);
+    region_.taken.store(false);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  void CheckUnchanged() const {
+    CheckFileUnchanged(fd_, info_, !region_.faulted.load(), path_);
+  }
+
+ private:
+  int fd_;
+  struct stat info_;
+  const char* bytes_;
+  std::size_t mappedSize_;
+  std::string path_;
+  MappedRegion& region_;
+};
+
+// `fd` mapped whole, or no buffer when the system can't map it (then it is
+// read). Takes `fd` on success.
+std::optional<InputBuffer> MapFile(int fd, const struct stat& info, const std::string& path) {
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size == 0) return std::nullopt;  // nothing to map, or a file such as /proc's that only reads
+  MappedRegion* region = TakeMappedRegion();
+  if (region == nullptr) return std::nullopt;
+  const std::size_t mappedSize = (size + gPageSize - 1) & ~(gPageSize - 1);
+  void* bytes = ::mmap(nullptr, mappedSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (bytes == MAP_FAILED) {
+    region->taken.store(false);
+    return std::nullopt;
+  }
+  ::madvise(bytes, mappedSize, MADV_SEQUENTIAL);
+  region->size.store(mappedSize);
+  region->begin.store(static_cast<const char*>(bytes));
+  auto file = std::make_shared<const MappedFile>(fd, info, static_cast<const char*>(bytes),
+                                                 mappedSize, path, *region);
+  const MappedFile* check = file.get();
+  return InputBuffer(std::string_view(static_cast<const char*>(bytes), size), std::move(file),
+                     [check] { check->CheckUnchanged(); });
+}
+
+// A large file read whole into large pages, and the file kept open for the
+// check. On a virtual machine that shadows the page tables, each 4 KiB page
+// of a mapped file costs some 2 us when first read even after MAP_POPULATE:
+// 20 ms for a 35 MB song, where reading it into 2 MiB pages takes 7 ms and
+// makes scanning it twice as fast (hot: re-measure with bench/run.sh).
+class CopiedFile {
+ public:
+  CopiedFile(int fd, const struct stat& info, std::string path)
+      : fd_(fd), info_(info), path_(std::move(path)),
+        bytes_(LargePageBlocks().Take(static_cast<std::size_t>(info.st_size))) {}
+  ~CopiedFile() { ::close(fd_); }
+  CopiedFile(const CopiedFile&) = delete;
+  CopiedFile& operator=(const CopiedFile&) = delete;
+
+  // Reads the file; returns the bytes read, fewer than its size when it
+  // shrank meanwhile (then the check fails).
+  std::string_view Read() {
+    const auto size = static_cast<std::size_t>(info_.st_size);
+    while (read_ < size) {
+      const ssize_t got = ::pread(fd_, bytes_.data() + read_, size - read_, static_cast<off_t>(read_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) ReadFailure(ErrorText(path_, errno));
+      if (got == 0) break;
+      read_ += static_cast<std::size_t>(got);
+    }
+    return {bytes_.data(), read_};
+  }
+
+  void CheckUnchanged() const {
+    CheckFileUnchanged(fd_, info_, read_ == static_cast<std::size_t>(info_.st_size), path_);
+  }
+
+ private:
+  int fd_;
+  struct stat info_;
+  std::string path_;
+  MemoryBlock bytes_;
+  std::size_t read_ = 0;
+};
+
+// A large input, an event list or a MIDI file, read a piece at a time into
+// a buffer the reader reuses. Holding it whole took fresh memory in
+// proportion to it, and on the benchmark's virtual machine fresh memory is
+// the dearest thing a run touches: 2 to 60 ms for the 36 MB a 35 MB song
+// took, depending on whether the host had the pages at hand; the pieces
+// take none.
+class FileStream : public InputStream {
+ public:
+  FileStream(int fd, const struct stat& info, std::string path)
+      : fd_(fd), info_(info), path_(std::move(path)) {}
+  ~FileStream() override { ::close(fd_); }
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) ReadFailure(ErrorText(path_, errno));
+      // The end before the file's size: it shrank while it was read.
+      if (got == 0 && size != 0 && offset < Size()) cutShort_ = true;
+      return static_cast<std::size_t>(got);
+    }
+  }
+  std::uint64_t Size() const override { return static_cast<std::uint64_t>(info_.st_size); }
+  void CheckUnchanged() const override { CheckFileUnchanged(fd_, info_, !cutShort_, path_); }
+
+ private:
+  int fd_;
+  struct stat info_;
+  std::string path_;
+  bool cutShort_ = false;
+};
+
+// `fd`, a regular file of at least kLargePagesInput bytes, read into large
+// pages; takes `fd`.
+InputBuffer CopyFile(int fd, const struct stat& info, const std::string& path) {
+  auto file = std::make_shared<CopiedFile>(fd, info, path);
+  const std::string_view bytes = file->Read();
+  const CopiedFile* check = file.get();
+  return InputBuffer(bytes, std::move(file), [check] { check->CheckUnchanged(); });
+}
+
+}  // namespace
+
+// A regular file from the size at which holding it whole costs more than
+// its pages (see LargePageBlocks); smaller ones are mapped, as fast as a stream.
+std::unique_ptr<InputStream> StreamInput(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ReadFailure(ErrorText(path, errno));
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) < kLargePagesInput ||
+      static_cast<std::uint64_t>(info.st_size) > kLargestInput) {
+    ::close(fd);
+    return nullptr;
+  }
+  NoteInputFile(IdentityOf(info));
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return std::make_unique<FileStream>(fd, info, path);
+}
+
+std::string ReadInput(const std::string& path, std::optional<InputBuffer>* mapped) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ReadFailure(ErrorText(path, errno));
+  std::string content;
+  struct stat info;
+  if (::fstat(fd, &info) == 0) {
+    // The file actually read, whatever name or link led to it.
+    NoteInputFile(IdentityOf(info));
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kLargestInput) {
+      ::close(fd);
+      InputTooLarge(path);
+    }
+    if (S_ISREG(info.st_mode) && mapped != nullptr &&
+        static_cast<std::uint64_t>(info.st_size) >= kLargePagesInput && LargePagesOffered()) {
+      *mapped = CopyFile(fd, info, path);
+      return {};
+    }
+    if (S_ISREG(info.st_mode) && mapped != nullptr) {
+      *mapped = MapFile(fd, info, path);
+      if (*mapped) return {};
+    }
+    if (S_ISREG(info.st_mode)) {
+      // One byte more: the read that finds the end must not grow the buffer.
+      content.reserve(static_cast<std::size_t>(info.st_size) + 1);
+      PrepareLargeBuffer(content);
+    }
+  }
+  try {
+    ReadToEnd(content, kLargestInput, path, [fd, &path](char* buffer, std::size_t size) {
+      for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) ReadFailure(ErrorText(path, errno));
+      }
+    });
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  return content;
+}
+
+std::string ReadStart(const std::string& path, std::size_t most) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string start(most, '\0');
+  std::size_t got = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    while (got < most) {
+      const ssize_t read = ::pread(fd, start.data() + got, most - got, static_cast<off_t>(got));
+      if (read < 0 && errno == EINTR) continue;
+      if (read <= 0) break;
+      got += static_cast<std::size_t>(read);
+    }
+  }
+  ::close(fd);
+  start.resize(got);
+  return start;
+}
+
+}  // namespace lyraskein::posix

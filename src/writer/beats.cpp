@@ -1,0 +1,69 @@
+#include "writer/beats.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/numbers.h"
+#include "base/stop.h"
+
+namespace lyraskein {
+
+void CheckDenominators(const MeasureTable& table) {
+  const BlockArray<SignatureEntry>& changes = table.MeasureData.Signatures();
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (ParseInteger(changes[i].Denominator()) == 0) {
+      UnexpectedFailure("division by zero", "Division by zero", changes[i].Denominator());
+    }
+  }
+}
+
+BeatCounts::BeatCounts(const MeasureTable& table) : table_(table) {
+  const BlockArray<SignatureEntry>& changes = table.MeasureData.Signatures();
+  beats_.reserve(changes.size() + 1);
+  beats_.push_back(ParseInteger(kDefaultNumerator));
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const std::string_view numerator = changes[i].Numerator();
+    const std::int32_t n = ParseInteger(numerator);
+    if (n > kMostBeats) {
+      UnexpectedFailure("numerator out of range",
+                        std::string("\"").append(numerator).append(
+                            "\" beats exceed the 255 a measure can have"),
+                        numerator);
+    }
+    beats_.push_back(n);
+  }
+}
+
+std::size_t NextLyricFinder::FirstReadText(std::size_t from) const {
+  if (searchedFrom_ <= from && from <= found_) return found_;
+  const BlockArray<BeatText>& texts = table_.MeasureData.Texts();
+  std::size_t i = from;
+  // A measure's texts are in beat order: past its first, none is read if
+  // that one is not.
+  while (i < texts.size() &&
+         texts[i].Beat() > std::max<std::int32_t>(1, beats_.At(texts[i].Measure()))) {
+    ++i;
+  }
+  searchedFrom_ = from;
+  found_ = i;
+  return i;
+}
+
+std::string_view NextLyricFinder::FindNextLyric(std::int32_t m, std::int64_t k) const {
+  if (m < 1 || m > table_.measureCount) return {};
+  const BlockArray<BeatText>& texts = table_.MeasureData.Texts();
+  const std::int32_t beatCount = beats_.At(m);
+  if (k < beatCount) {
+    // The measure's own later beats, up to its numerator.
+    const std::uint32_t after = BeatText::Key(m, static_cast<std::int32_t>(k) + 1);
+    const std::size_t i = PartitionPoint(texts, texts.size(),
+                                         [after](const BeatText& text) { return text.key < after; });
+    if (i < texts.size() && texts[i].Measure() == m && texts[i].Beat() <= beatCount) {
+      return texts[i].Text();
+    }
+  }
+  const std::size_t next = FirstReadText(table_.MeasureData.TextsAfter(m));
+  return next < texts.size() ? texts[next].Text() : std::string_view();
+}
+
+}  // namespace lyraskein

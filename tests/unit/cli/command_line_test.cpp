@@ -1,0 +1,175 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "event_line.h"
+#include "fake_platform.h"
+#include "run_stop.h"
+#include "base/stop.h"
+
+namespace lyraskein {
+namespace {
+
+const std::string kSong = event_lines::EventLine("00001:01:000", kKindLyric, "ab");
+
+TEST(ParseCommandLine, AcceptsTheSwitchesInAnyCaseOrAnEmptyThirdArgument) {
+  FakePlatform platform;
+  platform.files["in.txt"] = kSong;
+  struct Case {
+    std::vector<std::string> args;
+    bool noHyphen;
+    bool karaoke;
+    bool ruby = false;
+  } cases[] = {{{"in.txt", "out.wrd"}, false, false},
+               {{"in.txt", "out.wrd", "/nohyphen"}, true, false},
+               {{"in.txt", "out.wrd", "/NoHyphen"}, true, false},
+               {{"in.txt", "out.wrd", "--no-hyphen"}, true, false},
+               {{"in.txt", "out.wrd", "--No-Hyphen", "/kar"}, true, true},
+               {{"in.txt", "out.wrd", "--KAR", "--no-hyphen"}, true, true},
+               {{"in.txt", "out.wrd", "/ruby"}, false, false, true},
+               {{"in.txt", "out.wrd", "--Ruby", "/kar"}, false, true, true},
+               {{"in.txt", "out.wrd", "--from=shift_jis", "/RUBY", "/nohyphen", "--to=utf-8", "--kar"},
+                true, true, true},
+               {{"in.txt", "out.wrd", ""}, false, false},
+               {{"in.txt", ""}, false, false},
+               {{"in.txt", "-"}, false, false},
+               {{"in.txt", "--help"}, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunSettings settings = ParseCommandLine(c.args, platform);
+    EXPECT_EQ(settings.action, RunSettings::Action::kConvert);
+    EXPECT_EQ(settings.inputPath, "in.txt");
+    EXPECT_EQ(settings.outputPath, c.args[1]);
+    EXPECT_EQ(settings.script.NoHyphen, c.noHyphen);
+    EXPECT_EQ(settings.read.karaokeLayout, c.karaoke);
+    EXPECT_EQ(settings.read.ruby, c.ruby);
+  }
+}
+
+TEST(ParseCommandLine, TheKaraokeDisplayAndItsColours) {
+  FakePlatform platform;
+  platform.files["in.txt"] = kSong;
+  struct Case {
+    std::vector<std::string> args;
+    std::int32_t waiting;
+    std::int32_t sung;
+  } cases[] = {{{"in.txt", "out.wrd", "--karaoke"}, 0, 31},
+               {{"in.txt", "out.wrd", "/KARAOKE", "/kar"}, 0, 31},
+               {{"in.txt", "out.wrd", "--colors=37,0", "--Karaoke"}, 37, 0},
+               {{"in.txt", "out.wrd", "--karaoke", "--COLORS=30,32"}, 30, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunSettings settings = ParseCommandLine(c.args, platform);
+    EXPECT_EQ(settings.read.script, ScriptKind::kKaraoke);
+    EXPECT_TRUE(settings.read.karaokeLayout);
+    EXPECT_EQ(settings.script.colors.waiting, c.waiting);
+    EXPECT_EQ(settings.script.colors.sung, c.sung);
+  }
+}
+
+TEST(ParseCommandLine, ColoursThatDoNotReadTheSameEverywhereAreAUsageError) {
+  FakePlatform platform;
+  platform.files["in.txt"] = kSong;
+  for (const char* colors : {"--colors=0,0", "--colors=0,7", "--colors=31", "--colors=31,",
+                             "--colors=,31", "--colors=0,31,32", "--colors=x1,31",
+                             "--colors=0, 31", "--colors=0,40", "--colors=0,$1F"}) {
+    SCOPED_TRACE(colors);
+    const RunStop stop =
+        StopOf([&] { ParseCommandLine({"in.txt", "out.wrd", "--karaoke", colors}, platform); });
+    EXPECT_EQ(stop.fatal, Fatal::kUsage);
+    EXPECT_NE(stop.message.find("not two colours"), std::string::npos) << stop.message;
+  }
+  const RunStop plain = StopOf(
+      [&] { ParseCommandLine({"in.txt", "out.wrd", "--colors=0,31", "--plain"}, platform); });
+  EXPECT_EQ(plain.fatal, Fatal::kUsage);
+  EXPECT_NE(plain.message.find("which --plain turns off"), std::string::npos) << plain.message;
+}
+
+// A song gets the karaoke display unless --plain says otherwise; an event
+// list the plain script unless --karaoke does. Which the input is shows only
+// once it is read.
+TEST(ParseCommandLine, TheScriptsKindIsTheSongsUnlessASwitchSaysOtherwise) {
+  FakePlatform platform;
+  platform.files["in.kar"] = kSong;
+  const std::pair<std::vector<std::string>, ScriptKind> cases[] = {
+      {{"in.kar", "out.wrd"}, ScriptKind::kBySong},
+      {{"in.kar", "out.wrd", "--colors=0,32"}, ScriptKind::kBySong},
+      {{"in.kar", "out.wrd", "--plain"}, ScriptKind::kPlain},
+      {{"in.kar", "/Plain"}, ScriptKind::kPlain},
+      {{"in.kar", "out.wrd", "/PLAIN", "/kar"}, ScriptKind::kPlain},
+      {{"in.kar", "out.wrd", "--karaoke"}, ScriptKind::kKaraoke}};
+  for (const auto& [args, kind] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_EQ(ParseCommandLine(args, platform).read.script, kind);
+  }
+  const RunStop both = StopOf(
+      [&] { ParseCommandLine({"in.kar", "out.wrd", "--plain", "--karaoke"}, platform); });
+  EXPECT_EQ(both.fatal, Fatal::kUsage);
+  EXPECT_NE(both.message.find("one or the other"), std::string::npos) << both.message;
+}
+
+TEST(ParseCommandLine, ASwitchInTheOutputsPlaceIsTheSwitchAndTheScriptGoesBesideTheInput) {
+  FakePlatform platform;
+  platform.files["songs/in.txt"] = kSong;
+  struct Case {
+    std::vector<std::string> args;
+    bool noHyphen;
+    bool karaoke;
+    std::optional<Encoding> to;
+  } cases[] = {{{"songs/in.txt", "--no-hyphen"}, true, false, {}},
+               {{"songs/in.txt", "/NOHYPHEN", "/kar"}, true, true, {}},
+               {{"songs/in.txt", "/Kar"}, false, true, {}},
+               {{"songs/in.txt", "/KARAOKE", "--colors=37,0"}, false, true, {}},
+               {{"songs/in.txt", "--to=UTF-8", "--kar"}, false, true, Encoding::kUtf8},
+               {{"songs/in.txt", "--TO=Ascii"}, false, false, Encoding::kAscii}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunSettings settings = ParseCommandLine(c.args, platform);
+    EXPECT_EQ(settings.inputPath, "songs/in.txt");
+    EXPECT_EQ(settings.outputPath, "songs/in.wrd");
+    EXPECT_EQ(settings.script.NoHyphen, c.noHyphen);
+    EXPECT_EQ(settings.read.karaokeLayout, c.karaoke);
+    EXPECT_EQ(settings.to, c.to);
+  }
+}
+
+TEST(ParseCommandLine, ConventionalOptionsOnlyStandAlone) {
+  FakePlatform platform;
+  platform.files["--help"] = kSong;  // a file of that name is still an input beside an output
+  using Action = RunSettings::Action;
+  const std::vector<std::pair<std::vector<std::string>, Action>> cases = {
+      {{"--help"}, Action::kShowHelp},
+      {{"-h"}, Action::kShowHelp},
+      {{"--version"}, Action::kShowVersion},
+      {{"--help", "out.wrd"}, Action::kConvert},
+  };
+  for (const auto& [args, action] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_EQ(ParseCommandLine(args, platform).action, action);
+  }
+}
+
+TEST(ScriptPathBeside, ReplacesTheExtensionInTheInputsFolder) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"song.kar", "song.wrd"},
+      {"song.txt", "song.wrd"},
+      {"dir/song.mid", "dir/song.wrd"},
+      {"song", "song.wrd"},
+      {"my.songs/song", "my.songs/song.wrd"},
+      {"song.", "song.wrd"},
+      {".hidden", ".hidden.wrd"},
+      {"dir/.hidden", "dir/.hidden.wrd"},
+      {"a.b.kar", "a.b.wrd"},
+      {"song.wrd", "song.wrd"},  // the run then refuses to write over its input
+  };
+  for (const auto& [input, script] : cases) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(ScriptPathBeside(input), script);
+  }
+}
+
+}  // namespace
+}  // namespace lyraskein

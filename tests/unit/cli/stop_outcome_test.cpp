@@ -1,0 +1,158 @@
+#include "cli/stop_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "event_line.h"
+#include "fake_platform.h"
+#include "midi_bytes.h"
+#include "cli/run_control.h"
+#include "base/stop.h"
+
+namespace lyraskein {
+namespace {
+
+using SongKind = SongOutcome::Kind;
+
+RunStop FatalOf(Fatal which, std::string message = {}) {
+  return RunStop{RunStop::Kind::kFatal, which, {}, std::move(message), {}};
+}
+
+RunStop UnexpectedOf(std::string kind, std::string message, std::string_view offending = {}) {
+  return RunStop{RunStop::Kind::kUnexpected, Fatal::kUsage, std::move(kind), std::move(message),
+                 offending};
+}
+
+TEST(OutcomeOf, EachStopHasItsStatusLineAndMessage) {
+  const std::string list = "head\r\n1\t1\t--\t0000x:01:000\r\n";
+  const std::string midi = midi_bytes::Song({midi_bytes::Lyric(0, "la")});
+  struct Case {
+    const char* name;
+    RunStop stop;
+    std::string inputPath;  // empty: the command line was being read
+    std::string_view input;
+    int status;
+    std::string report;
+    std::optional<Fatal> message;
+    SongKind songKind;
+  };
+  const std::vector<Case> cases = {
+      {"usage alone", FatalOf(Fatal::kUsage), "", {}, 1, "", Fatal::kUsage, SongKind::kDamaged},
+      {"usage, the command line", FatalOf(Fatal::kUsage, "\"x\": not a switch"), "", {}, 1,
+       "\"x\": not a switch", Fatal::kUsage, SongKind::kDamaged},
+      {"usage, the song", FatalOf(Fatal::kUsage, "--track 5: the file has 1 track"), "a.kar", {},
+       1, "a.kar: --track 5: the file has 1 track", Fatal::kUsage, SongKind::kDamaged},
+      {"no lyrics", FatalOf(Fatal::kNoLyrics), "a.kar", {}, 1,
+       "a.kar: nothing to convert: no lyric, text or time-signature event", Fatal::kNoLyrics,
+       SongKind::kNoWords},
+      {"no lyrics, the reader's words",
+       FatalOf(Fatal::kNoLyrics, "nothing to convert: no lyric or text event of any track holds a word"),
+       "a.kar", {}, 1,
+       "a.kar: nothing to convert: no lyric or text event of any track holds a word",
+       Fatal::kNoLyrics, SongKind::kNoWords},
+      {"write error", FatalOf(Fatal::kWriteError, "a.wrd: cannot create the script: Permission denied"),
+       "a.kar", {}, 1, "a.wrd: cannot create the script: Permission denied", Fatal::kWriteError,
+       SongKind::kNotWritten},
+      {"unexpected, a line of the list",
+       UnexpectedOf("invalid number", "\"0000x\" is an invalid integer",
+                  std::string_view(list).substr(list.find('0'))),
+       "a.txt", list, 217, "a.txt:2: invalid number: \"0000x\" is an invalid integer",
+       std::nullopt, SongKind::kDamaged},
+      {"unexpected, pointing outside the input", UnexpectedOf("invalid number", "\"x\"", "x"),
+       "a.txt", list, 217, "invalid number: \"x\"", std::nullopt, SongKind::kDamaged},
+      {"unexpected, in a MIDI file", UnexpectedOf("invalid number", "\"x\"", std::string_view(midi)),
+       "a.mid", midi, 217, "invalid number: \"x\"", std::nullopt, SongKind::kDamaged},
+      {"invalid MIDI file", UnexpectedOf("invalid MIDI file", "no MTrk chunk"), "a.mid", midi, 217,
+       "a.mid: invalid MIDI file: no MTrk chunk", std::nullopt, SongKind::kDamaged},
+      {"cannot write", UnexpectedOf("cannot write output", "a.wrd: No space left on device"),
+       "a.kar", {}, 217, "cannot write output: a.wrd: No space left on device", std::nullopt,
+       SongKind::kNotWritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StopOutcome outcome = OutcomeOf(c.stop, c.inputPath, c.input);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.report, c.report);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.songKind, c.songKind);
+  }
+}
+
+template <typename Exception>
+StopOutcome OutcomeOfThrown(const Exception& thrown) {
+  try {
+    throw thrown;
+  } catch (...) {
+    return CaughtOutcome("a.kar", {});
+  }
+}
+
+TEST(CaughtOutcome, TakesStopsAndStandardExceptionsAndPassesOthersOn) {
+  const StopOutcome stop = OutcomeOfThrown(FatalOf(Fatal::kNoLyrics));
+  EXPECT_EQ(stop.report, "a.kar: nothing to convert: no lyric, text or time-signature event");
+  EXPECT_EQ(stop.status, 1);
+
+  const StopOutcome memory = OutcomeOfThrown(std::bad_alloc());
+  EXPECT_EQ(memory.status, 217);
+  EXPECT_EQ(memory.report, "out of memory: the input is too large");
+  EXPECT_EQ(memory.message, std::nullopt);
+  EXPECT_EQ(memory.songKind, SongKind::kDamaged);
+
+  const StopOutcome internal = OutcomeOfThrown(std::logic_error("bad state"));
+  EXPECT_EQ(internal.status, 217);
+  EXPECT_EQ(internal.report, "internal error: bad state");
+  EXPECT_EQ(internal.songKind, SongKind::kDamaged);
+
+  EXPECT_THROW(OutcomeOfThrown(42), int);
+}
+
+// The one-file form and a song of a collection fail in the same words; the
+// collection's line names the song where the one-file form's does not.
+TEST(OutcomeOf, TheOneFileFormAndTheCollectionSayTheSame) {
+  const std::string song = event_lines::EventLine("00001:01:000", kKindLyric, "ab");
+  const std::string midi = midi_bytes::Song({midi_bytes::Lyric(0, "la")});
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> args;
+    bool failWrites;
+    SongKind songKind;
+  };
+  const std::vector<Case> cases = {
+      {"damaged", event_lines::EventLine("0000x:01:000", kKindLyric, "ab"),
+       {"in.kar", "out.wrd"}, false, SongKind::kDamaged},
+      {"no words", "", {"in.kar", "out.wrd"}, false, SongKind::kNoWords},
+      {"a track it lacks", midi, {"in.kar", "out.wrd", "--track", "5"}, false, SongKind::kDamaged},
+      {"cannot create", song, {"in.kar", "locked/out.wrd"}, false, SongKind::kNotWritten},
+      {"cannot write", song, {"in.kar", "out.wrd"}, true, SongKind::kNotWritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform oneFile;
+    oneFile.files["in.kar"] = c.input;
+    oneFile.readOnlyFolders = {"locked"};
+    oneFile.failWrites = c.failWrites;
+    RunLyraskein(c.args, oneFile);
+    ASSERT_TRUE(oneFile.err.starts_with("lyraskein: ")) << oneFile.err;
+    ASSERT_TRUE(oneFile.err.ends_with("\n")) << oneFile.err;
+    const std::string line = oneFile.err.substr(11, oneFile.err.size() - 12);
+
+    FakePlatform many;
+    many.files["in.kar"] = c.input;
+    many.readOnlyFolders = {"locked"};
+    many.failWrites = c.failWrites;
+    const SongOutcome outcome = ConvertSong(ParseCommandLine(c.args, many), many);
+    EXPECT_EQ(outcome.kind, c.songKind);
+    EXPECT_EQ(outcome.report, line.starts_with("in.kar:") ? line : "in.kar: " + line);
+    EXPECT_EQ(outcome.script, nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace lyraskein

@@ -1,0 +1,264 @@
+#include "writer/karaoke_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lyraskein {
+namespace {
+
+// Each block as the screen would show it: one string per line, each
+// syllable as "column:text" with a "-" where the line breaks a word.
+using Shown = std::vector<std::vector<std::string>>;
+
+Shown Lay(const std::vector<PlacedSyllable>& syllables, bool noHyphen = false,
+          Encoding encoding = Encoding::kCp1252, std::int32_t blockLines = 6) {
+  std::size_t next = 0;
+  KaraokeLayout layout(
+      [&]() -> std::optional<PlacedSyllable> {
+        if (next == syllables.size()) return std::nullopt;
+        return syllables[next++];
+      },
+      encoding, noHyphen, blockLines);
+  Shown blocks;
+  while (std::optional<KaraokeBlock> block = layout.NextBlock()) {
+    std::vector<std::string> lines(static_cast<std::size_t>(block->lines));
+    for (const KaraokeUnit& unit : block->units) {
+      std::string& line = lines[static_cast<std::size_t>(unit.line)];
+      if (!line.empty()) line += ' ';
+      line += std::to_string(unit.column) + ":" + std::string(unit.text) + (unit.hyphen ? "-" : "");
+    }
+    blocks.push_back(lines);
+  }
+  return blocks;
+}
+
+// Syllables a beat apart, two beats taking two steps, as in an event list.
+std::vector<PlacedSyllable> Beats(const std::vector<std::string>& texts) {
+  static std::vector<std::string> kept;
+  kept = texts;
+  std::vector<PlacedSyllable> syllables;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    syllables.push_back(PlacedSyllable{kept[i], static_cast<std::int64_t>(i), 2});
+  }
+  return syllables;
+}
+
+TEST(KaraokeLayout, TheSongsOwnLinesAndVerses) {
+  // "\n" starts a line, "\r" a verse (a new block); a mark alone waits for
+  // its syllable, and none starts a line where the current one is empty.
+  EXPECT_EQ(Lay(Beats({"\nTwin", "kle ", "\nlit", "tle ", "\n", "\rHow ", "I"})),
+            (Shown{{"1:Twin 5:kle ", "1:lit 4:tle "}, {"1:How  5:I"}}));
+}
+
+TEST(KaraokeLayout, ASyllableThatWouldPassColumn79StartsTheNextLine) {
+  const std::string seventyFive(75, 'a');
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+    bool noHyphen;
+    Shown shown;
+  } cases[] = {
+      {"a word broken between letters", {seventyFive, "bcd", "efg"}, false,
+       {{"1:" + seventyFive + " 76:bcd-", "1:efg"}}},
+      {"no hyphen when asked", {seventyFive, "bcd", "efg"}, true,
+       {{"1:" + seventyFive + " 76:bcd", "1:efg"}}},
+      {"no hyphen between words", {seventyFive, "bc ", "efg"}, false,
+       {{"1:" + seventyFive + " 76:bc ", "1:efg"}}},
+      {"column 79 is the last one", {seventyFive, "bcde", "f"}, false,
+       {{"1:" + seventyFive + " 76:bcde", "1:f"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Lay(Beats(c.texts), c.noHyphen), c.shown);
+  }
+}
+
+TEST(KaraokeLayout, ATextTooWideForAnyLineIsShownWholeInPieces) {
+  // Pieces of 78 columns: the 79th is kept for the blank of one ending in ";".
+  const std::string wide = std::string(79, 'x') + "yz";
+  EXPECT_EQ(Lay(Beats({"a ", wide, "b"})),
+            (Shown{{"1:a ", "1:" + std::string(78, 'x'), "1:xyz 4:b"}}));
+}
+
+TEST(KaraokeLayout, ATextEndingInASemicolonTakesAColumnForItsBlank) {
+  // The script writes "la; ;" (a line ending in ";" would join the next),
+  // and the player shows the blank.
+  EXPECT_EQ(Lay(Beats({"la;", "mi"})), (Shown{{"1:la; 5:mi"}}));
+  const std::string seventySix = std::string(75, 'a') + " ";
+  EXPECT_EQ(Lay(Beats({seventySix, "la;", "mi"})),
+            (Shown{{"1:" + seventySix, "1:la; 5:mi"}}));
+}
+
+TEST(KaraokeLayout, NoBlockEndsOnTheStepTheNextStarts) {
+  // Lines 6 and 7 start on the same step: the seventh line's block starts
+  // with the sixth, so the first block's last syllable is sung a step
+  // before its area is cleared.
+  EXPECT_EQ(Lay({{"1", 0, 2}, {"\n2", 2, 2}, {"\n3", 4, 2}, {"\n4", 6, 2}, {"\n5", 8, 2},
+                 {"\n6a ", 10, 2}, {"6b", 12, 2}, {"\n7", 12, 2}, {"\n8", 14, 2}}),
+            (Shown{{"1:1", "1:2", "1:3", "1:4", "1:5"}, {"1:6a  4:6b", "1:7", "1:8"}}));
+}
+
+TEST(KaraokeLayout, ColumnsCountDisplayCellsOfTheSongsCharacterSet) {
+  // "あ" is three bytes of UTF-8 and two columns; 39 of them fill 78.
+  std::string kana;
+  for (int i = 0; i < 39; ++i) kana += "\xE3\x81\x82";
+  EXPECT_EQ(Lay(Beats({kana, "\xE3\x81\x82", "b"}), false, Encoding::kUtf8),
+            (Shown{{"1:" + kana, "1:\xE3\x81\x82 3:b"}}));
+}
+
+TEST(KaraokeLayout, ALinePastTheBlocksLinesStartsTheNextBlock) {
+  const std::vector<PlacedSyllable> lines = Beats({"1", "\n2", "\n3", "\n4", "\n5", "\n6", "\n7"});
+  EXPECT_EQ(Lay(lines), (Shown{{"1:1", "1:2", "1:3", "1:4", "1:5", "1:6"}, {"1:7"}}));
+  EXPECT_EQ(Lay(lines, false, Encoding::kCp1252, 5),
+            (Shown{{"1:1", "1:2", "1:3", "1:4", "1:5"}, {"1:6", "1:7"}}));
+}
+
+TEST(KaraokeLayout, ABriefBlockTakesInTheNextOnlyWithinTheBlocksLines) {
+  // Three lines sung in under two beats, then three more: six lines fit in
+  // one block of six, not in one of five.
+  const std::vector<PlacedSyllable> syllables = {{"a", 0, 2},   {"\nb", 0, 2}, {"\nc", 1, 2},
+                                                 {"\rd", 1, 2}, {"\ne", 2, 2}, {"\nf", 4, 2}};
+  EXPECT_EQ(Lay(syllables), (Shown{{"1:a", "1:b", "1:c", "1:d", "1:e", "1:f"}}));
+  EXPECT_EQ(Lay(syllables, false, Encoding::kCp1252, 5),
+            (Shown{{"1:a", "1:b", "1:c"}, {"1:d", "1:e", "1:f"}}));
+}
+
+TEST(KaraokeLayout, ABlockSungBrieflyTakesInTheNextWhereItsLinesFit) {
+  struct Case {
+    const char* what;
+    std::vector<PlacedSyllable> syllables;
+    Shown shown;
+  } cases[] = {
+      {"two beats or more: blocks of their own",
+       {{"a", 0, 2}, {"\rb", 2, 2}, {"\rc", 4, 2}},
+       {{"1:a"}, {"1:b"}, {"1:c"}}},
+      {"under two beats: merged",
+       {{"a", 0, 2}, {"\rb", 1, 2}, {"\rc", 4, 2}},
+       {{"1:a", "1:b"}, {"1:c"}}},
+      {"the next starting on the step the block ends: merged",
+       {{"a", 0, 2}, {"b", 5, 2}, {"\rc", 5, 2}},
+       {{"1:a 2:b", "1:c"}}},
+      {"lines that do not fit: kept apart",
+       {{"a", 0, 2}, {"\rb", 1, 2}, {"\nc", 1, 2}, {"\nd", 1, 2}, {"\ne", 1, 2}, {"\nf", 1, 2},
+        {"\ng", 1, 2}},
+       {{"1:a"}, {"1:b", "1:c", "1:d", "1:e", "1:f", "1:g"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Lay(c.syllables), c.shown);
+  }
+}
+
+TEST(CutAtColumns, CutsBetweenCharactersAndNotBeforeACommand) {
+  EXPECT_EQ(CutAtColumns(Encoding::kUtf8, "\xE3\x81\x82\xE3\x81\x84", 3), 3u);
+  EXPECT_EQ(CutAtColumns(Encoding::kShiftJis, "\x82\xA0\x82\xA2", 3), 2u);
+  EXPECT_EQ(CutAtColumns(Encoding::kCp1252, "abc@d", 3), 2u);
+  EXPECT_EQ(CutAtColumns(Encoding::kCp1252, "abcd", 0), 1u);
+}
+
+std::vector<std::string> Rows(Encoding encoding, std::string_view title) {
+  std::vector<std::string> rows;
+  for (const std::string_view row : TitleRows(encoding, title)) rows.emplace_back(row);
+  return rows;
+}
+
+std::string Times(int count, std::string_view text) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+TEST(TitleRows, BreaksAtBlanksWithinSeventyNineColumns) {
+  const std::string x79(79, 'x');
+  const std::string a70(70, 'a');
+  const std::string a39b38 = std::string(39, 'a') + " " + std::string(38, 'b');
+  struct Case {
+    const char* what;
+    std::string title;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"none", "", {}},
+      {"short", "Twinkle", {"Twinkle"}},
+      {"exactly 79 columns: one row as it is, blanks and all", a39b38 + " ", {a39b38 + " "}},
+      {"longer: at the last blank that fits, the blanks at the break dropped",
+       "Negra Sombra - Music: Xoan Montes (1840-1899) - Lyrics: Rosalia de Castro   (1837-1885)",
+       {"Negra Sombra - Music: Xoan Montes (1840-1899) - Lyrics: Rosalia de Castro",
+        "(1837-1885)"}},
+      {"a word over 79 columns: on rows of its own, cut only where it must be",
+       "Title " + x79 + "yz end", {"Title", x79, "yz end"}},
+      {"a row ending in ';' keeps a column for the blank written after it",
+       a70 + " bcdefgh; more", {a70, "bcdefgh; more"}},
+      {"no row starts with '@' or '^' (a command): a blank goes first",
+       std::string(75, 'a') + " @bc ^de", {std::string(75, 'a') + " @bc", " ^de"}},
+      {"three rows at most, the words after them dropped",
+       Times(5, a70 + " "), {a70, a70, a70}},
+      {"a blank run at the end is no row", x79 + "   ", {x79}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Rows(Encoding::kCp1252, c.title), c.rows);
+  }
+}
+
+TEST(TitleRows, BreaksJapaneseBetweenCharactersInColumnsOfItsOwnSet) {
+  const std::string sa = "\x82\xB3";     // さ in Shift_JIS, 2 columns
+  const std::string maru = "\x81\x42";   // 。
+  const std::string kagi = "\x81\x75";   // 「
+  const std::string a = "\xE3\x81\x82";  // あ in UTF-8, 2 columns
+  const std::string ideographicSpace = "\xE3\x80\x80";
+  struct Case {
+    const char* what;
+    Encoding encoding;
+    std::string title;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"Shift_JIS without blanks: 39 characters a row", Encoding::kShiftJis, Times(45, sa),
+       {Times(39, sa), Times(6, sa)}},
+      {"not before a closing mark", Encoding::kShiftJis, Times(39, sa) + maru + sa,
+       {Times(38, sa), sa + maru + sa}},
+      {"not after an opening mark", Encoding::kShiftJis, Times(38, sa) + kagi + Times(3, sa),
+       {Times(38, sa), kagi + Times(3, sa)}},
+      {"Shift_JIS with a trail byte like '@': a character, not a command",
+       Encoding::kShiftJis, Times(39, sa) + "\x83\x40", {Times(39, sa), "\x83\x40"}},
+      {"UTF-8 at an ideographic space, dropped", Encoding::kUtf8,
+       Times(35, a) + ideographicSpace + "Lyraskein", {Times(35, a), "Lyraskein"}},
+      {"UTF-8 between a wide character and a Latin word, not inside it", Encoding::kUtf8,
+       Times(36, a) + "Lyraskein", {Times(36, a), "Lyraskein"}},
+      {"UTF-8 multi-byte Latin letters count a column each", Encoding::kUtf8,
+       Times(40, "\xC3\xA9") + " " + Times(38, "\xC3\xA9"),
+       {Times(40, "\xC3\xA9") + " " + Times(38, "\xC3\xA9")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Rows(c.encoding, c.title), c.rows);
+  }
+}
+
+TEST(KaraokeScreens, EachKeepsBlankRowsBetweenItsPartsAndThePlayersNineRows) {
+  // The screen of a title of one row (or none) is the one every script with
+  // such a title has always had.
+  for (const int rows : {0, 1}) {
+    const KaraokeScreen& screen = kKaraokeScreens[static_cast<std::size_t>(rows)];
+    EXPECT_EQ(screen.areaTop, (std::array<std::int64_t, 2>{3, 10}));
+    EXPECT_EQ(screen.blockLines, 6);
+    EXPECT_EQ(screen.parkRow, 17);
+  }
+  for (std::int32_t rows = 0; rows <= kMostTitleRows; ++rows) {
+    SCOPED_TRACE(rows);
+    const KaraokeScreen& screen = kKaraokeScreens[static_cast<std::size_t>(rows)];
+    EXPECT_EQ(screen.titleRows, rows);
+    EXPECT_EQ(screen.areaTop[0], std::max(rows, 1) + 2);
+    EXPECT_EQ(screen.areaTop[1], screen.areaTop[0] + screen.blockLines + 1);
+    EXPECT_LE(screen.areaTop[1] + screen.blockLines, screen.parkRow - 1);
+    EXPECT_GE(screen.blockLines, 5);
+    EXPECT_EQ(screen.parkRow, 17);
+  }
+}
+
+}  // namespace
+}  // namespace lyraskein

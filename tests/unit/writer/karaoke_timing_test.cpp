@@ -1,0 +1,81 @@
+#include "writer/karaoke_timing.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reading_helpers.h"
+
+namespace lyraskein {
+namespace {
+
+TEST(FineStepParts, TheLongestStepUpToASixteenthThatIsWholeTicks) {
+  const std::pair<std::uint16_t, std::optional<std::int32_t>> cases[] = {
+      {480, 6}, {96, 6}, {120, 6}, {8, 6}, {6, 4}, {18, 4},
+      {9, std::nullopt}, {10, std::nullopt}, {1, std::nullopt}, {0, std::nullopt}};
+  for (const auto& [ticks, parts] : cases) {
+    SCOPED_TRACE(ticks);
+    EXPECT_EQ(FineStepParts(ticks), parts);
+  }
+}
+
+MeasureTable TableWithSyllables(const EventList& events, std::int32_t measureCount) {
+  MeasureTableBuilder builder;
+  builder.KeepSyllables();
+  for (const EventEntry& entry : events) builder.Add(entry);
+  return builder.Finish(measureCount);
+}
+
+EventEntry Signature(std::string_view measure, std::string_view value) {
+  return EventEntry{measure, "01", EventKind::kTimeSignature, value};
+}
+
+EventEntry Lyric(std::string_view measure, std::string_view beat, std::int64_t tick = -1) {
+  return EventEntry{measure, beat, EventKind::kLyric, "la", LineBreak::kNone, tick};
+}
+
+TEST(KaraokeClock, AnEventListsSyllableIsSungOnTheStepOfItsBeat) {
+  // 4/4 for two measures, then 3/8: a mode line where the denominator changes.
+  const MeasureTable table = TableWithSyllables(
+      {Lyric("00001", "01"), Signature("00003", "3/8"), Lyric("00003", "01"),
+       Lyric("00003", "03"), Lyric("00003", "04"), Lyric("00004", "02"), Lyric("00000", "01")},
+      4);
+  const BeatCounts beats(table);
+  KaraokeClock clock(table, beats, 0);
+  std::vector<std::optional<std::int64_t>> steps;
+  for (std::size_t i = 0; i < table.syllables.size(); ++i) {
+    steps.push_back(clock.StepOf(table.syllables[i]));
+  }
+  // Measure 0 and beat 4 of a 3/8 measure are never shown.
+  EXPECT_EQ(steps, (std::vector<std::optional<std::int64_t>>{std::nullopt, 0, 8, 10, std::nullopt,
+                                                             12}));
+  ASSERT_EQ(clock.Modes().size(), 2u);
+  EXPECT_EQ(clock.Modes()[0].step, 0);
+  EXPECT_EQ(clock.Modes()[0].n, 23);
+  EXPECT_EQ(clock.Modes()[1].step, 8);
+  EXPECT_EQ(clock.Modes()[1].n, 11);
+  EXPECT_EQ(clock.TwoBeatsAt(3), 2);
+}
+
+TEST(KaraokeClock, AMidiFilesSyllableIsSungOnTheSixteenthItsTickFallsIn) {
+  const MeasureTable table = TableWithSyllables(
+      {Lyric("00001", "01", 0), Lyric("00001", "01", 119), Lyric("00001", "01", 120),
+       Signature("00002", "6/8"), Lyric("00002", "01", 1920)},
+      2);
+  const BeatCounts beats(table);
+  KaraokeClock clock(table, beats, 480);
+  std::vector<std::optional<std::int64_t>> steps;
+  for (std::size_t i = 0; i < table.syllables.size(); ++i) {
+    steps.push_back(clock.StepOf(table.syllables[i]));
+  }
+  EXPECT_EQ(steps, (std::vector<std::optional<std::int64_t>>{0, 0, 1, 16}));
+  ASSERT_EQ(clock.Modes().size(), 1u);
+  EXPECT_EQ(clock.Modes()[0].n, 5);
+  EXPECT_EQ(clock.TwoBeatsAt(1), 8);  // two quarter notes
+  EXPECT_EQ(clock.TwoBeatsAt(2), 4);  // two eighth notes
+}
+
+}  // namespace
+}  // namespace lyraskein

@@ -1,0 +1,303 @@
+#include "writer/karaoke_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reading_helpers.h"
+#include "run_stop.h"
+#include "string_sink.h"
+
+namespace lyraskein {
+namespace {
+
+EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_view value,
+                 LineBreak breakBefore = LineBreak::kNone) {
+  return EventEntry{measure, beat, EventKind::kLyric, value, breakBefore};
+}
+
+// The lines, each ended by CR LF.
+std::string Join(std::initializer_list<std::string_view> lines) {
+  std::string script;
+  for (const std::string_view line : lines) script.append(line).append("\r\n");
+  return script;
+}
+
+std::string Script(const EventList& events, std::int32_t measureCount, std::string_view title = {},
+                   KaraokeOptions options = {}) {
+  MeasureTableBuilder builder;
+  builder.KeepSyllables();
+  for (const EventEntry& entry : events) builder.Add(entry);
+  const MeasureTable table = builder.Finish(measureCount);
+  std::string script;
+  StringSink sink(script);
+  WriteKaraokeScript(table, KaraokeSong{Encoding::kCp1252, 0, title}, options, sink);
+  return script;
+}
+
+TEST(WriteKaraokeScript, ShowsTwoBlocksAheadAndLightsEachSyllableOnItsBeat) {
+  const std::string script =
+      Script({Lyric("00001", "01", "Twin"), Lyric("00001", "02", "kle "),
+              Lyric("00002", "01", "lit", LineBreak::kLine), Lyric("00002", "03", "tle"),
+              Lyric("00003", "01", "How", LineBreak::kVerse), Lyric("00004", "02", "I", LineBreak::kVerse)},
+             4, "Twinkle");
+  // The title and the first two blocks in the waiting colour; then on each
+  // beat one syllable again in the sung colour, the cursor parked on row 17
+  // for the steps between (each empty line is one); when the second block
+  // starts, the first one's area is cleared and shows the third block.
+  EXPECT_EQ(script, Join({
+                        "@WMODE(23);",
+                        "@LOCATE(1;1);",
+                        "@COLOR(0);",
+                        "Twinkle;",
+                        "@LOCATE(3;1);",
+                        "Twin;",
+                        "kle ;",
+                        "@LOCATE(4;1);",
+                        "lit;",
+                        "tle;",
+                        "@LOCATE(10;1);",
+                        "How;",
+                        "@LOCATE(3;1);",
+                        "@COLOR(31);",
+                        "Twin;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(3;5);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "kle ;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "",
+                        "",
+                        "@LOCATE(4;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "lit;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "",
+                        "@LOCATE(4;4);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "tle;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "",
+                        "@LOCATE(10;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "How;",
+                        "@TCLS(1,3,80,8,0,32);",
+                        "@TCLS(1,17,80,25,0,32);",
+                        "@COLOR(0);",
+                        "@LOCATE(3;1);",
+                        "I;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "@LOCATE(3;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "I;",
+                        "@TCLS(1,10,80,15,0,32);",
+                        "@TCLS(1,17,80,25,0,32);",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                    }));
+}
+
+// The lines that light syllables: each position line with the colour and
+// text lines written at it, up to the next park.
+std::vector<std::string> Lit(const std::string& script) {
+  std::vector<std::string> lit;
+  std::size_t at = 0;
+  while ((at = script.find("@COLOR(31);\r\n", at)) != std::string::npos) {
+    const std::size_t locate = script.rfind("@LOCATE(", at);
+    const std::size_t park = script.find("@LOCATE(17;1);", at);
+    lit.push_back(script.substr(locate, park - locate));
+    at = park;
+  }
+  return lit;
+}
+
+TEST(WriteKaraokeScript, ASyllableEndingInASemicolonLightsWithoutCoveringTheNext) {
+  // Its blank (a line ending in ";" would join the next) has a column of
+  // its own: lit again, it writes over nothing of "mi".
+  const std::string script =
+      Script({Lyric("00001", "01", "la;"), Lyric("00001", "02", "mi"), Lyric("00001", "03", "re")}, 1);
+  EXPECT_EQ(Lit(script), (std::vector<std::string>{"@LOCATE(3;1);\r\n@COLOR(31);\r\nla; ;\r\n",
+                                                   "@LOCATE(3;5);\r\n@COLOR(0);\r\n@COLOR(31);\r\nmi;\r\n",
+                                                   "@LOCATE(3;7);\r\n@COLOR(0);\r\n@COLOR(31);\r\nre;\r\n"}));
+}
+
+// The texts written while colour 8 is in force: a terminal hides them, and
+// keeps hiding whatever follows until colour 0 ends it (a colour alone does
+// not). Only the player's own printing belongs there.
+std::vector<std::string> TextsWrittenHidden(const std::string& script) {
+  std::vector<std::string> hidden;
+  bool concealed = false;
+  std::size_t at = 0;
+  while (at < script.size()) {
+    const std::size_t end = script.find("\r\n", at);
+    const std::string line = script.substr(at, end - at);
+    at = end + 2;
+    if (line == "@COLOR(8);") concealed = true;
+    if (line == "@COLOR(0);") concealed = false;
+    if (concealed && !line.empty() && line[0] != '@') hidden.push_back(line);
+  }
+  return hidden;
+}
+
+TEST(WriteKaraokeScript, NoWordIsWrittenWhileThePlayersRowsAreHidden) {
+  const std::string script =
+      Script({Lyric("00001", "01", "Twin"), Lyric("00001", "02", "kle "),
+              Lyric("00002", "01", "lit", LineBreak::kLine), Lyric("00002", "03", "tle"),
+              Lyric("00003", "01", "How", LineBreak::kVerse), Lyric("00004", "02", "I", LineBreak::kVerse)},
+             4, "Twinkle");
+  ASSERT_NE(script.find("@COLOR(8);"), std::string::npos);
+  EXPECT_EQ(TextsWrittenHidden(script), std::vector<std::string>{});
+  KaraokeOptions options;
+  options.colors = KaraokeColors{36, 33};
+  EXPECT_EQ(TextsWrittenHidden(Script({Lyric("00001", "01", "la"), Lyric("00001", "03", "mi")}, 2,
+                                      "Title", options)),
+            std::vector<std::string>{});
+}
+
+TEST(WriteKaraokeScript, ATwoRowTitleMovesTheAreasDownWithFiveLinesEach) {
+  const std::string script =
+      Script({Lyric("00001", "01", "a"), Lyric("00001", "02", "b", LineBreak::kLine),
+              Lyric("00001", "03", "c", LineBreak::kLine),
+              Lyric("00001", "04", "d", LineBreak::kLine),
+              Lyric("00002", "01", "e", LineBreak::kLine),
+              Lyric("00002", "02", "f", LineBreak::kLine),
+              Lyric("00002", "04", "g", LineBreak::kVerse)},
+             2,
+             "Twinkle, Twinkle, Little Star - Jane Taylor (1806) - "
+             "Variations on Ah vous dirai-je, Maman");
+  // The title on rows 1 and 2, broken at its last blank within 79 columns;
+  // the areas at rows 4-8 and 10-14, so the sixth line starts the second
+  // block, and each clear takes its area's five rows; the player's rows are
+  // still 17-25.
+  EXPECT_EQ(script, Join({
+                        "@WMODE(23);",
+                        "@LOCATE(1;1);",
+                        "@COLOR(0);",
+                        "Twinkle, Twinkle, Little Star - Jane Taylor (1806) - Variations on Ah vous;",
+                        "@LOCATE(2;1);",
+                        "dirai-je, Maman;",
+                        "@LOCATE(4;1);",
+                        "a;",
+                        "@LOCATE(5;1);",
+                        "b;",
+                        "@LOCATE(6;1);",
+                        "c;",
+                        "@LOCATE(7;1);",
+                        "d;",
+                        "@LOCATE(8;1);",
+                        "e;",
+                        "@LOCATE(10;1);",
+                        "f;",
+                        "@LOCATE(4;1);",
+                        "@COLOR(31);",
+                        "a;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(5;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "b;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(6;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "c;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(7;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "d;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(8;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "e;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "@LOCATE(10;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "f;",
+                        "@TCLS(1,4,80,8,0,32);",
+                        "@TCLS(1,17,80,25,0,32);",
+                        "@COLOR(0);",
+                        "@LOCATE(4;1);",
+                        "g;",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                        "",
+                        "",
+                        "@LOCATE(4;1);",
+                        "@COLOR(0);",
+                        "@COLOR(31);",
+                        "g;",
+                        "@TCLS(1,10,80,14,0,32);",
+                        "@TCLS(1,17,80,25,0,32);",
+                        "@LOCATE(17;1);",
+                        "@COLOR(8);",
+                    }));
+}
+
+TEST(WriteKaraokeScript, TheColoursAreTheOnesAskedFor) {
+  KaraokeOptions options;
+  options.colors = KaraokeColors{32, 0};
+  const std::string script = Script({Lyric("00001", "01", "la")}, 1, {}, options);
+  EXPECT_EQ(script, Join({"@WMODE(23);", "@COLOR(32);", "@LOCATE(3;1);", "la;", "@LOCATE(3;1);",
+                          "@COLOR(0);", "la;", "@LOCATE(17;1);", "@COLOR(8);"}));
+}
+
+TEST(WriteKaraokeScript, ATimeSignatureTheScriptCannotStateEndsTheRun) {
+  MeasureTableBuilder builder;
+  builder.KeepSyllables();
+  builder.Add(EventEntry{"00001", "01", EventKind::kTimeSignature, "4/0"});
+  builder.Add(Lyric("00001", "01", "la"));
+  const MeasureTable table = builder.Finish(1);
+  std::string script;
+  StringSink sink(script);
+  const RunStop stop = StopOf([&] {
+    WriteKaraokeScript(table, KaraokeSong{Encoding::kCp1252, 0, {}}, KaraokeOptions{}, sink);
+  });
+  EXPECT_EQ(stop.failureKind, "division by zero");
+  EXPECT_EQ(script, "");
+}
+
+TEST(AreKaraokeColors, TakesTwoDifferentOfZeroAndThirtyToThirtySeven) {
+  const std::pair<KaraokeColors, bool> cases[] = {
+      {{0, 31}, true},  {{37, 30}, true}, {{0, 0}, false},  {{31, 31}, false},
+      {{7, 31}, false}, {{0, 38}, false}, {{0, 40}, false}, {{-1, 31}, false}};
+  for (const auto& [colors, fit] : cases) {
+    SCOPED_TRACE(std::to_string(colors.waiting) + "," + std::to_string(colors.sung));
+    EXPECT_EQ(AreKaraokeColors(colors), fit);
+  }
+}
+
+}  // namespace
+}  // namespace lyraskein
