@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "conversion.h"
-#include "reading_helpers.h"
 #include "base/numbers.h"
 #include "base/stop.h"
+#include "conversion.h"
+#include "reading_helpers.h"
 #include "song/song.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "system/platform.h"
 #include "cli/run_control.h"
+#include "system/platform.h"
 
 #ifdef _WIN32
 #include <cwchar>

@@ -1,11 +1,11 @@
 #include "base/encodings.h"
 
-#include "base/bytes.h"
-#include "base/utf8.h"
-
 #include <algorithm>
 #include <array>
 #include <string>
+
+#include "base/bytes.h"
+#include "base/utf8.h"
 
 namespace lyraskein {
 

@@ -13,11 +13,11 @@
 #include <thread>
 #include <utility>
 
+#include "base/numbers.h"
+#include "base/stop.h"
 #include "cli/collection_report.h"
 #include "cli/script_commits.h"
 #include "cli/song_finder.h"
-#include "base/numbers.h"
-#include "base/stop.h"
 
 namespace lyraskein {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/collection_run.h"
-#include "system/platform.h"
 #include "song/song.h"
+#include "system/platform.h"
 
 namespace lyraskein {
 

@@ -7,11 +7,11 @@
 
 #include "base/encodings.h"
 #include "cli/info_text.h"
-#include "system/large_pages.h"
 #include "cli/messages.h"
+#include "cli/stop_outcome.h"
 #include "midi/midi_file.h"
 #include "song/song.h"
-#include "cli/stop_outcome.h"
+#include "system/large_pages.h"
 
 namespace lyraskein {
 

@@ -13,8 +13,8 @@
 
 #include "cli/collection_run.h"
 #include "cli/command_line.h"
-#include "system/platform.h"
 #include "song/song.h"
+#include "system/platform.h"
 
 namespace lyraskein {
 

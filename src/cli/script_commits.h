@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "system/platform.h"
 #include "base/stop.h"
+#include "system/platform.h"
 
 namespace lyraskein {
 

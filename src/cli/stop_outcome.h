@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/collection_run.h"
 #include "base/stop.h"
+#include "cli/collection_run.h"
 
 namespace lyraskein {
 

@@ -7,15 +7,15 @@
 
 #include "base/encodings.h"
 #include "midi/chunks.h"
-#include "table/events.h"
 #include "midi/measure_clock.h"
 #include "midi/source.h"
-#include "midi/track_decoder.h"
 #include "midi/title.h"
+#include "midi/track_decoder.h"
 #include "midi/word_writer.h"
 #include "midi/words.h"
 #include "midi/xf_song_reader.h"
 #include "midi/xf_words.h"
+#include "table/events.h"
 
 namespace lyraskein {
 

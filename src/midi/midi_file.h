@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "base/encoding.h"
-#include "event_list/event_list.h"
-#include "table/events.h"
-#include "midi/title.h"
 #include "base/input.h"
 #include "base/stop.h"
 #include "base/text_arena.h"
+#include "midi/title.h"
+#include "table/events.h"
 
 namespace lyraskein {
 

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "event_list/event_list.h"
+#include "base/numbers.h"
+#include "base/text_arena.h"
 #include "midi/measure_clock.h"
 #include "midi/track_decoder.h"
 #include "midi/words.h"
-#include "base/numbers.h"
-#include "base/text_arena.h"
 #include "midi/xf_words.h"
+#include "table/events.h"
 
 namespace lyraskein {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "event_list/event_list.h"
-#include "midi/track_decoder.h"
 #include "base/stop.h"
 #include "base/text_arena.h"
+#include "midi/track_decoder.h"
+#include "table/events.h"
 
 namespace lyraskein {
 

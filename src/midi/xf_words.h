@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "base/encoding.h"
-#include "event_list/event_list.h"
+#include "base/text_arena.h"
 #include "midi/source.h"
 #include "midi/track_decoder.h"
 #include "midi/words.h"
-#include "base/text_arena.h"
+#include "table/events.h"
 
 namespace lyraskein {
 

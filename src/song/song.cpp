@@ -1,9 +1,9 @@
 #include "song/song.h"
 
 #include "base/encodings.h"
-#include "table/recode_texts.h"
 #include "event_list/event_list.h"
 #include "midi/midi_file.h"
+#include "table/recode_texts.h"
 #include "writer/wrd_writer.h"
 
 namespace lyraskein {

@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "writer/karaoke_writer.h"
-#include "table/measure_table.h"
-#include "base/memory_blocks.h"
-#include "midi/midi_file.h"
-#include "base/script_sink.h"
 #include "base/input.h"
+#include "base/memory_blocks.h"
+#include "base/script_sink.h"
 #include "base/text_arena.h"
 #include "base/text_converter.h"
+#include "midi/midi_file.h"
+#include "table/measure_table.h"
+#include "writer/karaoke_writer.h"
 
 namespace lyraskein {
 

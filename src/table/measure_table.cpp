@@ -1,9 +1,9 @@
 #include "table/measure_table.h"
 
-#include "base/numbers.h"
-
 #include <algorithm>
 #include <limits>
+
+#include "base/numbers.h"
 
 namespace lyraskein {
 

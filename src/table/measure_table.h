@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/memory_blocks.h"
-#include "table/events.h"
 #include "base/stop.h"
 #include "base/text_arena.h"
+#include "table/events.h"
 
 namespace lyraskein {
 

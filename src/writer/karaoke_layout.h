@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/encoding.h"
-#include "event_list/event_list.h"
+#include "table/events.h"
 
 namespace lyraskein {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/encoding.h"
+#include "base/script_sink.h"
 #include "writer/karaoke_timing.h"
 #include "writer/script_lines.h"
-#include "base/script_sink.h"
 
 namespace lyraskein {
 

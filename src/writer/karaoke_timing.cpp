@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "writer/script_lines.h"
 #include "base/numbers.h"
+#include "writer/script_lines.h"
 
 namespace lyraskein {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "writer/beats.h"
 #include "table/measure_table.h"
+#include "writer/beats.h"
 
 namespace lyraskein {
 

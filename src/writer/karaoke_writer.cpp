@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/numbers.h"
 #include "writer/beats.h"
 #include "writer/karaoke_layout.h"
 #include "writer/karaoke_screen_writer.h"
 #include "writer/karaoke_timing.h"
 #include "writer/script_lines.h"
-#include "base/numbers.h"
 
 namespace lyraskein {
 

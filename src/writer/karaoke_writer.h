@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/encoding.h"
-#include "table/measure_table.h"
 #include "base/script_sink.h"
+#include "table/measure_table.h"
 
 namespace lyraskein {
 

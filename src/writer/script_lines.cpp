@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/encodings.h"
 #include "base/bytes.h"
+#include "base/encodings.h"
 #include "base/numbers.h"
 
 namespace lyraskein {

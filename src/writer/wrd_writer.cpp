@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "base/encodings.h"
-#include "writer/script_lines.h"
 #include "base/numbers.h"
+#include "writer/script_lines.h"
 
 namespace lyraskein {
 

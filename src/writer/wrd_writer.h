@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "writer/beats.h"
 #include "base/encoding.h"
-#include "table/measure_table.h"
 #include "base/script_sink.h"
+#include "table/measure_table.h"
+#include "writer/beats.h"
 
 namespace lyraskein {
 

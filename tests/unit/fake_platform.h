@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "system/platform.h"
-#include "reading_helpers.h"
 #include "base/stop.h"
+#include "reading_helpers.h"
+#include "system/platform.h"
 
 namespace lyraskein {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "event_list/event_list.h"
-#include "table/measure_table.h"
 #include "event_list/tabbed_lines.h"
+#include "table/measure_table.h"
 
 namespace lyraskein {
 

@@ -18,8 +18,8 @@
 #include "base/ascii_forms.h"
 #include "base/bytes.h"
 #include "base/encoding.h"
-#include "system/posix/posix_platform.h"
 #include "base/text_converter.h"
+#include "system/posix/posix_platform.h"
 
 namespace lyraskein::posix {
 

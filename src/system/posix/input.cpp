@@ -18,8 +18,8 @@
 
 #include "base/input.h"
 #include "system/large_pages.h"
-#include "system/posix/posix_platform.h"
 #include "system/platform_rules.h"
+#include "system/posix/posix_platform.h"
 
 namespace lyraskein::posix {
 

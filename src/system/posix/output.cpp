@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "system/platform.h"
-#include "system/posix/posix_platform.h"
 #include "system/platform_rules.h"
+#include "system/posix/posix_platform.h"
 
 namespace lyraskein::posix {
 

@@ -17,9 +17,9 @@
 
 #include "base/encoding.h"
 #include "base/input.h"
+#include "base/text_converter.h"
 #include "system/platform.h"
 #include "system/platform_rules.h"
-#include "base/text_converter.h"
 
 namespace lyraskein::posix {
 

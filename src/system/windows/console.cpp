@@ -9,8 +9,8 @@
 
 #include "base/ascii_forms.h"
 #include "base/encoding.h"
-#include "system/windows/windows_platform.h"
 #include "base/text_converter.h"
+#include "system/windows/windows_platform.h"
 
 namespace lyraskein::windows {
 

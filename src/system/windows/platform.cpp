@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "system/platform.h"
 #include "system/platform_rules.h"
-#include "base/wide_text.h"
 
 namespace lyraskein::windows {
 

@@ -20,9 +20,9 @@
 #include <string_view>
 
 #include "base/encoding.h"
+#include "base/text_converter.h"
 #include "system/platform.h"
 #include "system/platform_rules.h"
-#include "base/text_converter.h"
 
 namespace lyraskein::windows {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "cli/collection_report.h"
+#include "cli/song_finder.h"
 #include "event_line.h"
 #include "fake_platform.h"
 #include "midi_bytes.h"
 #include "reading_helpers.h"
-#include "cli/song_finder.h"
 
 namespace lyraskein {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/stop.h"
 #include "conversion.h"
 #include "event_line.h"
 #include "fake_platform.h"
 #include "midi_bytes.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
-#include "base/stop.h"
 
 namespace lyraskein {
 namespace {

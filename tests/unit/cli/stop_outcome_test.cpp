@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/stop.h"
 #include "cli/command_line.h"
+#include "cli/run_control.h"
 #include "event_line.h"
 #include "fake_platform.h"
 #include "midi_bytes.h"
-#include "cli/run_control.h"
-#include "base/stop.h"
 
 namespace lyraskein {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/stop.h"
 #include "event_line.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
-#include "base/stop.h"
 
 namespace lyraskein {
 namespace {

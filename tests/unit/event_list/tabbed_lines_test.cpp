@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "event_list/event_list.h"
-#include "reading_helpers.h"
 #include "event_list/tabbed_lines.h"
+#include "reading_helpers.h"
 
 namespace lyraskein {
 namespace {

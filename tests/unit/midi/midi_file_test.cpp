@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "midi_bytes.h"
 #include "base/numbers.h"
 #include "midi/chunks.h"
+#include "midi_bytes.h"
 #include "midi_reading.h"
 #include "reading_helpers.h"
 #include "run_stop.h"

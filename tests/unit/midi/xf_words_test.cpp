@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "midi_bytes.h"
 #include "midi/words.h"
+#include "midi_bytes.h"
 #include "run_stop.h"
 
 namespace lyraskein {

@@ -24,10 +24,10 @@
 #include <set>
 #include <string>
 
-#include "system/large_pages.h"
-#include "run_stop.h"
 #include "base/input.h"
 #include "base/stop.h"
+#include "run_stop.h"
+#include "system/large_pages.h"
 
 namespace lyraskein {
 namespace {

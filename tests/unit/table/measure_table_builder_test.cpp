@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "event_list/event_list.h"
-#include "event_line.h"
-#include "system/large_pages.h"
-#include "midi_bytes.h"
-#include "table/measure_table.h"
+#include "base/stop.h"
 #include "conversion.h"
+#include "event_line.h"
+#include "event_list/event_list.h"
+#include "midi_bytes.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
-#include "base/stop.h"
+#include "system/large_pages.h"
+#include "table/measure_table.h"
 
 namespace lyraskein {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/stop.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
-#include "base/stop.h"
 
 namespace lyraskein {
 namespace {

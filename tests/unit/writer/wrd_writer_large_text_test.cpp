@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "event_list/event_list.h"
 #include "conversion.h"
 #include "event_line.h"
+#include "event_list/event_list.h"
 
 namespace lyraskein {
 namespace {
