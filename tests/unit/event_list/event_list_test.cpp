@@ -129,7 +129,9 @@ TEST(ReadEvents, KaraokeLayoutTakesTheLineMarkOffBeforeTheValueRule) {
 }
 
 TEST(ReadEvents, KaraokeLayoutLeavesTimeSignaturesAlone) {
-  ReadResult read = ReadEvents(Event("00001:01:000", kSignature, "/3/4 24 8"), true, true);
+  // The entries view the input, which must outlive them.
+  const std::string input = Event("00001:01:000", kSignature, "/3/4 24 8");
+  ReadResult read = ReadEvents(input, true, true);
   ASSERT_EQ(read.events.size(), 1u);
   EXPECT_EQ(read.events[0].value, "/3/4 24 8");
   EXPECT_EQ(read.events[0].breakBefore, LineBreak::kNone);
