@@ -44,7 +44,8 @@ struct ReadOptions {
 
 // How its script is written.
 struct ScriptOptions {
-  // A given name, kept in its established spelling.
+  // The run setting's documented name (as MaxLyricWidth, MeasureCount and
+  // LyricMode are the run's): the one exception to camelCase, kept.
   bool NoHyphen = false;
   KaraokeColors colors;  // of a karaoke display
 };
@@ -57,7 +58,7 @@ struct PreparedSong {
   Encoding encoding = Encoding::kShiftJis;  // of the table's texts
   // Written as the karaoke display (its syllables kept), not beat by beat.
   bool karaoke = false;
-  // A given name, kept in its established spelling.
+  // The documented name of the run's widest text, kept as NoHyphen is.
   std::int64_t MaxLyricWidth = 0;
   // A MIDI file's: its time scale (0 for an event list), and its title in
   // the words' character set (empty for none).

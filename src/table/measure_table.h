@@ -96,6 +96,11 @@ struct BeatText {
   const char* data;
 };
 
+// For the tests only (they read the table a measure at a time; the writers
+// walk Texts() and Signatures() in order): LyricArrayType, MeasureDataType
+// and MeasureRecords::operator[], under the names the converter's record
+// types have always had.
+//
 // The text of each beat of a measure, beats counted from 1: a view of the
 // measure's texts in the table, one per beat that has any, in beat order.
 // size() is the highest beat with text; a beat without text reads as empty.
@@ -150,6 +155,7 @@ struct SignatureEntry {
 // in order instead.
 class MeasureRecords {
  public:
+  // For the tests only: measure m's record, a binary search.
   MeasureDataType operator[](std::size_t m) const;
   // Measures 0 to the count.
   std::size_t size() const { return size_; }
