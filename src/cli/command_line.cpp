@@ -19,15 +19,27 @@ constexpr std::string_view kPlainSwitch = "/PLAIN";
 constexpr std::string_view kPlainLongSwitch = "--PLAIN";
 constexpr std::string_view kRubySwitch = "/RUBY";
 constexpr std::string_view kRubyLongSwitch = "--RUBY";
-constexpr std::string_view kColorsSwitch = "--COLORS=";
-constexpr std::string_view kFromSwitch = "--FROM=";
-constexpr std::string_view kToSwitch = "--TO=";
-constexpr std::string_view kTrackSwitch = "--TRACK";  // and its number, the next argument
+// The switches with a value: "--NAME=VALUE", or "--NAME VALUE" in two
+// arguments. What the value is, for a report of one left out.
+struct ValuedSwitch {
+  std::string_view name;  // upper case, as compared
+  std::string_view value;
+};
+constexpr ValuedSwitch kColorsSwitch = {"--COLORS", "two colours WAITING,SUNG"};
+constexpr ValuedSwitch kFromSwitch = {"--FROM", "an encoding"};
+constexpr ValuedSwitch kToSwitch = {"--TO", "an encoding"};
+constexpr ValuedSwitch kTrackSwitch = {"--TRACK", "a track number from 1"};
+constexpr ValuedSwitch kValuedSwitches[] = {kColorsSwitch, kFromSwitch, kToSwitch, kTrackSwitch};
 constexpr std::string_view kInfoOption = "--info";     // and the song: a form of its own
-// Input and output, then up to one of each switch, and the track's number.
-constexpr std::size_t kMostArguments = 12;
+// Input and output, then up to one of each switch, a value apart from its
+// switch.
+constexpr std::size_t kMostArguments = 15;
+// Where each report of a slip sends the user.
+constexpr std::string_view kSeeHelp = "; see lyraskein --help";
 
 [[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
+
+[[noreturn]] void ShowSlip(std::string detail) { ShowUsage(detail.append(kSeeHelp)); }
 
 void CheckInput(const std::string& path, Platform& platform) {
   if (!platform.IsExistingFile(path)) ShowUsage(path + ": no such file, or it is a folder");
@@ -50,24 +62,59 @@ constexpr Encoding kWordEncodings[] = {Encoding::kUtf8, Encoding::kShiftJis, Enc
                                        Encoding::kLatin1};
 constexpr Encoding kScriptEncodings[] = {Encoding::kUtf8, Encoding::kShiftJis, Encoding::kAscii};
 
-// The encoding named after the switch's "=" in `arg`; one not `accepted` is
-// a wrong command line, and the report names those that are.
-Encoding TakeEncoding(const std::string& arg, std::size_t nameStart,
-                      std::span<const Encoding> accepted) {
-  const std::optional<Encoding> encoding = EncodingNamed(std::string_view(arg).substr(nameStart));
+// `text` with the ASCII letters A-Z in lower case: a switch's name as it is
+// written.
+std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// A valued switch as the user gave it: `shown` is its argument or two.
+struct Valued {
+  std::string name;  // as given, before its value
+  std::string value;
+  std::string shown;
+};
+
+// Whether args[i] is the switch `which`; if so, `taken` gets its value and
+// `i` moves onto the value's own argument when it has one.
+bool TakeValued(std::span<const std::string> args, std::size_t& i, const ValuedSwitch& which,
+                Valued& taken) {
+  const std::string word = AsciiUpper(args[i]);
+  if (word.starts_with(which.name) && word.size() > which.name.size() &&
+      word[which.name.size()] == '=') {
+    taken = {args[i].substr(0, which.name.size()), args[i].substr(which.name.size() + 1), args[i]};
+    return true;
+  }
+  if (word != which.name) return false;
+  if (i + 1 >= args.size()) {
+    ShowUsage(AsciiLower(which.name) + ": " + std::string(which.value) + " must follow it");
+  }
+  taken = {args[i], args[i + 1], args[i] + " " + args[i + 1]};
+  ++i;
+  return true;
+}
+
+// The encoding `taken` names; one not `accepted` is a wrong command line,
+// and the report names those that are.
+Encoding TakeEncoding(const Valued& taken, std::span<const Encoding> accepted) {
+  const std::optional<Encoding> encoding = EncodingNamed(taken.value);
   if (encoding && std::find(accepted.begin(), accepted.end(), *encoding) != accepted.end()) {
     return *encoding;
   }
   std::string names;
   for (const Encoding each : accepted) names.append(names.empty() ? "" : ", ").append(NameOf(each));
-  ShowUsage("\"" + arg + "\": not an encoding for " + arg.substr(0, nameStart - 1) + " (one of " +
-            names + ")");
+  ShowUsage("\"" + taken.shown + "\": not an encoding for " + taken.name + " (one of " + names +
+            ")");
 }
 
-// The two colours of "--colors=WAITING,SUNG" in `arg`, from `start` on:
-// each 0 or 30 to 37, the two different.
-KaraokeColors TakeColors(const std::string& arg, std::size_t start) {
-  const std::string_view value = std::string_view(arg).substr(start);
+// The two colours of "--colors=WAITING,SUNG": each 0 or 30 to 37, the two
+// different.
+KaraokeColors TakeColors(const Valued& taken) {
+  const std::string_view value = taken.value;
   const std::size_t comma = value.find(',');
   KaraokeColors colors;
   const bool numbers = comma != std::string_view::npos && comma > 0 && comma + 1 < value.size() &&
@@ -75,7 +122,7 @@ KaraokeColors TakeColors(const std::string& arg, std::size_t start) {
                        TryParseInteger(value.substr(0, comma), colors.waiting) &&
                        TryParseInteger(value.substr(comma + 1), colors.sung);
   if (!numbers || !AreKaraokeColors(colors)) {
-    ShowUsage("\"" + arg +
+    ShowUsage("\"" + taken.shown +
               "\": not two colours WAITING,SUNG (each 0, the terminal's own, or 30 to 37, the two "
               "different; the others show differently in each display of the player)");
   }
@@ -87,37 +134,103 @@ KaraokeColors TakeColors(const std::string& arg, std::size_t start) {
 // output's name.
 bool IsSwitch(const std::string& arg) {
   const std::string word = AsciiUpper(arg);
+  for (const ValuedSwitch& each : kValuedSwitches) {
+    if (word == each.name || (word.starts_with(each.name) && word.size() > each.name.size() &&
+                              word[each.name.size()] == '=')) {
+      return true;
+    }
+  }
   return word == kNoHyphenSwitch || word == kNoHyphenLongSwitch || word == kKarSwitch ||
          word == kKarLongSwitch || word == kKaraokeSwitch || word == kKaraokeLongSwitch ||
          word == kPlainSwitch || word == kPlainLongSwitch ||
-         word == kRubySwitch || word == kRubyLongSwitch || word.starts_with(kColorsSwitch) ||
-         word.starts_with(kFromSwitch) ||
-         word.starts_with(kToSwitch) ||
-         word == kTrackSwitch;
+         word == kRubySwitch || word == kRubyLongSwitch;
 }
 
-// The track number after --track, at args[at]: a whole number from 1.
-std::size_t TakeTrackNumber(std::span<const std::string> args, std::size_t at) {
+// The track number after --track: a whole number from 1.
+std::size_t TakeTrackNumber(const Valued& taken) {
   std::int32_t number = 0;
-  if (at >= args.size() || !TryParseInteger(args[at], number) || number < 1 ||
-      args[at].find_first_not_of("0123456789") != std::string::npos) {
-    ShowUsage("--track: a track number from 1 must follow it" +
-              (at < args.size() ? ", not \"" + args[at] + "\"" : std::string()));
+  if (!TryParseInteger(taken.value, number) || number < 1 ||
+      taken.value.find_first_not_of("0123456789") != std::string::npos) {
+    ShowUsage("--track: a track number from 1 must follow it, not \"" + taken.value + "\"");
   }
   return static_cast<std::size_t>(number);
 }
 
-// The conventional options have a meaning only alone: with more arguments
-// the same words are paths, as they always were.
-bool TakeLoneOption(const std::string& word, RunSettings& settings) {
-  if (word == "--help" || word == "-h") {
-    settings.action = RunSettings::Action::kShowHelp;
-  } else if (word == "--version") {
-    settings.action = RunSettings::Action::kShowVersion;
-  } else {
-    return false;
+// The number of single-letter edits that turn `a` into `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
   }
-  return true;
+  return row[b.size()];
+}
+
+// Every switch's long name, the likeliest meant first (a tie goes to the
+// earlier).
+constexpr std::string_view kSwitchNames[] = {
+    "KARAOKE", "KAR",  "NO-HYPHEN", "PLAIN", "RUBY", "COLORS", "FROM",  "TO",
+    "TRACK",   "HELP", "VERSION",   "INFO",  "ALL",  "FORCE",  "JOBS"};
+
+// The switch `arg` most likely meant ("--karaoke" for "--karoke" or
+// "-karaoke", "--version" for "-v"): the one it spells, else one its name
+// begins, else the nearest by edit distance. Empty for a word with no name
+// in it.
+std::string NearestSwitch(const std::string& arg) {
+  std::string word = AsciiUpper(arg);
+  word.erase(0, word.find_first_not_of("-/"));
+  word = word.substr(0, word.find('='));
+  if (word.empty()) return {};
+  std::string_view nearest;
+  std::size_t nearestScore = std::string::npos;
+  for (const std::string_view name : kSwitchNames) {
+    const std::size_t score = name == word               ? 0
+                              : name.starts_with(word) ? 1
+                                                       : 2 + EditDistance(word, name);
+    if (score < nearestScore) {
+      nearest = name;
+      nearestScore = score;
+    }
+  }
+  return "--" + AsciiLower(nearest);
+}
+
+// `arg`, which is no switch, where a switch or a file name starting with
+// "-" could be meant: the report says which switch, and how to name such a
+// file.
+[[noreturn]] void NotASwitch(const std::string& arg, bool couldBeAFile) {
+  std::string line = "\"" + arg + "\": not a switch";
+  if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
+    if (const std::string nearest = NearestSwitch(arg); !nearest.empty()) {
+      line += " (did you mean " + nearest + "?)";
+    }
+  }
+  if (couldBeAFile && arg.starts_with('-')) {
+    line += "; to name a file that begins with \"-\", write ./" + arg;
+  }
+  ShowSlip(std::move(line));
+}
+
+// The switches of a run rather than of a conversion, out of their place in
+// the one-file form: --all and --info are forms of their own, --force and
+// --jobs go with --all. `args[0]` is an existing file's name when `skipFirst`.
+void CheckRunSwitches(const std::vector<std::string>& args, bool skipFirst) {
+  for (std::size_t i = skipFirst ? 1 : 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--force" || arg == "--jobs" || arg.starts_with("--jobs=")) {
+      ShowSlip(arg.substr(0, arg.find('=')) +
+               " goes with --all (lyraskein --all PATH... --force --jobs N)");
+    }
+    if (i == 0) continue;
+    if (arg == kAllSwitch) ShowSlip("--all comes first (lyraskein --all PATH... [SWITCH...])");
+    if (arg == kInfoOption) ShowSlip("--info comes first (lyraskein --info SONG)");
+  }
 }
 
 }  // namespace
@@ -131,24 +244,49 @@ std::string ScriptPathBeside(const std::string& inputPath) {
   return inputPath.substr(0, hasExtension ? dot : inputPath.size()) + ".wrd";
 }
 
+std::optional<RunSettings::Action> HelpOrVersionAsked(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") return RunSettings::Action::kShowHelp;
+    if (arg == "--version") return RunSettings::Action::kShowVersion;
+  }
+  return std::nullopt;
+}
+
 RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& platform) {
   RunSettings settings;
   if (args.empty()) ShowUsage({});
-  if (args.size() == 1 && TakeLoneOption(args[0], settings)) return settings;
-  if (args.size() == 2 && args[0] == kInfoOption) {
+  // Anywhere, and before anything is read: `lyraskein song.kar --help` once
+  // wrote a file named "--help".
+  if (const std::optional<RunSettings::Action> action = HelpOrVersionAsked(args)) {
+    settings.action = *action;
+    return settings;
+  }
+  CheckRunSwitches(args, platform.IsExistingFile(args[0]));
+  if (args[0] == kInfoOption) {
+    if (args.size() != 2) ShowSlip("--info takes one song (lyraskein --info SONG)");
     CheckInput(args[1], platform);
     settings.action = RunSettings::Action::kShowInfo;
     settings.inputPath = args[1];
     return settings;
   }
   if (args.size() > kMostArguments) {
-    ShowUsage("too many arguments: an input, an output and each switch at most once");
+    ShowSlip("too many arguments: an input, an output and each switch at most once");
+  }
+  if (args[0].starts_with('-') && !platform.IsExistingFile(args[0])) {
+    if (IsSwitch(args[0])) {
+      ShowSlip("\"" + args[0] + "\": a switch where the song goes (lyraskein INPUT [OUTPUT.wrd] "
+               "[SWITCH...])");
+    }
+    NotASwitch(args[0], true);
   }
   CheckInput(args[0], platform);
   // A second argument spelled as a switch is one: `lyraskein song.kar /kar`
   // once wrote a file named "/kar" at the root, and `song.kar --to=utf-8`
-  // one named "--to=utf-8". The script then goes beside the input.
+  // one named "--to=utf-8". Any other that begins with "-" is a slip
+  // (`song.kar --karoke` once wrote "--karoke"): an output of that name is
+  // written "./-NAME". The script then goes beside the input.
   const bool besideInput = args.size() == 1 || IsSwitch(args[1]);
+  if (!besideInput && args[1].starts_with('-')) NotASwitch(args[1], true);
   if (besideInput) CheckBesideInput(args[0], platform);
   // A lone empty third argument stands for no switch.
   TakeSwitches(std::span(args).subspan(besideInput ? 1 : 2), settings, !besideInput);
@@ -159,39 +297,46 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
 
 void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool loneEmptyAllowed) {
   // Each switch once, in any order.
+  const auto once = [](bool& given, const std::string& arg) {
+    if (given) ShowSlip("\"" + arg + "\": given twice (each switch at most once)");
+    given = true;
+  };
   bool noHyphenGiven = false;
   bool karGiven = false;
   bool karaokeGiven = false;
   bool plainGiven = false;
   bool colorsGiven = false;
   bool rubyGiven = false;
+  bool fromGiven = false;
+  bool toGiven = false;
+  bool trackGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string word = AsciiUpper(args[i]);
-    if ((word == kNoHyphenSwitch || word == kNoHyphenLongSwitch) && !noHyphenGiven) {
-      noHyphenGiven = true;
-    } else if ((word == kKarSwitch || word == kKarLongSwitch) && !karGiven) {
-      karGiven = true;
-    } else if ((word == kKaraokeSwitch || word == kKaraokeLongSwitch) && !karaokeGiven) {
-      karaokeGiven = true;
-    } else if ((word == kPlainSwitch || word == kPlainLongSwitch) && !plainGiven) {
-      plainGiven = true;
-    } else if ((word == kRubySwitch || word == kRubyLongSwitch) && !rubyGiven) {
-      rubyGiven = true;
-    } else if (word.starts_with(kColorsSwitch) && !colorsGiven) {
-      colorsGiven = true;
-      settings.script.colors = TakeColors(args[i], kColorsSwitch.size());
-    } else if (word.starts_with(kFromSwitch) && !settings.read.from) {
-      settings.read.from = TakeEncoding(args[i], kFromSwitch.size(), kWordEncodings);
-    } else if (word.starts_with(kToSwitch) && !settings.to) {
-      settings.to = TakeEncoding(args[i], kToSwitch.size(), kScriptEncodings);
-    } else if (word == kTrackSwitch && settings.read.track == 0) {
-      settings.read.track = TakeTrackNumber(args, ++i);
+    Valued valued;
+    if (word == kNoHyphenSwitch || word == kNoHyphenLongSwitch) {
+      once(noHyphenGiven, args[i]);
+    } else if (word == kKarSwitch || word == kKarLongSwitch) {
+      once(karGiven, args[i]);
+    } else if (word == kKaraokeSwitch || word == kKaraokeLongSwitch) {
+      once(karaokeGiven, args[i]);
+    } else if (word == kPlainSwitch || word == kPlainLongSwitch) {
+      once(plainGiven, args[i]);
+    } else if (word == kRubySwitch || word == kRubyLongSwitch) {
+      once(rubyGiven, args[i]);
+    } else if (TakeValued(args, i, kColorsSwitch, valued)) {
+      once(colorsGiven, valued.shown);
+      settings.script.colors = TakeColors(valued);
+    } else if (TakeValued(args, i, kFromSwitch, valued)) {
+      once(fromGiven, valued.shown);
+      settings.read.from = TakeEncoding(valued, kWordEncodings);
+    } else if (TakeValued(args, i, kToSwitch, valued)) {
+      once(toGiven, valued.shown);
+      settings.to = TakeEncoding(valued, kScriptEncodings);
+    } else if (TakeValued(args, i, kTrackSwitch, valued)) {
+      once(trackGiven, valued.shown);
+      settings.read.track = TakeTrackNumber(valued);
     } else if (!word.empty() || args.size() != 1 || !loneEmptyAllowed) {
-      ShowUsage("\"" + args[i] +
-                "\": not a switch, or given twice (the switches: /nohyphen or --no-hyphen, "
-                "/kar or --kar, /karaoke or --karaoke, /plain or --plain, --colors=WAITING,SUNG, "
-                "/ruby or --ruby, "
-                "--from=ENCODING, --to=ENCODING, --track N)");
+      NotASwitch(args[i], false);
     }
   }
   if (karaokeGiven && plainGiven) {
@@ -214,8 +359,29 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
 
 CollectionSettings ParseCollectionCommandLine(const std::vector<std::string>& args,
                                               Platform& platform) {
+  // A valued switch's value in an argument of its own is no path:
+  // `--all d2 --track 1` once looked for a folder "1" (and a second --jobs
+  // would leave its count to be one).
+  std::vector<std::string> joined;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string word = AsciiUpper(args[i]);
+    const bool valued = i > 0 && i + 1 < args.size() &&
+                        (args[i] == "--jobs" ||
+                         std::any_of(std::begin(kValuedSwitches), std::end(kValuedSwitches),
+                                     [&](const ValuedSwitch& each) { return word == each.name; }));
+    joined.push_back(valued ? args[i] + "=" + args[i + 1] : args[i]);
+    if (valued) ++i;
+  }
   CollectionSettings settings;
-  const std::vector<std::string> switches = TakeCollectionArguments(args, platform, settings.options);
+  const std::vector<std::string> switches =
+      TakeCollectionArguments(joined, platform, settings.options);
+  // The collection's own switches come here only given a second time.
+  for (const std::string& arg : switches) {
+    if (arg == "--force" || arg == "--jobs" || arg.starts_with("--jobs=") || arg == kAllSwitch) {
+      ShowSlip("\"" + arg + "\": given twice (each switch at most once)");
+    }
+    if (arg == kInfoOption) ShowSlip("--info is a form of its own (lyraskein --info SONG)");
+  }
   TakeSwitches(switches, settings.each);
   return settings;
 }

@@ -2,6 +2,7 @@
 // collection's songs are converted with.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,9 +24,14 @@ struct RunSettings {
   bool colorsGiven = false;    // --colors: for a karaoke display only
 };
 
-// Validates the arguments (without the program name). A bad command line, or
-// an input that is no existing file, makes the fatal stop Fatal::kUsage, its
-// detail saying what was wrong.
+// --help, -h or --version anywhere among `args`: the first of them.
+std::optional<RunSettings::Action> HelpOrVersionAsked(const std::vector<std::string>& args);
+
+// Validates the arguments (without the program name). --help, -h or
+// --version anywhere is that action and nothing else. A bad command line
+// (an output's name that begins with "-" among them), or an input that is
+// no existing file, makes the fatal stop Fatal::kUsage, its detail saying
+// what was wrong. A valued switch takes "--NAME=VALUE" or "--NAME VALUE".
 RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& platform);
 
 // Sets the conversion's switches in `settings` from `args` (those after the

@@ -248,7 +248,10 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
   // An empty output path sends the script to standard output; no message may
   // land among its lines.
   Console console(platform, args.size() >= 2 && args[1].empty());
-  if (!args.empty() && args[0] == kAllSwitch) return RunCollection(args, platform);
+  // --help and --version win over --all too.
+  if (!args.empty() && args[0] == kAllSwitch && !HelpOrVersionAsked(args)) {
+    return RunCollection(args, platform);
+  }
   RunSettings settings;
   InputBuffer input;  // outlives the stops that point into it
   try {

@@ -3,6 +3,7 @@
 // statuses, and which files a run leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,7 +139,7 @@ TEST(CommandLine, SwitchesAreTakenInAnyLetterCaseAndOrderAndAnEmptyThirdArgument
 TEST(CommandLine, AnyOtherThirdArgumentShowsUsage) {
   for (const char* third :
        {"-nohyphen", "/NOHYPHENS", "nohyphen", "/nohyphen ", "/", "-kar", "/karaokes", "kar",
-        "--nohyphen", "--no-hyphens", "-no-hyphen", "--help", "-h", "--version", "--",
+        "--nohyphen", "--no-hyphens", "-no-hyphen", "--",
         "--colors=0,31", "--karaoke=1"}) {
     SCOPED_TRACE(third);
     e2e::Conversion conversion = e2e::ConvertEvents(kSong, {third});
@@ -446,11 +447,94 @@ TEST(CommandLine, ASwitchInTheOutputsPlaceWithArgumentsThatDoNotFitShowsUsage) {
     RunResult run = RunBinary(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
-    EXPECT_TRUE(run.err.starts_with("lyraskein: \"" + args.back() + "\": not ")) << run.err;
+    // Not a switch, not an encoding, or given twice.
+    EXPECT_TRUE(run.err.starts_with("lyraskein: \"" + args.back() + "\": ")) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "twinkle.wrd"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "out.wrd"));
   }
+}
+
+// The names in `dir`, sorted.
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The slips a new user makes: the usage lines, one line that names the real
+// problem and where to look, and no file written (`twinkle.kar --karoke` once
+// wrote one named "--karoke" in the working folder).
+TEST(CommandLine, ASlipNamesTheRealProblemAndWritesNothing) {
+  TempDir dir;
+  const std::string song = dir / "twinkle.kar";
+  std::filesystem::copy_file(e2e::Fixture("songs/twinkle.kar"), song);
+  const std::string file = "; to name a file that begins with \"-\", write ./";
+  const std::string see = "; see lyraskein --help\n";
+  const std::string withAll = " goes with --all (lyraskein --all PATH... --force --jobs N)";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{song, "--karoke"}, "\"--karoke\": not a switch (did you mean --karaoke?)" + file + "--karoke"},
+      {{song, "-karaoke"}, "\"-karaoke\": not a switch (did you mean --karaoke?)" + file + "-karaoke"},
+      {{song, "-v"}, "\"-v\": not a switch (did you mean --version?)" + file + "-v"},
+      {{"--info"}, "--info takes one song (lyraskein --info SONG)"},
+      {{"--force", song}, "--force" + withAll},
+      {{song, "--jobs", "2"}, "--jobs" + withAll},
+  };
+  for (const auto& [args, why] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    RunResult run = RunBinary(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "lyraskein: " + why + see);
+    EXPECT_EQ(NamesIn(dir.path().string()), std::vector<std::string>{"twinkle.kar"});
+    if (args.back().starts_with('-')) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / args.back()));
+    }
+  }
+}
+
+TEST(CommandLine, HelpOrVersionAnywherePrintsItAndConvertsNothing) {
+  TempDir dir;
+  const std::string song = dir / "twinkle.kar";
+  std::filesystem::copy_file(e2e::Fixture("songs/twinkle.kar"), song);
+  const std::vector<std::vector<std::string>> cases = {
+      {song, "--help"},
+      {"--help", dir / "out.wrd"},
+      {song, dir / "out.wrd", "--kar", "-h"},
+      {"--all", dir.path().string(), "--help"},
+      {song, "--version"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    RunResult run = RunBinary(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    if (args.back() == "--version") {
+      EXPECT_TRUE(run.out.starts_with("lyraskein ")) << run.out;
+    } else {
+      EXPECT_NE(run.out.find("\nUsage: lyraskein INPUT OUTPUT.wrd"), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(NamesIn(dir.path().string()), std::vector<std::string>{"twinkle.kar"});
+    if (args.back().starts_with('-')) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / args.back()));
+    }
+  }
+}
+
+// "--track 1" and "--track=1" alike, under --all too, where "1" once was
+// looked for as a folder.
+TEST(CommandLine, AValuedSwitchTakesItsValueEitherWayUnderAllToo) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "d2");
+  const std::string song = dir / "d2/twinkle.kar";
+  std::filesystem::copy_file(e2e::Fixture("songs/twinkle.kar"), song);
+  ASSERT_EQ(RunBinary({song, dir / "named.wrd", "--track=1", "--to", "utf-8"}).status, 0);
+  RunResult all = RunBinary({"--all", dir / "d2", "--track", "1", "--to=utf-8"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(e2e::ReadFile(dir / "d2/twinkle.wrd"), e2e::ReadFile(dir / "named.wrd"));
 }
 
 // POSIX only: /dev/stdin, FIFOs and /bin/sh.

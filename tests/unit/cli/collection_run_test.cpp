@@ -206,8 +206,19 @@ TEST(RunCollection, ABadCommandLineShowsUsageAndSaysWhy) {
        "lyraskein: \"\": not a count of jobs for --jobs (1 or more)\n"},
       {{"--all", "music", "--jobs=x"},
        "lyraskein: \"x\": not a count of jobs for --jobs (1 or more)\n"},
-      // The one-file form's own report, which lists its switches.
-      {{"--all", "music", "--bogus"}, "lyraskein: \"--bogus\": not a switch, or given twice"},
+      // The one-file form's own reports.
+      {{"--all", "music", "--karoke"},
+       "lyraskein: \"--karoke\": not a switch (did you mean --karaoke?); see lyraskein --help\n"},
+      {{"--all", "--trak", "music"},
+       "lyraskein: \"--trak\": not a switch (did you mean --track?); see lyraskein --help\n"},
+      {{"--all", "music", "--track", "0"},
+       "lyraskein: --track: a track number from 1 must follow it, not \"0\"\n"},
+      {{"--all", "music", "--force", "--force"},
+       "lyraskein: \"--force\": given twice (each switch at most once); see lyraskein --help\n"},
+      {{"--all", "music", "--jobs=2", "--jobs", "3"},
+       "lyraskein: \"--jobs=3\": given twice (each switch at most once); see lyraskein --help\n"},
+      {{"--all", "music", "--info"},
+       "lyraskein: --info is a form of its own (lyraskein --info SONG); see lyraskein --help\n"},
   };
   for (const auto& [args, why] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));

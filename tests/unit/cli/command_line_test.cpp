@@ -35,8 +35,8 @@ TEST(ParseCommandLine, AcceptsTheSwitchesInAnyCaseOrAnEmptyThirdArgument) {
                 true, true, true},
                {{"in.txt", "out.wrd", ""}, false, false},
                {{"in.txt", ""}, false, false},
-               {{"in.txt", "-"}, false, false},
-               {{"in.txt", "--help"}, false, false}};
+               {{"in.txt", "./-"}, false, false},
+               {{"in.txt", "./--karoke"}, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     RunSettings settings = ParseCommandLine(c.args, platform);
@@ -136,20 +136,76 @@ TEST(ParseCommandLine, ASwitchInTheOutputsPlaceIsTheSwitchAndTheScriptGoesBeside
   }
 }
 
-TEST(ParseCommandLine, ConventionalOptionsOnlyStandAlone) {
+TEST(ParseCommandLine, HelpAndVersionAnywhereConvertNothing) {
   FakePlatform platform;
-  platform.files["--help"] = kSong;  // a file of that name is still an input beside an output
+  platform.files["in.txt"] = kSong;
+  platform.files["./--help"] = kSong;  // a file named "--help" is written so
   using Action = RunSettings::Action;
   const std::vector<std::pair<std::vector<std::string>, Action>> cases = {
       {{"--help"}, Action::kShowHelp},
       {{"-h"}, Action::kShowHelp},
       {{"--version"}, Action::kShowVersion},
-      {{"--help", "out.wrd"}, Action::kConvert},
+      {{"--help", "out.wrd"}, Action::kShowHelp},
+      {{"in.txt", "--help"}, Action::kShowHelp},
+      {{"in.txt", "out.wrd", "/kar", "-h"}, Action::kShowHelp},
+      {{"in.txt", "--version", "--help"}, Action::kShowVersion},
+      {{"--info", "in.txt", "--version"}, Action::kShowVersion},
+      {{"./--help", "out.wrd"}, Action::kConvert},
   };
   for (const auto& [args, action] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     EXPECT_EQ(ParseCommandLine(args, platform).action, action);
   }
+}
+
+// "--track=3" and "--track 3" alike, as --jobs takes its count; the same
+// for --from, --to and --colors, in any place a switch goes.
+TEST(ParseCommandLine, AValuedSwitchTakesItsValueEitherWay) {
+  FakePlatform platform;
+  platform.files["in.kar"] = kSong;
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+    std::size_t track;
+    std::optional<Encoding> from;
+    std::optional<Encoding> to;
+    std::int32_t sung;
+  } cases[] = {
+      {{"in.kar", "out.wrd", "--track=3"}, "out.wrd", 3, {}, {}, 31},
+      {{"in.kar", "out.wrd", "--track", "3"}, "out.wrd", 3, {}, {}, 31},
+      {{"in.kar", "out.wrd", "--TRACK", "12", "/kar"}, "out.wrd", 12, {}, {}, 31},
+      {{"in.kar", "--track", "2"}, "in.wrd", 2, {}, {}, 31},
+      {{"in.kar", "--Track=2", "--to", "utf-8"}, "in.wrd", 2, {}, Encoding::kUtf8, 31},
+      {{"in.kar", "--from", "cp1252", "--to=ascii"}, "in.wrd", 0, Encoding::kCp1252,
+       Encoding::kAscii, 31},
+      {{"in.kar", "out.wrd", "--colors", "0,32", "--from=latin1"}, "out.wrd", 0,
+       Encoding::kLatin1, {}, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunSettings settings = ParseCommandLine(c.args, platform);
+    EXPECT_EQ(settings.outputPath, c.output);
+    EXPECT_EQ(settings.read.track, c.track);
+    EXPECT_EQ(settings.read.from, c.from);
+    EXPECT_EQ(settings.to, c.to);
+    EXPECT_EQ(settings.script.colors.sung, c.sung);
+  }
+}
+
+TEST(ParseCollectionCommandLine, AValuedSwitchsValueIsNoPath) {
+  FakePlatform platform;
+  platform.folders = {"d2"};
+  platform.files["d2/in.kar"] = kSong;
+  const CollectionSettings settings = ParseCollectionCommandLine(
+      {"--all", "d2", "--track", "1", "--jobs", "2", "--from", "cp1252", "--to=utf-8",
+       "--colors", "30,32"},
+      platform);
+  EXPECT_EQ(settings.options.paths, std::vector<std::string>{"d2"});
+  EXPECT_EQ(settings.options.jobs, 2u);
+  EXPECT_EQ(settings.each.read.track, 1u);
+  EXPECT_EQ(settings.each.read.from, Encoding::kCp1252);
+  EXPECT_EQ(settings.each.to, Encoding::kUtf8);
+  EXPECT_EQ(settings.each.script.colors.waiting, 30);
 }
 
 TEST(ScriptPathBeside, ReplacesTheExtensionInTheInputsFolder) {

@@ -63,28 +63,33 @@ TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
       {{}, ""},
       {{"absent.txt"}, "lyraskein: absent.txt: no such file, or it is a folder\n"},
       {{"in.txt", "out.wrd", "/nohyphen", "x"},
-       "lyraskein: \"x\": not a switch, or given twice (the switches: /nohyphen or --no-hyphen, "
-       "/kar or --kar, /karaoke or --karaoke, /plain or --plain, --colors=WAITING,SUNG, "
-       "/ruby or --ruby, --from=ENCODING, --to=ENCODING, --track N)\n"},
-      {{"in.txt", "out.wrd", "/ruby", "--ruby"}, "\"--ruby\": not a switch, or given twice"},
-      {{"in.txt", "out.wrd", "/rubi"}, "\"/rubi\": not a switch"},
+       "lyraskein: \"x\": not a switch; see lyraskein --help\n"},
+      {{"in.txt", "out.wrd", "/ruby", "--ruby"},
+       "lyraskein: \"--ruby\": given twice (each switch at most once); see lyraskein --help\n"},
+      {{"in.txt", "out.wrd", "/rubi"}, "\"/rubi\": not a switch (did you mean --ruby?)"},
       {{"in.txt", "out.wrd", "--to=latin1"},
        "lyraskein: \"--to=latin1\": not an encoding for --to (one of utf-8, shift_jis, ascii)\n"},
       {{"in.txt", "out.wrd", "--FROM=koi8-r"},
        "\"--FROM=koi8-r\": not an encoding for --FROM (one of utf-8, shift_jis, cp1252, latin1)"},
+      {{"in.txt", "out.wrd", "--from", "koi8-r"},
+       "\"--from koi8-r\": not an encoding for --from (one of utf-8, shift_jis, cp1252, latin1)"},
       {{"in.txt", "out.wrd", "--from=ascii"}, "not an encoding for --from"},
       {{"in.txt", "out.wrd", "--from="}, "not an encoding for --from"},
-      {{"in.txt", "out.wrd", "--to"}, "\"--to\": not a switch"},
-      {{"in.txt", "out.wrd", "--to=utf-8", "--to=shift_jis"}, "\"--to=shift_jis\": not a switch, or given twice"},
+      {{"in.txt", "out.wrd", "--to"}, "lyraskein: --to: an encoding must follow it\n"},
+      {{"in.txt", "out.wrd", "--karaoke", "--COLORS"},
+       "lyraskein: --colors: two colours WAITING,SUNG must follow it\n"},
+      {{"in.txt", "out.wrd", "--to=utf-8", "--to", "shift_jis"},
+       "\"--to shift_jis\": given twice"},
+      {{"in.txt", "out.wrd", "--track=2", "--track", "2"}, "\"--track 2\": given twice"},
+      {{"in.txt", "out.wrd", "--track=x"},
+       "lyraskein: --track: a track number from 1 must follow it, not \"x\"\n"},
       {{"absent.txt", "out.wrd"}, "lyraskein: absent.txt: no such file, or it is a folder\n"},
-      {{"in.txt", "out.wrd", "-nohyphen"}, "\"-nohyphen\": not a switch"},
+      {{"in.txt", "out.wrd", "-nohyphen"}, "\"-nohyphen\": not a switch (did you mean --no-hyphen?)"},
       {{"in.txt", "out.wrd", "/NOHYPHENS"}, "\"/NOHYPHENS\": not a switch"},
       {{"in.txt", "out.wrd", "--nohyphen"}, "\"--nohyphen\": not a switch"},
-      {{"in.txt", "out.wrd", "/nohyphen", "--no-hyphen"}, "\"--no-hyphen\": not a switch, or given twice"},
-      {{"in.txt", "out.wrd", "--help"}, "\"--help\": not a switch"},
-      {{"--help", "out.wrd"}, "--help: no such file"},
-      {{"--version", "--help"}, "--version: no such file"},
-      {{"in.txt", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}, "too many arguments"},
+      {{"in.txt", "out.wrd", "/nohyphen", "--no-hyphen"}, "\"--no-hyphen\": given twice"},
+      {{"in.txt", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o"},
+       "too many arguments"},
   };
   for (const auto& [args, why] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -93,10 +98,87 @@ TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
     EXPECT_EQ(run.platform.out, kUsageShiftJis);
     if (why.empty()) {
       EXPECT_EQ(run.platform.err, "");
+    } else if (why.ends_with('\n')) {
+      EXPECT_EQ(run.platform.err, why);
     } else {
       EXPECT_NE(run.platform.err.find(why), std::string::npos) << run.platform.err;
       EXPECT_TRUE(run.platform.err.starts_with("lyraskein: ")) << run.platform.err;
     }
+    EXPECT_EQ(run.platform.files.size(), 1u);
+  }
+}
+
+// The slips a new user makes: each is a wrong command line (the two usage
+// lines) whose one English line names the real problem and where to look,
+// and none writes a file, least of all one named after the slip.
+TEST(RunLyraskein, ASlipNamesTheRealProblemAndWritesNothing) {
+  const std::string see = "; see lyraskein --help\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"in.txt", "--karoke"},
+       "\"--karoke\": not a switch (did you mean --karaoke?); to name a file that begins with "
+       "\"-\", write ./--karoke" + see},
+      {{"in.txt", "-karaoke"},
+       "\"-karaoke\": not a switch (did you mean --karaoke?); to name a file that begins with "
+       "\"-\", write ./-karaoke" + see},
+      {{"in.txt", "-v"},
+       "\"-v\": not a switch (did you mean --version?); to name a file that begins with \"-\", "
+       "write ./-v" + see},
+      {{"in.txt", "--trak=3", "/kar"},
+       "\"--trak=3\": not a switch (did you mean --track?); to name a file that begins with "
+       "\"-\", write ./--trak=3" + see},
+      {{"in.txt", "-"},
+       "\"-\": not a switch; to name a file that begins with \"-\", write ./-" + see},
+      {{"in.txt", "out.wrd", "--karoke"}, "\"--karoke\": not a switch (did you mean --karaoke?)" + see},
+      {{"--karoke", "out.wrd"},
+       "\"--karoke\": not a switch (did you mean --karaoke?); to name a file that begins with "
+       "\"-\", write ./--karoke" + see},
+      {{"--kar", "in.txt"},
+       "\"--kar\": a switch where the song goes (lyraskein INPUT [OUTPUT.wrd] [SWITCH...])" + see},
+      {{"--info"}, "--info takes one song (lyraskein --info SONG)" + see},
+      {{"--info", "in.txt", "out.wrd"}, "--info takes one song (lyraskein --info SONG)" + see},
+      {{"in.txt", "--info"}, "--info comes first (lyraskein --info SONG)" + see},
+      {{"--force", "in.txt"}, "--force goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
+      {{"in.txt", "out.wrd", "--force"},
+       "--force goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
+      {{"in.txt", "--jobs", "2"}, "--jobs goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
+      {{"in.txt", "--jobs=2"}, "--jobs goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
+      {{"in.txt", "out.wrd", "--all"}, "--all comes first (lyraskein --all PATH... [SWITCH...])" + see},
+  };
+  for (const auto& [args, why] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    FakeRun run(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.platform.out, kUsageShiftJis);
+    EXPECT_EQ(run.platform.err, "lyraskein: " + why);
+    EXPECT_EQ(run.platform.files.size(), 1u);
+    EXPECT_EQ(run.platform.files.count("in.txt"), 1u);
+  }
+}
+
+// Anywhere on the command line, and whatever else is there: nothing is
+// converted (`lyraskein song.kar --help` once wrote a file named "--help").
+TEST(RunLyraskein, HelpOrVersionAnywherePrintsItAndConvertsNothing) {
+  const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+      {{"in.txt", "--help"}, true},
+      {{"--help", "out.wrd"}, true},
+      {{"in.txt", "out.wrd", "--kar", "-h"}, true},
+      {{"in.txt", "--karoke", "--help"}, true},
+      {{"--info", "in.txt", "-h"}, true},
+      {{"--all", "in.txt", "--help"}, true},
+      {{"in.txt", "--version"}, false},
+      {{"--version", "--help"}, false},
+      {{"--all", "absent", "--version"}, false},
+  };
+  for (const auto& [args, help] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    FakeRun run(args);
+    EXPECT_EQ(run.status, 0);
+    if (help) {
+      EXPECT_NE(run.platform.out.find("\nUsage: lyraskein INPUT OUTPUT.wrd"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.platform.out, "lyraskein " LYRASKEIN_TEST_VERSION "\n");
+    }
+    EXPECT_EQ(run.platform.err, "");
     EXPECT_EQ(run.platform.files.size(), 1u);
   }
 }
