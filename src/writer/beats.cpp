@@ -34,6 +34,11 @@ BeatCounts::BeatCounts(const MeasureTable& table) : table_(table) {
   }
 }
 
+NextLyricFinder::Found NextLyricFinder::At(std::size_t i) const {
+  const BeatText& text = table_.MeasureData.Texts()[i];
+  return Found{text.Text(), text.Measure(), text.Beat()};
+}
+
 std::size_t NextLyricFinder::FirstReadText(std::size_t from) const {
   if (searchedFrom_ <= from && from <= found_) return found_;
   const BlockArray<BeatText>& texts = table_.MeasureData.Texts();
@@ -49,7 +54,7 @@ std::size_t NextLyricFinder::FirstReadText(std::size_t from) const {
   return i;
 }
 
-std::string_view NextLyricFinder::FindNextLyric(std::int32_t m, std::int64_t k) const {
+NextLyricFinder::Found NextLyricFinder::FindNext(std::int32_t m, std::int64_t k) const {
   if (m < 1 || m > table_.measureCount) return {};
   const BlockArray<BeatText>& texts = table_.MeasureData.Texts();
   const std::int32_t beatCount = beats_.At(m);
@@ -59,11 +64,11 @@ std::string_view NextLyricFinder::FindNextLyric(std::int32_t m, std::int64_t k) 
     const std::size_t i = PartitionPoint(texts, texts.size(),
                                          [after](const BeatText& text) { return text.key < after; });
     if (i < texts.size() && texts[i].Measure() == m && texts[i].Beat() <= beatCount) {
-      return texts[i].Text();
+      return At(i);
     }
   }
   const std::size_t next = FirstReadText(table_.MeasureData.TextsAfter(m));
-  return next < texts.size() ? texts[next].Text() : std::string_view();
+  return next < texts.size() ? At(next) : Found{};
 }
 
 }  // namespace lyraskein

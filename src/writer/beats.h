@@ -48,13 +48,24 @@ class NextLyricFinder {
   // The first non-empty text after beat k of measure m, in the order the
   // texts are read: each later measure from its beat 1 (read even when the
   // measure has no beats) up to its numerator. Empty when there is none.
-  std::string_view FindNextLyric(std::int32_t m, std::int64_t k) const;
+  std::string_view FindNextLyric(std::int32_t m, std::int64_t k) const {
+    return FindNext(m, k).text;
+  }
+
+  // The same text with its place, so that the one after it can be found.
+  struct Found {
+    std::string_view text;  // empty for none
+    std::int32_t measure = 0;
+    std::int32_t beat = 0;
+  };
+  Found FindNext(std::int32_t m, std::int64_t k) const;
 
  private:
   // The index of the first text from `from` on (the first text of a
   // measure) that is the first text of its measure within the beats it is
   // read to; the count of texts for none.
   std::size_t FirstReadText(std::size_t from) const;
+  Found At(std::size_t i) const;
 
   const MeasureTable& table_;
   const BeatCounts& beats_;

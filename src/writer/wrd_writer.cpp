@@ -68,6 +68,29 @@ struct ScreenCursor {
   std::int64_t column = 1;
 };
 
+// The texts after a beat, looked up only when the writer needs them: the
+// next one, and for the hyphen it may take, the one after that.
+class TextsAfter {
+ public:
+  TextsAfter(const NextLyricFinder& finder, std::int32_t measure, std::int32_t beat)
+      : finder_(finder), measure_(measure), beat_(beat) {}
+
+  std::string_view Next() const {
+    if (!next_) next_ = finder_.FindNext(measure_, beat_);
+    return next_->text;
+  }
+  std::string_view AfterNext() const {
+    if (Next().empty()) return {};
+    return finder_.FindNextLyric(next_->measure, next_->beat);
+  }
+
+ private:
+  const NextLyricFinder& finder_;
+  const std::int32_t measure_;
+  const std::int32_t beat_;
+  mutable std::optional<NextLyricFinder::Found> next_;
+};
+
 // The plain script, the words beat by beat (the karaoke display has a
 // writer of its own, karaoke_writer).
 class PlainScriptWriter {
@@ -105,7 +128,7 @@ class PlainScriptWriter {
         while (text < texts.size() && texts[text].key < key) ++text;
         const std::string_view lyric =
             text < texts.size() && texts[text].key == key ? texts[text].Text() : std::string_view();
-        WriteBeat(lyric, [&finder, m, k] { return finder.FindNextLyric(m, k); });
+        WriteBeat(lyric, TextsAfter(finder, m, k));
       }
     }
     out_.Flush();
@@ -116,21 +139,19 @@ class PlainScriptWriter {
   // late (and a beat later at each change of denominator).
   void WriteMode(std::int32_t denominator) { AppendModeLine(out_, ModeNumber(denominator)); }
 
-  template <typename NextText>
-  void WriteBeat(std::string_view text, NextText nextText) {
+  void WriteBeat(std::string_view text, const TextsAfter& after) {
     if (!table_.anyLineMark || !HasLineMark(text)) {
       Locate();
-      WriteLastPart(text, nextText);
+      WriteLastPart(text, after);
     } else {
-      WriteLaidOutBeat(text, nextText);
+      WriteLaidOutBeat(text, after);
     }
   }
 
   // A beat whose text starts new lines of its own: each part goes to its
   // place, and the parts before the last end their lines in ";" so that the
   // player shows them all on the same beat.
-  template <typename NextText>
-  void WriteLaidOutBeat(std::string_view text, NextText nextText) {
+  void WriteLaidOutBeat(std::string_view text, const TextsAfter& after) {
     // A page started inside the beat would clear its first words on the very
     // step that shows them: the page starts before the beat instead.
     if (PagesAfterShowing(text)) NewPage();
@@ -155,24 +176,20 @@ class PlainScriptWriter {
     });
     if (!located) Locate();
     cursor_.column -= Width(shown);
-    WriteLastPart(shown, nextText);
+    WriteLastPart(shown, after);
   }
 
   // The last text line of a beat, with the width rule: past the wrap limit
   // the next beat goes to a new line, and a word broken there takes a hyphen.
-  template <typename NextText>
-  void WriteLastPart(std::string_view text, NextText nextText) {
+  // The next texts matter only near the edge or for a hyphen, so they are
+  // looked up only then, and once.
+  void WriteLastPart(std::string_view text, const TextsAfter& after) {
     cursor_.column += Width(text);
-    // The next text matters only near the edge or for a hyphen, so it is
-    // looked up only then, and once.
-    std::optional<std::string_view> next;
-    const auto lookUpNext = [&] {
-      if (!next) next = nextText();
-      return *next;
-    };
-    const bool breaks = cursor_.column > wrapLimit_ || NextPassesTheEdge(lookUpNext);
-    if (breaks && !noHyphen_ && EndsWithLetter(encoding_, text) &&
-        StartsWithLetter(encoding_, lookUpNext())) {
+    const bool breaks = cursor_.column > wrapLimit_ || NextPassesTheEdge(after);
+    // A text that fills its line from column 1 to 79 has no room for the
+    // hyphen: column 80 would keep it past the next page. (One wider than a
+    // line runs on where the terminal carries it, hyphen and all.)
+    if (breaks && cursor_.column != kScreenColumns && TakesHyphen(text, after.Next())) {
       WriteTextLines(text, "-", false);
     } else {
       WriteTextLines(text, EndingBeforeMore(text), false);
@@ -180,18 +197,28 @@ class PlainScriptWriter {
     if (breaks) Break(LineBreak::kLine);
   }
 
+  // Whether a word broken after `text`, before `next`, takes a hyphen.
+  bool TakesHyphen(std::string_view text, std::string_view next) const {
+    return !noHyphen_ && EndsWithLetter(encoding_, text) && StartsWithLetter(encoding_, next);
+  }
+
   // Whether the next text, placed where the line now ends, would reach column
-  // 80 or run past it. The terminal would carry the rest onto the line below,
-  // and the beats after it would be written over those words; column 80
-  // itself is never cleared on a new page. (Only texts on beat 1 widen the
-  // reserve, so a long text later in a measure can get there.) A text too
-  // wide for any line is left where it is.
-  template <typename NextText>
-  bool NextPassesTheEdge(NextText nextText) const {
-    if (cursor_.column - 1 + widestText_ <= kLastWordColumn) return false;
-    const std::string_view next = nextText();
-    const std::int64_t width = Width(next.substr(0, next.find_first_of(kLineMarks)));
-    return width <= kScreenColumns && cursor_.column - 1 + width > kLastWordColumn;
+  // 80 or run past it, itself or with the hyphen it takes. The terminal would
+  // carry the rest onto the line below, and the beats after it would be
+  // written over those words; column 80 itself is never cleared on a new
+  // page. (Only texts on beat 1 widen the reserve, so a long text later in a
+  // measure can get there.) A text that ends in column 79 always ends its
+  // line, so it takes a hyphen wherever the word goes on after it. A text
+  // too wide for any line is left where it is.
+  bool NextPassesTheEdge(const TextsAfter& after) const {
+    if (cursor_.column + widestText_ <= kLastWordColumn) return false;
+    const std::string_view next = after.Next();
+    const std::size_t mark = next.find_first_of(kLineMarks);
+    const std::int64_t end = cursor_.column - 1 + Width(next.substr(0, mark));
+    if (Width(next.substr(0, mark)) > kScreenColumns) return false;
+    if (end > kLastWordColumn) return true;
+    return end == kLastWordColumn && cursor_.column > 1 && mark == std::string_view::npos &&
+           TakesHyphen(next, after.AfterNext());
   }
 
   // The most columns a text of the table can take: a bound that spares the

@@ -401,8 +401,16 @@ def check_pages_script(name, script, report):
         report.fail(name, 'the screen never fills; the song is there to fill it')
 
 
+def check_hyphen_edge_script(name, script, report):
+    # The song is there to break a word where its hyphen would reach column
+    # 80; make sure a word is still broken there, one text earlier.
+    if b'\r\nxx-\r\n' not in script:
+        report.fail(name, 'the line no longer breaks before the text ending in column 79')
+
+
 SCRIPT_CHECKS = {'meter_page_break': check_meter_page_break_script,
-                 'long_latin': check_pages_script, 'shift_jis_pages': check_pages_script}
+                 'long_latin': check_pages_script, 'shift_jis_pages': check_pages_script,
+                 'hyphen_edge': check_hyphen_edge_script}
 
 
 def main():

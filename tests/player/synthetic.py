@@ -293,6 +293,18 @@ def meter_page_break():
     return Song('meter_page_break', bars)
 
 
+def hyphen_edge():
+    """A word whose line break falls in column 79: "ab" on the first beat
+    leaves the wrap limit at 76, 29 + 29 + 2 letters end in column 62, and
+    17 more would end in column 79 with the word going on after them, so
+    their hyphen would stand in column 80, which the clear of a new page
+    leaves standing."""
+    bars = [Bar(6, 4, {1: [b'ab'], 2: [b'x' * 29], 3: [b'x' * 29], 4: [b'xx'], 5: [b'y' * 17],
+                       6: [b'zz']}),
+            Bar(4, 4)]
+    return Song('hyphen_edge', bars)
+
+
 def own_lines():
     """Lyrics in their own lines (/kar): new lines (/) and verses (\\) at the
     start of beats and inside them, a mark before a command and before a
@@ -362,4 +374,5 @@ BEAT_SONGS = [odd_meters, seven_eight, six_eight, shift_jis, long_latin, long_be
 # or words in another character set.
 # (long_beats is not among them: a beat wider than the screen wraps over the
 # lines below it, which the script then writes the next beats on.)
-SCREEN_SONGS = [long_latin, shift_jis_pages, meter_page_break, own_lines] + ENCODING_SONGS
+SCREEN_SONGS = [long_latin, shift_jis_pages, meter_page_break, own_lines,
+                hyphen_edge] + ENCODING_SONGS

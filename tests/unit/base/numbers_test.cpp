@@ -18,7 +18,15 @@ struct IntegerCase {
   std::int32_t value;
 };
 
-void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+// The case's name in the test list: a long run of one character goes by its
+// length, so that the list's lines fit a terminal.
+void PrintTo(const IntegerCase& c, std::ostream* os) {
+  if (c.text.size() > 40 && c.text.find_first_not_of(c.text[0]) == std::string::npos) {
+    *os << c.text.size() << " x \"" << c.text[0] << '"';
+  } else {
+    *os << '"' << c.text << '"';
+  }
+}
 
 class IntegerConversion : public ::testing::TestWithParam<IntegerCase> {};
 

@@ -393,10 +393,61 @@ TEST(WriteWrdScript, AWideCharacterThatWouldEndInColumnEightyStartsTheNextLine) 
   }
 }
 
+TEST(WriteWrdScript, ATextWhoseHyphenWouldStandInColumnEightyStartsTheNextLine) {
+  // As above, the third text starts in column 63 and 17 letters end it in
+  // column 79; the line breaks after it, and where the word goes on in the
+  // fourth text the hyphen would stand in column 80, which the clear of a
+  // new page leaves standing. The break comes before the third text instead.
+  const std::string x60(60, 'x');
+  const std::string y17(17, 'y');
+  struct Case {
+    const char* name;
+    std::string third;
+    EventEntry fourth;
+    bool noHyphen;
+    std::vector<std::string> texts;
+    std::string thirdPosition;
+  } cases[] = {
+      {"a word goes on: a new line", y17, Lyric("00001", "04", "zz"), false,
+       {"ab", x60 + "-", y17, "zz"}, "@LOCATE(2;1);"},
+      {"a digit follows: no hyphen, stays", y17, Lyric("00001", "04", "12"), false,
+       {"ab", x60, y17, "12"}, "@LOCATE(1;63);"},
+      {"ends in a stop: no hyphen, stays", std::string(16, 'y') + ".", Lyric("00001", "04", "zz"),
+       false, {"ab", x60, std::string(16, 'y') + ".", "zz"}, "@LOCATE(1;63);"},
+      {"without hyphens: stays", y17, Lyric("00001", "04", "zz"), true, {"ab", x60, y17, "zz"},
+       "@LOCATE(1;63);"},
+      {"the song starts a line after it: stays", y17, Marked("00001", "04", "zz", LineBreak::kLine),
+       false, {"ab", x60, y17, "zz"}, "@LOCATE(1;63);"},
+      {"ends in column 78: its hyphen in 79, stays", std::string(16, 'y'),
+       Lyric("00001", "04", "zz"), false, {"ab", x60, std::string(16, 'y') + "-", "zz"},
+       "@LOCATE(1;63);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EventList events = {Lyric("00001", "01", "ab"), Lyric("00001", "02", x60),
+                              Lyric("00001", "03", c.third), c.fourth};
+    const std::string script = Script(events, 1, c.noHyphen);
+    EXPECT_EQ(TextLines(script), c.texts);
+    EXPECT_EQ(PositionLines(script)[2], c.thirdPosition);
+  }
+}
+
+TEST(WriteWrdScript, ATextFillingALineFromItsStartDropsTheHyphenColumnEightyCannotHold) {
+  // 79 letters cross the wrap limit from column 3 and start line 2; a line
+  // has no room before them, so their hyphen is dropped rather than left in
+  // column 80.
+  const std::string y79(79, 'y');
+  const EventList events = {Lyric("00001", "01", "ab"), Lyric("00001", "02", y79),
+                            Lyric("00001", "03", "zz")};
+  const std::string script = Script(events, 1);
+  EXPECT_EQ(TextLines(script), (std::vector<std::string>{"ab-", y79, "zz", ""}));
+  EXPECT_EQ(PositionLines(script)[1], "@LOCATE(2;1);");
+}
+
 TEST(WriteWrdScript, NoHyphenWhereTheSongStartsALine) {
   // The second text crosses the wrap limit; the next syllable starts a line
   // of its own, so the break is the song's and takes no hyphen.
-  const std::string wide(77, 'w');  // ends in column 79: no need to break before it
+  const std::string wide(76, 'w');  // ends in column 78: no need to break before it
   EventList events = {Lyric("00001", "01", "ab"), Lyric("00001", "02", wide),
                       Marked("00001", "03", "ex", LineBreak::kLine)};
   EXPECT_EQ(TextLines(Script(events, 1)), (std::vector<std::string>{"ab", wide, "ex", ""}));
