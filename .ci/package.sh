@@ -59,9 +59,12 @@ echo "$version"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp examples/twinkle.kar "$work/"
+# A song gets the karaoke display; --plain its words beat by beat.
 lyraskein "$work/twinkle.kar"
-cmp "$work/twinkle.wrd" tests/fixtures/golden/twinkle.kar.wrd
-echo "converted twinkle.kar: the script matches its golden copy"
+cmp "$work/twinkle.wrd" tests/fixtures/golden/twinkle.karaoke.wrd
+lyraskein "$work/twinkle.kar" "$work/plain.wrd" --plain
+cmp "$work/plain.wrd" tests/fixtures/golden/twinkle.kar.wrd
+echo "converted twinkle.kar: both scripts match their golden copies"
 
 page=$(man -w lyraskein)
 echo "manual page: $page"
