@@ -112,6 +112,9 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
     FatalStop(Fatal::kUsage, "--colors= colours the karaoke display, which an event list gets "
                              "with --karaoke");
   }
+  // From here a temporary file stands beside the script: an interrupt must
+  // leave the run the time to take it away (RunLyraskein).
+  if (!settings.outputPath.empty()) platform.CatchInterrupts();
   std::string whyNot;
   std::unique_ptr<OutputFile> output =
       platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);
@@ -158,13 +161,15 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
 std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& input,
                                     Platform& platform, Console& console) {
   bool recodeReported = false;
-  if (const std::unique_ptr<InputStream> stream = platform.StreamInput(settings.inputPath)) {
+  OpenedInput opened = platform.OpenInput(settings.inputPath);
+  if (opened.stream) {
     if (std::unique_ptr<OutputFile> script =
-            ConvertStreamed(settings, *stream, platform, console, recodeReported)) {
+            ConvertStreamed(settings, *opened.stream, platform, console, recodeReported)) {
       return script;
     }
+    opened.whole = platform.MapInput(settings.inputPath);
   }
-  input = platform.MapInput(settings.inputPath);
+  input = std::move(opened.whole);
   PreparedSong song;
   WhileReading(input, [&] {
     song = PrepareSong(input.View(), ReadingOf(settings, input.View().size()));
@@ -268,7 +273,13 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
       case RunSettings::Action::kConvert:
         break;
     }
-    Convert(settings, input, platform, console)->Commit();
+    std::unique_ptr<OutputFile> script = Convert(settings, input, platform, console);
+    if (platform.Interrupted()) {
+      // The old script stays, and the new one's temporary file goes with it.
+      script.reset();
+      return platform.EndInterrupted();
+    }
+    script->Commit();
     return kExitSuccess;
   } catch (...) {
     // A stop from the song (a --track it lacks) is about the song; one from

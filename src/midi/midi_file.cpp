@@ -91,7 +91,7 @@ class MidiSongReader {
 
   MidiSongFacts Facts() const {
     return MidiSongFacts{TicksPerQuarter(), titles_.Title(), warnings_,
-                         xf_ ? xf_->NamedEncoding() : std::nullopt};
+                         xf_ ? xf_->NamedEncoding() : std::nullopt, origin_};
   }
 
   std::int32_t Read() {
@@ -111,6 +111,7 @@ class MidiSongReader {
     if (!source.HasWords()) {
       FatalStop(Fatal::kNoLyrics, "nothing to convert: no lyric or text event of any track holds a word");
     }
+    origin_ = WordsOrigin{source.track + 1, source.metaType == kMetaLyric};
     if (guess_ && !spoiled_ && guess_->Source() == source) return guess_->Finish();
     if (guess_) sink_.Restart();
     guess_.reset();
@@ -203,6 +204,7 @@ class MidiSongReader {
   std::vector<std::string> warnings_;
   const MidiWordOptions& options_;
   std::optional<XfSongReader> xf_;  // an XF file's karaoke chunk, where words are chosen by it
+  WordsOrigin origin_;               // the karaoke chunk's, unless a track's were taken
 };
 
 std::int32_t ReadSong(const MidiSource& input, TextArena& texts, RestartableEventSink& sink, MidiSongFacts* facts,

@@ -29,6 +29,8 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
     MeasureCount = ReadMidiEvents(input, song.texts, builder, &facts,
                                   MidiWordOptions{options.from, options.ruby, options.track});
     named = facts.encoding;
+    song.origin = facts.origin;
+    song.encodingNamed = !options.from && named;
     song.ticksPerQuarter = facts.ticksPerQuarter;
     song.warnings = std::move(facts.warnings);
   } else {
@@ -102,6 +104,16 @@ SongSummary DescribeSong(std::string_view input) {
   summary.midi = IsMidiFile(input);
   if (summary.midi) {
     summary.midiFile = DescribeMidiFile(input);
+    // The words as a conversion takes them: an XF file's own, their set and
+    // the title they make, from the one reading there is.
+    try {
+      const PreparedSong song = PrepareSong(input, ReadOptions{});
+      summary.words = MidiWordsSummary{true, song.origin, song.encoding, song.encodingNamed,
+                                       song.title};
+    } catch (const RunStop& stop) {
+      if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) throw;
+      summary.words.title = summary.midiFile.title;
+    }
     return summary;
   }
   EventListSummary& events = summary.events;

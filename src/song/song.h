@@ -64,6 +64,10 @@ struct PreparedSong {
   // the words' character set (empty for none).
   std::uint16_t ticksPerQuarter = 0;
   std::string title;
+  // A MIDI file's: where its words came from, and whether an XF file's
+  // "$Lyrc" cue named their set (else it was given or guessed).
+  WordsOrigin origin;
+  bool encodingNamed = false;
   // What a lenient reading of a damaged MIDI file passed over, one English
   // line each, without the file's name ("byte 2999: the file ends inside
   // track 2; the words before it are converted").
@@ -96,10 +100,21 @@ struct EventListSummary {
   std::int32_t measures = 0;
 };
 
+// What --info prints of the words a conversion of a MIDI file takes, read
+// as the conversion reads them.
+struct MidiWordsSummary {
+  bool found = false;  // false: nothing to convert
+  WordsOrigin origin;
+  Encoding encoding = Encoding::kCp1252;
+  bool encodingNamed = false;  // by an XF file's "$Lyrc" cue, else guessed
+  std::string title;           // as the karaoke display shows it
+};
+
 // What --info prints of a song; the summary views `input`.
 struct SongSummary {
   bool midi = false;
   MidiSummary midiFile;      // a MIDI file
+  MidiWordsSummary words;    // a MIDI file's, where it has any
   EventListSummary events;  // an event list
 };
 SongSummary DescribeSong(std::string_view input);
