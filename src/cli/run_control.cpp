@@ -54,6 +54,36 @@ void Warn(const PreparedSong& song, const std::string& inputPath, Console& conso
   for (const std::string& warning : song.warnings) console.Diagnostic(inputPath + ": " + warning);
 }
 
+// `text` readable in any console: ASCII as it is, any other byte as \xHH.
+std::string Escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      shown += c;
+    } else {
+      shown.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+    }
+  }
+  return shown;
+}
+
+// Words not in the set --from named: where the first stray byte is, so
+// that the user can see which set they are in. They are kept as bytes, or
+// become "?" in another set.
+void TellStrays(const PreparedSong& song, const RunSettings& settings, Console& console) {
+  const StrayWords& strays = song.strays;
+  if (strays.bytes == 0) return;
+  const std::string set(NameOf(song.encoding));
+  console.Diagnostic(settings.inputPath + ": the words are not " + set + " as --from says: byte " +
+                     std::to_string(strays.firstByte + 1) + " of \"" + Escaped(strays.firstText) +
+                     "\" (measure " + std::to_string(strays.measure) + ") starts no " + set +
+                     " character; " + std::to_string(strays.bytes) +
+                     (strays.bytes == 1 ? " such byte" : " such bytes") +
+                     (settings.to ? " became \"?\"" : " kept as they are"));
+}
+
 // Shows what the run stopped with and returns its exit status.
 int Show(const StopOutcome& outcome, Console& console) {
   if (!outcome.report.empty()) console.Diagnostic(outcome.report);
@@ -84,7 +114,10 @@ void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platfo
                                             std::string(NameOf(song.encoding)) + " to " +
                                             std::string(NameOf(to)));
   }
-  const std::size_t replaced = RecodeSong(song, to, *converter);
+  // Bytes that are no character of the song's set were told of already.
+  const std::size_t strays = song.strays.bytes;
+  const std::size_t recoded = RecodeSong(song, to, *converter);
+  const std::size_t replaced = recoded > strays ? recoded - strays : 0;
   if (replaced != 0 && !reported) {
     console.Diagnostic(settings.inputPath + ": " + std::to_string(replaced) +
                        (replaced == 1 ? " character of the words has" : " characters of the words have") +
@@ -145,6 +178,7 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
     PreparedSong song;
     WhileReading(input, [&] { song = PrepareSong(input, ReadingOf(settings, input.Size())); });
     Warn(song, settings.inputPath, console);
+    TellStrays(song, settings, console);
     if (settings.to) {
       Recode(song, settings, *settings.to, platform, console, false);
       recodeReported = true;
@@ -173,6 +207,7 @@ std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& in
   PreparedSong song;
   WhileReading(input, [&] {
     song = PrepareSong(input.View(), ReadingOf(settings, input.View().size()));
+    if (!recodeReported) TellStrays(song, settings, console);
     if (settings.to) Recode(song, settings, *settings.to, platform, console, recodeReported);
   });
   Warn(song, settings.inputPath, console);

@@ -10,6 +10,23 @@ namespace lyraskein {
 
 namespace {
 
+// The words' bytes that are no character of `set`, which the user named.
+StrayWords FindStrayWords(const MeasureTable& table, Encoding set) {
+  StrayWords strays;
+  const auto& texts = table.MeasureData.Texts();
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const StrayBytes found = FindStrayBytes(set, texts[t].Text());
+    if (found.count == 0) continue;
+    if (strays.bytes == 0) {
+      strays.firstText = texts[t].Text();
+      strays.firstByte = found.first;
+      strays.measure = texts[t].Measure();
+    }
+    strays.bytes += found.count;
+  }
+  return strays;
+}
+
 // The song in `input`, held whole (a view) or streamed: every reader takes
 // either. A streamed input's table keeps no view of it.
 template <typename Input>
@@ -44,6 +61,7 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   }
   song.table = builder.Finish(MeasureCount);
   song.encoding = options.from ? *options.from : named ? *named : GuessEncoding(song.table.MeasureData.Texts(), midi);
+  if (options.from) song.strays = FindStrayWords(song.table, *options.from);
   // A long title is cut between the words' characters.
   song.title = facts.title.Text(song.encoding);
   song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);

@@ -50,6 +50,15 @@ struct ScriptOptions {
   KaraokeColors colors;  // of a karaoke display
 };
 
+// Words that are not in the set --from names: how many bytes start no
+// character of it, and the first text that holds one.
+struct StrayWords {
+  std::size_t bytes = 0;
+  std::string firstText;  // its bytes, as the song has them
+  std::size_t firstByte = 0;  // in firstText, from 0
+  std::int32_t measure = 0;   // where firstText is sung
+};
+
 // A song read and tabled, ready to be written. Its table views the input it
 // was made from (unless that was streamed), which must outlive it.
 struct PreparedSong {
@@ -68,6 +77,8 @@ struct PreparedSong {
   // "$Lyrc" cue named their set (else it was given or guessed).
   WordsOrigin origin;
   bool encodingNamed = false;
+  // With --from: its words' bytes that are no character of that set.
+  StrayWords strays;
   // What a lenient reading of a damaged MIDI file passed over, one English
   // line each, without the file's name ("byte 2999: the file ends inside
   // track 2; the words before it are converted").

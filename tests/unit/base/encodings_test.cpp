@@ -131,6 +131,35 @@ TEST(CharacterEnd, StepsOverWholeCharacters) {
   EXPECT_EQ(CharacterEnd(Encoding::kAscii, "\x83\x41", 0), 1u);
 }
 
+TEST(FindStrayBytes, FindsTheBytesThatStartNoCharacterOfTheSet) {
+  struct Case {
+    Encoding set;
+    std::string_view text;
+    std::size_t count;
+    std::size_t first;
+  } cases[] = {
+      {Encoding::kUtf8, "caf\xC3\xA9", 0, 0},
+      {Encoding::kUtf8, "caf\xE9 cr\xE8me", 2, 3},     // CP1252 words
+      {Encoding::kUtf8, "\xE8\xA1", 2, 0},             // cut short: each byte a stray
+      {Encoding::kUtf8, "\xC0\xAF", 2, 0},             // overlong "/"
+      {Encoding::kShiftJis, "\x82\xA0\xB1", 0, 0},     // あ and half-width ｱ
+      {Encoding::kShiftJis, "f\xE9 ", 1, 1},            // a lead, a blank no trail
+      {Encoding::kShiftJis, "a\x80\xA0\xFD", 3, 1},     // no characters at all
+      {Encoding::kShiftJis, "a\x83", 1, 1},             // a lead at the end
+      {Encoding::kCp1252, "\x93ok\x94 \x81\x9D", 2, 5},  // only five bytes are undefined
+      {Encoding::kLatin1, "\x81\x9D\xFF", 0, 0},
+      {Encoding::kAscii, "ab\xE9", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    const StrayBytes found = FindStrayBytes(c.set, c.text);
+    EXPECT_EQ(found.count, c.count);
+    if (c.count != 0) {
+      EXPECT_EQ(found.first, c.first);
+    }
+  }
+}
+
 TEST(Letters, LatinLettersWithDiacriticsNeverBytesInsideACharacter) {
   struct Case {
     std::string text;
