@@ -27,7 +27,8 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   if (midi) {
     // A MIDI file always brings its own line layout.
     MeasureCount = ReadMidiEvents(input, song.texts, builder, &facts,
-                                  MidiWordOptions{options.from, options.ruby, options.track});
+                                  MidiWordOptions{options.from, options.ruby && !song.karaoke,
+                                                  options.track, song.karaoke && !options.noRuby});
     named = facts.encoding;
     song.ticksPerQuarter = facts.ticksPerQuarter;
     song.warnings = std::move(facts.warnings);
@@ -102,6 +103,14 @@ SongSummary DescribeSong(std::string_view input) {
   summary.midi = IsMidiFile(input);
   if (summary.midi) {
     summary.midiFile = DescribeMidiFile(input);
+    try {
+      ReadOptions karaoke;
+      karaoke.script = ScriptKind::kKaraoke;
+      const PreparedSong song = PrepareSong(input, karaoke);
+      summary.karaoke = FindKaraokeExtras(song.table, song.ticksPerQuarter);
+    } catch (const RunStop& stop) {
+      if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) throw;
+    }
     return summary;
   }
   EventListSummary& events = summary.events;
