@@ -115,7 +115,7 @@ struct XfCarry {
   // For readings kept above their kanji: the rest of a reading this event
   // leaves open, as the events after it hold it ("わ" of "淡[あ" then
   // "わ]"), shown with the kanji of this one.
-  std::string readingTail;
+  std::string readingTail = {};
 };
 
 // Whether the XF lyric `text` leaves a reading open at its end, a reading
