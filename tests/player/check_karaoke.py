@@ -401,9 +401,32 @@ class Shot:
         self.chars, self.colors, self.scrolls = chars, colors, scrolls
 
 
+def shift_jis_width(width):
+    """wcwidth as a Shift_JIS display counts: every character of two bytes
+    takes two cells, those Unicode calls ambiguous ('●') too, as in the X
+    window and a Japanese console."""
+    def counted(char):
+        try:
+            return 2 if len(char.encode('cp932')) == 2 else width(char)
+        except UnicodeEncodeError:
+            return width(char)
+    return counted
+
+
 def screens(output, labels, encoding):
     """[Shot] after each step: the player's output fed to the emulator up to
-    each marker of labels (step order) and the step's part after it."""
+    each marker of labels (step order) and the step's part after it; a
+    Shift_JIS script's characters in the cells a Shift_JIS display gives."""
+    width = pyte.screens.wcwidth
+    if encoding == 'cp932':
+        pyte.screens.wcwidth = shift_jis_width(width)
+    try:
+        return emulated_screens(output, labels, encoding)
+    finally:
+        pyte.screens.wcwidth = width
+
+
+def emulated_screens(output, labels, encoding):
     screen = terminal.TerminalScreen()
     stream = pyte.Stream(screen)
     decoder = codecs.getincrementaldecoder(encoding)(errors='replace')

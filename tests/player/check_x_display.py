@@ -261,6 +261,9 @@ class Job:
     song: pathlib.Path
     switches: tuple
     encoding: str = None
+    # (row, text) each some screen X showed must hold: every count of a
+    # count-in's marks, the readings above their kanji.
+    must_see: tuple = ()
 
 
 @dataclass
@@ -315,6 +318,9 @@ def check_job(job, binary, started):
         faults.append(f'the screen the song ends on ({screens[last].steps()}) never showed '
                       f'in X; the last seen: '
                       f'{screens[matching.seen[-1]].steps() if matching.seen else "none"}')
+    for row, text in job.must_see:
+        if not any(screens[k].text[row - 1].rstrip() == text for k in matching.seen):
+            faults.append(f'no screen X showed has {text!r} at row {row}')
     rows = len(screens[0].grid)
     opening = f', {matching.opening} blank before the first step' if matching.opening else ''
     line = (f'{len(grids)} captures ({played.steady} of {played.pairs} pairs of shots steady'
@@ -338,10 +344,13 @@ def jobs(binary, fixtures):
     twinkle = fixtures / 'songs' / 'twinkle.kar'
     plain = plain_switches(binary)
     return [
-        Job('twinkle.kar --karaoke', twinkle, ('--karaoke',)),
-        # Its words are Shift_JIS, which the X window reads.
+        Job('twinkle.kar --karaoke', twinkle, ('--karaoke',),
+            must_see=tuple((2, '*' * k) for k in range(4, 0, -1))),
+        # Its words are Shift_JIS, which the X window reads; its readings
+        # stand above their kanji.
         Job('sakura_xf.mid --karaoke', fixtures / 'xf' / 'sakura_xf.mid', ('--karaoke',),
-            'cp932'),
+            'cp932', must_see=tuple((2, '●' * k) for k in range(4, 0, -1))
+            + ((4, '       そら'), (6, 'み     かぎ'), (12, 'にお   い'))),
         Job(f'twinkle.kar {" ".join(plain) or "(plain)"}', twinkle, plain),
     ]
 
