@@ -108,8 +108,10 @@ SongSummary DescribeSong(std::string_view input) {
       karaoke.script = ScriptKind::kKaraoke;
       const PreparedSong song = PrepareSong(input, karaoke);
       summary.karaoke = FindKaraokeExtras(song.table, song.ticksPerQuarter);
-    } catch (const RunStop& stop) {
-      if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) throw;
+    } catch (const RunStop&) {
+      // No words, or a song the display cannot be made of (a meter it
+      // cannot state, a fault a conversion stops at): --info still tells
+      // what the file holds.
     }
     return summary;
   }

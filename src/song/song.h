@@ -105,7 +105,7 @@ struct SongSummary {
   MidiSummary midiFile;      // a MIDI file
   EventListSummary events;  // an event list
   // A MIDI file's karaoke display (its default): its readings and
-  // count-ins; nothing for a file without words.
+  // count-ins; nothing for a file without words, or one it cannot be made of.
   std::optional<KaraokeExtras> karaoke;
 };
 SongSummary DescribeSong(std::string_view input);
