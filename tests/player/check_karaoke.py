@@ -236,14 +236,7 @@ def xf_variant(source, target, change, head=None, end=None):
     else:
         head = data[:at]
 
-    def number(value):
-        out = [value & 0x7F]
-        value >>= 7
-        while value:
-            out.insert(0, 0x80 | (value & 0x7F))
-            value >>= 7
-        return bytes(out)
-
+    number = synthetic.var_len
     events, last = b'', 0
     for index, (tick, text) in enumerate(xf_lyrics(source)):
         if end is not None and tick > end:
