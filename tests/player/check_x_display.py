@@ -340,9 +340,13 @@ def plain_switches(binary):
     return ('--plain',) if b'--plain' in shown.stdout + shown.stderr else ()
 
 
-def jobs(binary, fixtures):
+def jobs(binary, fixtures, tmp):
     twinkle = fixtures / 'songs' / 'twinkle.kar'
     plain = plain_switches(binary)
+    # Kanji side by side in one line, each with its reading: the line spaced out.
+    kanji_line = tmp / 'sakura_xf_kanji_line.mid'
+    check_karaoke.xf_variant(fixtures / 'xf' / 'sakura_xf.mid', kanji_line,
+                             check_karaoke.kanji_line)
     return [
         Job('twinkle.kar --karaoke', twinkle, ('--karaoke',),
             must_see=tuple((2, '*' * k) for k in range(4, 0, -1))),
@@ -351,6 +355,8 @@ def jobs(binary, fixtures):
         Job('sakura_xf.mid --karaoke', fixtures / 'xf' / 'sakura_xf.mid', ('--karaoke',),
             'cp932', must_see=tuple((2, '●' * k) for k in range(4, 0, -1))
             + ((4, '       そら'), (6, 'み     かぎ'), (12, 'にお   い'))),
+        Job('sakura_xf_kanji_line.mid --karaoke', kanji_line, ('--karaoke',), 'cp932',
+            must_see=((10, 'かすみ はる ゆうぞら くも'), (11, '  霞    春    夕空    雲か'))),
         Job(f'twinkle.kar {" ".join(plain) or "(plain)"}', twinkle, plain),
     ]
 
@@ -363,7 +369,8 @@ def main():
     parser.add_argument('--jobs', type=int, default=2, help='songs played at once')
     args = parser.parse_args()
     started = time.monotonic()
-    todo = [job for job in jobs(args.binary, pathlib.Path(args.fixtures))
+    tmp = tempfile.TemporaryDirectory(prefix='lyraskein-x-songs-')
+    todo = [job for job in jobs(args.binary, pathlib.Path(args.fixtures), pathlib.Path(tmp.name))
             if not args.only or args.only in job.name]
     failed, font_missing = 0, []
     with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
