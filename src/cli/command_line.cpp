@@ -19,6 +19,8 @@ constexpr std::string_view kPlainSwitch = "/PLAIN";
 constexpr std::string_view kPlainLongSwitch = "--PLAIN";
 constexpr std::string_view kRubySwitch = "/RUBY";
 constexpr std::string_view kRubyLongSwitch = "--RUBY";
+constexpr std::string_view kNoRubySwitch = "/NORUBY";
+constexpr std::string_view kNoRubyLongSwitch = "--NO-RUBY";
 // The switches with a value: "--NAME=VALUE", or "--NAME VALUE" in two
 // arguments. What the value is, for a report of one left out.
 struct ValuedSwitch {
@@ -33,7 +35,7 @@ constexpr ValuedSwitch kValuedSwitches[] = {kColorsSwitch, kFromSwitch, kToSwitc
 constexpr std::string_view kInfoOption = "--info";     // and the song: a form of its own
 // Input and output, then up to one of each switch, a value apart from its
 // switch.
-constexpr std::size_t kMostArguments = 15;
+constexpr std::size_t kMostArguments = 16;
 
 // The report names the slip; the run's end adds where to read more.
 [[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
@@ -140,7 +142,8 @@ bool IsSwitch(const std::string& arg) {
   return word == kNoHyphenSwitch || word == kNoHyphenLongSwitch || word == kKarSwitch ||
          word == kKarLongSwitch || word == kKaraokeSwitch || word == kKaraokeLongSwitch ||
          word == kPlainSwitch || word == kPlainLongSwitch ||
-         word == kRubySwitch || word == kRubyLongSwitch;
+         word == kRubySwitch || word == kRubyLongSwitch || word == kNoRubySwitch ||
+         word == kNoRubyLongSwitch;
 }
 
 // The track number after --track: a whole number from 1.
@@ -173,7 +176,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 // earlier).
 constexpr std::string_view kSwitchNames[] = {
     "KARAOKE", "KAR",  "NO-HYPHEN", "PLAIN", "RUBY", "COLORS", "FROM",  "TO",
-    "TRACK",   "HELP", "VERSION",   "INFO",  "ALL",  "FORCE",  "JOBS", "VERBOSE"};
+    "TRACK",   "HELP", "VERSION",   "INFO",  "ALL",  "FORCE",  "JOBS", "NO-RUBY", "VERBOSE"};
 
 // The switch `arg` most likely meant ("--karaoke" for "--karoke" or
 // "-karaoke", "--version" for "-v"): the one it spells, else one its name
@@ -305,6 +308,7 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
   bool plainGiven = false;
   bool colorsGiven = false;
   bool rubyGiven = false;
+  bool noRubyGiven = false;
   bool fromGiven = false;
   bool toGiven = false;
   bool trackGiven = false;
@@ -321,6 +325,8 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
       once(plainGiven, args[i]);
     } else if (word == kRubySwitch || word == kRubyLongSwitch) {
       once(rubyGiven, args[i]);
+    } else if (word == kNoRubySwitch || word == kNoRubyLongSwitch) {
+      once(noRubyGiven, args[i]);
     } else if (TakeValued(args, i, kColorsSwitch, valued)) {
       once(colorsGiven, valued.shown);
       settings.script.colors = TakeColors(valued);
@@ -352,7 +358,12 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
   settings.read.script = karaokeGiven ? ScriptKind::kKaraoke
                          : plainGiven ? ScriptKind::kPlain
                                       : ScriptKind::kBySong;
+  if (rubyGiven && noRubyGiven) {
+    ShowUsage("--ruby and --no-ruby: the readings are shown or not (--ruby shows them after "
+              "their kanji in the plain script, --no-ruby hides them in the karaoke display)");
+  }
   settings.read.ruby = rubyGiven;
+  settings.read.noRuby = noRubyGiven;
 }
 
 CollectionSettings ParseCollectionCommandLine(const std::vector<std::string>& args,

@@ -4,6 +4,30 @@
 
 namespace lyraskein {
 
+namespace {
+
+// What the karaoke display shows beside the words: the readings above their
+// kanji and the count-ins, measure:beat of the syllable each leads into.
+void AppendKaraokeExtras(const KaraokeExtras& extras, std::string& text) {
+  text.append("readings: " + (extras.readings == 0
+                                  ? std::string("none")
+                                  : std::to_string(extras.readings) +
+                                        " (above their kanji in the karaoke display; --no-ruby "
+                                        "hides them)") +
+              "\n");
+  text.append("count-ins:");
+  if (extras.countIns.empty()) text.append(" none");
+  for (std::size_t i = 0; i < extras.countIns.size(); ++i) {
+    const CountInPlace& place = extras.countIns[i];
+    text.append(i == 0 ? " " : ", ")
+        .append(std::to_string(place.marks) + " marks before " + std::to_string(place.measure) +
+                ":" + std::to_string(place.beat));
+  }
+  text.append("\n");
+}
+
+}  // namespace
+
 std::string InfoText(const std::string& path, const SongSummary& song) {
   std::string text = path;
   if (!song.midi) {
@@ -36,7 +60,9 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
                 " from measure " + std::to_string(meter.measure));
   }
   text.append("\n");
-  if (!words.found) {
+  if (!words.unconvertible.empty()) {
+    text.append("words:  not converted: " + words.unconvertible + "\n");
+  } else if (!words.found) {
     text.append("words:  none; no track holds a lyric or text event with a word\n");
   } else if (words.origin.track == 0) {
     text.append("words:  the XF karaoke chunk (--track N takes a track's instead)\n");
@@ -49,6 +75,7 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
     text.append(words.encodingNamed ? ", as the XF karaoke chunk's $Lyrc cue names it\n"
                                     : ", as the words look (--from names another)\n");
   }
+  if (song.karaoke) AppendKaraokeExtras(*song.karaoke, text);
   text.append("\n  track  lyric   text  set        name\n");
   for (std::size_t i = 0; i < midi.tracks.size(); ++i) {
     const MidiTrackSummary& track = midi.tracks[i];

@@ -101,7 +101,8 @@ class MidiSongReader {
     }
     // Words chosen by track are a track's, whatever the karaoke chunk holds.
     if (layout_.karaoke && options_.track == 0) {
-      xf_.emplace(input_, *layout_.karaoke, options_.from, options_.ruby);
+      xf_.emplace(input_, *layout_.karaoke, options_.from, options_.ruby,
+                options_.readingsAbove);
       if (xf_->Names()) titles_.AddXfNames(*xf_->Names());
       if (xf_->HasWords()) return ReadXfSong();
     }

@@ -55,6 +55,7 @@ struct MidiWordOptions {
   std::optional<Encoding> from;  // their set, where the command line names it
   bool ruby = false;             // readings shown after their kanji: "淡(あわ)"
   std::size_t track = 0;         // --track: the words of this track (from 1); 0: chosen
+  bool readingsAbove = false;    // readings kept to be shown above them (karaoke display)
 };
 
 // Hands the song's time signatures (from every track) and the words of one

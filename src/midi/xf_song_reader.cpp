@@ -31,7 +31,16 @@ XfKaraokeSummary DescribeXfKaraoke(std::string_view chunk, std::size_t at) {
   return summary;
 }
 
-XfSongReader::XfSongReader(const MidiSource& input, TrackSpan span, std::optional<Encoding> from, bool ruby)
+namespace {
+
+// How far a reading kept above its kanji is looked for in the events after
+// the kanji's.
+constexpr int kMostReadingEvents = 16;
+
+}  // namespace
+
+XfSongReader::XfSongReader(const MidiSource& input, TrackSpan span, std::optional<Encoding> from, bool ruby,
+                           bool readingsAbove)
     : at_(span.begin) {
   const std::size_t size = span.end - span.begin;
   chunk_ = input.Get(span.begin, span.end, size, size, bytes_);
@@ -42,6 +51,7 @@ XfSongReader::XfSongReader(const MidiSource& input, TrackSpan span, std::optiona
   encoding_ = scan.NamedEncoding();
   names_ = scan.SongNames();
   rules_.ruby = ruby;
+  rules_.readingsAbove = readingsAbove;
   // Without a set named, the guess the whole song's words get later, on
   // the texts as they are.
   rules_.encoding = from ? *from : encoding_.value_or(guess.Result());
@@ -60,7 +70,20 @@ void XfSongReader::Feed(WordFeeder& feeder) const {
   XfCarry carry;
   std::uint64_t order = 0;
   XfLyric lyric;
-  while (words.Next(lyric)) feeder.AddXf(lyric, order++, carry, rules_);
+  while (words.Next(lyric)) {
+    carry.readingTail.clear();
+    if (rules_.readingsAbove && LeavesReadingOpen(rules_.encoding, lyric.text, carry.inReading)) {
+      // The rest of the reading, from the events after it: a reading is a
+      // few kana, so a few events at most.
+      XfKaraokeReader ahead = words;
+      XfLyric next;
+      bool closed = false;
+      for (int i = 0; i < kMostReadingEvents && !closed && ahead.Next(next); ++i) {
+        carry.readingTail += ReadingBeforeClose(rules_.encoding, next.text, closed);
+      }
+    }
+    feeder.AddXf(lyric, order++, carry, rules_);
+  }
 }
 
 }  // namespace lyraskein

@@ -38,8 +38,10 @@ XfKaraokeSummary DescribeXfKaraoke(std::string_view chunk, std::size_t at);
 class XfSongReader {
  public:
   // `from`: the words' set where the command line names it; `ruby`:
-  // readings shown after their kanji.
-  XfSongReader(const MidiSource& input, TrackSpan span, std::optional<Encoding> from, bool ruby);
+  // readings shown after their kanji; `readingsAbove`: kept to be shown
+  // above them.
+  XfSongReader(const MidiSource& input, TrackSpan span, std::optional<Encoding> from, bool ruby,
+               bool readingsAbove);
   XfSongReader(const XfSongReader&) = delete;
   XfSongReader& operator=(const XfSongReader&) = delete;
 

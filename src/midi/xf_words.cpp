@@ -28,7 +28,94 @@ bool IsBlank(std::string_view character) {
   return character == " " || character == "\x81\x40" || character == "\xE3\x80\x80";
 }
 
+// A character a reading stands over: a kanji (and the repeat mark 々).
+bool IsKanji(Encoding encoding, std::string_view c) {
+  const auto byte = [&c](std::size_t i) { return static_cast<unsigned char>(c[i]); };
+  if (encoding == Encoding::kShiftJis) {
+    if (c.size() != 2) return false;
+    return (byte(0) >= 0x88 && byte(0) <= 0x9F && (byte(0) != 0x88 || byte(1) >= 0x9F)) ||
+           (byte(0) >= 0xE0 && byte(0) <= 0xEA) || c == "\x81\x58";
+  }
+  if (encoding != Encoding::kUtf8 || c.size() < 3) return false;
+  if (c.size() == 4) return byte(0) == 0xF0 && byte(1) >= 0xA0;  // U+20000 on
+  const std::uint32_t point = (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+  return (point >= 0x3400 && point <= 0x9FFF) || (point >= 0xF900 && point <= 0xFAFF) ||
+         point == 0x3005;
+}
+
+// A single-byte character the XF marks give a meaning to, or a control byte.
+bool IsMarkOrControl(std::string_view c) {
+  return c.size() == 1 &&
+         (static_cast<unsigned char>(c[0]) < 0x20 || std::string_view("/<>%^[]").find(c[0]) != std::string_view::npos);
+}
+
 }  // namespace
+
+bool LeavesReadingOpen(Encoding encoding, std::string_view text, bool open) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = CharacterEnd(encoding, text, i);
+    if (end - i == 1 && text[i] == '[') open = true;
+    if (end - i == 1 && text[i] == ']') open = false;
+    i = end;
+  }
+  return open;
+}
+
+std::string_view ReadingBeforeClose(Encoding encoding, std::string_view text, bool& closed) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = CharacterEnd(encoding, text, i);
+    if (end - i == 1 && text[i] == ']') {
+      closed = true;
+      return text.substr(0, i);
+    }
+    i = end;
+  }
+  closed = false;
+  return text;
+}
+
+void XfTextCutter::OpenReading() {
+  // The run of kanji right before the bracket; without one, the characters
+  // since the last blank (a reading over a word in kana or letters).
+  std::size_t kanji = shown_.size();
+  std::size_t word = shown_.size();
+  for (std::size_t at = readingsEnd_; at < shown_.size();) {
+    const std::size_t end = CharacterEnd(rules_.encoding, shown_, at);
+    const std::string_view c = std::string_view(shown_).substr(at, end - at);
+    if (!IsKanji(rules_.encoding, c)) {
+      kanji = shown_.size();
+    } else if (kanji == shown_.size()) {
+      kanji = at;
+    }
+    if (IsBlank(c)) {
+      word = shown_.size();
+    } else if (word == shown_.size()) {
+      word = at;
+    }
+    at = end;
+  }
+  const std::size_t base = kanji < shown_.size() ? kanji : word;
+  if (base == shown_.size()) return;  // nothing to stand over: not shown
+  shown_.insert(base, 1, kReadingBase);
+  shown_ += kReadingText;
+  readingOpen_ = true;
+}
+
+void XfTextCutter::CloseReading(bool atTextEnd) {
+  if (!readingOpen_) return;
+  if (atTextEnd) {
+    const std::string& tail = carry_.readingTail;
+    for (std::size_t i = 0; i < tail.size();) {
+      const std::size_t end = CharacterEnd(rules_.encoding, tail, i);
+      const std::string_view c = std::string_view(tail).substr(i, end - i);
+      if (!IsBlank(c) && !IsMarkOrControl(c)) shown_ += c;
+      i = end;
+    }
+  }
+  shown_ += kReadingEnd;
+  readingsEnd_ = shown_.size();
+  readingOpen_ = false;
+}
 
 bool XfKaraokeReader::Next(XfLyric& lyric) {
   while (reader_.Remaining() != 0) {
@@ -92,6 +179,21 @@ std::optional<XfSongNames> ReadXfSongNames(std::string_view text) {
   return XfSongNames{Present(Field(fields, 1)), Present(Field(fields, 3)), Present(Field(fields, 5))};
 }
 
+std::string_view XfTextCutter::KeptValue(std::string_view value) const {
+  if (!rules_.readingsAbove || value.find(kReadingBase) == std::string_view::npos) {
+    return ApplyValueRule(value);
+  }
+  // The rule holds on what the words show: the readings aside.
+  std::string words;
+  bool inReading = false;
+  for (const char c : value) {
+    if (c == kReadingText) inReading = true;
+    if (c == kReadingEnd) inReading = false;
+    if (!inReading && c != kReadingBase && c != kReadingEnd) words += c;
+  }
+  return ApplyValueRule(words).empty() ? std::string_view() : value;
+}
+
 bool XfTextCutter::Next(Syllable& syllable) {
   while (!done_) {
     const std::size_t start = at_;
@@ -125,11 +227,13 @@ bool XfTextCutter::Next(Syllable& syllable) {
           case '[':
             altered = true;
             if (rules_.ruby && !carry_.inReading) shown_ += '(';
+            if (rules_.readingsAbove && !carry_.inReading) OpenReading();
             carry_.inReading = true;
             continue;
           case ']':
             altered = true;
             if (rules_.ruby && carry_.inReading) shown_ += ')';
+            CloseReading(false);
             carry_.inReading = false;
             continue;
           default:
@@ -142,15 +246,17 @@ bool XfTextCutter::Next(Syllable& syllable) {
       }
       if (carry_.inReading) {
         altered = true;
-        if (rules_.ruby && !IsBlank(character)) shown_ += character;
+        if ((rules_.ruby || readingOpen_) && !IsBlank(character)) shown_ += character;
         continue;
       }
       shown_ += character;
     }
     done_ = at_ == text_.size();
+    CloseReading(done_);
+    readingsEnd_ = 0;
     if (!shown_.empty()) {
       const std::string_view value = altered ? texts_.Copy(shown_) : text_.substr(start, shown_.size());
-      syllable = Syllable{ApplyValueRule(value), breaks_.Shown(ending)};
+      syllable = Syllable{KeptValue(value), breaks_.Shown(ending)};
       if (done_) carry_.lineBreak = breaks_.Passed();
       return true;
     }

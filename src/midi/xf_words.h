@@ -102,6 +102,9 @@ inline constexpr std::string_view kLyricsCue = "$Lyrc:";  // a cue point that na
 struct XfRules {
   Encoding encoding = Encoding::kShiftJis;  // where the marks are, among characters
   bool ruby = false;                        // readings shown, "淡(あわ)"
+  // Readings kept for the karaoke display to show above their kanji,
+  // marked as the table's texts mark them (kReadingBase); `ruby` aside.
+  bool readingsAbove = false;
 };
 
 // What one lyric event passes to the next: a line mark at its end, and a
@@ -109,7 +112,18 @@ struct XfRules {
 struct XfCarry {
   LineBreak lineBreak = LineBreak::kNone;
   bool inReading = false;
+  // For readings kept above their kanji: the rest of a reading this event
+  // leaves open, as the events after it hold it ("わ" of "淡[あ" then
+  // "わ]"), shown with the kanji of this one.
+  std::string readingTail = {};
 };
+
+// Whether the XF lyric `text` leaves a reading open at its end, a reading
+// being open before it or not.
+bool LeavesReadingOpen(Encoding encoding, std::string_view text, bool open);
+// The start of `text` up to the "]" that closes a reading open before it;
+// all of it where it holds none; and whether one was found.
+std::string_view ReadingBeforeClose(Encoding encoding, std::string_view text, bool& closed);
 
 // Cuts an XF lyric text into the syllables it shows, and calls
 // `visit(syllable)` for each:
@@ -120,7 +134,11 @@ struct XfCarry {
 //   - "^" a blank; ">" (an indent) and "%" (a break the display may take)
 //     are not shown; nor are control bytes.
 //   - "[...]" a reading: not shown, or with `rules.ruby` shown as "(...)"
-//     without its blanks. A bracket is never shown.
+//     without its blanks. A bracket is never shown. With
+//     `rules.readingsAbove`, the reading is kept without its blanks for the
+//     kanji right before it (their run; else the characters since the last
+//     blank), marked as kReadingBase says; where a reading goes on into the
+//     next events, `carry.readingTail` holds the rest.
 //   - The value rule (ApplyValueRule) empties a syllable starting with "@"
 //     (none starts with "^", a blank here) or of 30 bytes or more. Breaks
 //     pass as in a track's texts (SyllableBreaks): a text with no syllable
@@ -145,8 +163,16 @@ class XfTextCutter {
   XfCarry& carry_;
   const XfRules& rules_;
   TextArena& texts_;
+  // The reading being kept above its kanji is open in shown_.
+  void OpenReading();
+  void CloseReading(bool atTextEnd);
+  // The value rule on the words, the readings kept aside.
+  std::string_view KeptValue(std::string_view value) const;
+
   std::size_t at_ = 0;
   std::string shown_;
+  std::size_t readingsEnd_ = 0;  // in shown_: after the last reading kept
+  bool readingOpen_ = false;
   SyllableBreaks breaks_;
   bool done_ = false;
 };

@@ -44,7 +44,8 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   if (midi) {
     // A MIDI file always brings its own line layout.
     MeasureCount = ReadMidiEvents(input, song.texts, builder, &facts,
-                                  MidiWordOptions{options.from, options.ruby, options.track});
+                                  MidiWordOptions{options.from, options.ruby && !song.karaoke,
+                                                  options.track, song.karaoke && !options.noRuby});
     named = facts.encoding;
     song.origin = facts.origin;
     song.encodingNamed = !options.from && named;
@@ -122,15 +123,26 @@ SongSummary DescribeSong(std::string_view input) {
   summary.midi = IsMidiFile(input);
   if (summary.midi) {
     summary.midiFile = DescribeMidiFile(input);
-    // The words as a conversion takes them: an XF file's own, their set and
-    // the title they make, from the one reading there is.
+    // The words as a conversion takes them (the karaoke display, as a song
+    // gets by default): an XF file's own, their set, the title they make,
+    // the readings and count-ins shown beside them.
     try {
-      const PreparedSong song = PrepareSong(input, ReadOptions{});
-      summary.words = MidiWordsSummary{true, song.origin, song.encoding, song.encodingNamed,
-                                       song.title};
+      ReadOptions karaoke;
+      karaoke.script = ScriptKind::kKaraoke;
+      const PreparedSong song = PrepareSong(input, karaoke);
+      summary.words.found = true;
+      summary.words.origin = song.origin;
+      summary.words.encoding = song.encoding;
+      summary.words.encodingNamed = song.encodingNamed;
+      summary.words.title = song.title;
+      summary.karaoke = FindKaraokeExtras(song.table, song.ticksPerQuarter);
     } catch (const RunStop& stop) {
-      if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) throw;
+      // No words, or a song the display cannot be made of (a meter it
+      // cannot state): --info still tells what the file holds.
       summary.words.title = summary.midiFile.title;
+      if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) {
+        summary.words.unconvertible = stop.message;
+      }
     }
     return summary;
   }

@@ -37,7 +37,10 @@ struct ReadOptions {
   std::optional<Encoding> from;  // the words' character set; guessed when not given
   ScriptKind script = ScriptKind::kPlain;  // a karaoke display keeps each syllable and its time
   std::size_t track = 0;         // --track: a MIDI file's words from this track (from 1)
-  bool ruby = false;             // an XF file's readings shown after their kanji
+  // An XF file's readings: after their kanji in the plain script (`ruby`);
+  // above them in the karaoke display unless `noRuby`.
+  bool ruby = false;
+  bool noRuby = false;
   // Where the table's texts take their memory from.
   BlockSource* memory = &HeapBlocks();
 };
@@ -119,6 +122,9 @@ struct MidiWordsSummary {
   Encoding encoding = Encoding::kCp1252;
   bool encodingNamed = false;  // by an XF file's "$Lyrc" cue, else guessed
   std::string title;           // as the karaoke display shows it
+  // Why a conversion stops although words are there (a meter the script
+  // cannot state); empty otherwise.
+  std::string unconvertible;
 };
 
 // What --info prints of a song; the summary views `input`.
@@ -127,6 +133,9 @@ struct SongSummary {
   MidiSummary midiFile;      // a MIDI file
   MidiWordsSummary words;    // a MIDI file's, where it has any
   EventListSummary events;  // an event list
+  // A MIDI file's karaoke display (its default): its readings and
+  // count-ins; nothing for a file without words, or one it cannot be made of.
+  std::optional<KaraokeExtras> karaoke;
 };
 SongSummary DescribeSong(std::string_view input);
 

@@ -68,6 +68,14 @@ inline constexpr char kLineMark = '\n';
 inline constexpr char kVerseMark = '\r';
 inline constexpr std::string_view kLineMarks = "\n\r";
 
+// A karaoke syllable of an XF file may hold readings to show above their
+// kanji: kReadingBase, the kanji, kReadingText, the reading (without its
+// blanks), kReadingEnd. Control bytes again, which no text holds; the plain
+// script never gets them.
+inline constexpr char kReadingBase = '\x1C';
+inline constexpr char kReadingText = '\x1D';
+inline constexpr char kReadingEnd = '\x1E';
+
 // Whether `text` holds a mark: a plain loop over a text of a few bytes,
 // where find_first_of(kLineMarks) calls memchr once for each of its bytes.
 inline bool HasLineMark(std::string_view text) {

@@ -170,11 +170,41 @@ void KaraokeLayout::Place(const PlacedSyllable& syllable) {
     text.remove_prefix(1);
   }
   if (text.empty()) return;  // a mark alone waits for the syllable it starts
+  // A count-in stands above the block its syllable starts.
+  if (syllable.countIn > 0) pendingBreak_ = LineBreak::kVerse;
   if (pendingBreak_ != LineBreak::kNone) {
     EndLine(false);
     line_.breakBefore = std::max(line_.breakBefore, pendingBreak_);
     pendingBreak_ = LineBreak::kNone;
   }
+  if (syllable.countIn > 0) {
+    line_.countIn = syllable.countIn;
+    line_.beatSteps = syllable.beatSteps;
+  }
+  // The words between readings as they come, each kanji with its reading.
+  while (!text.empty()) {
+    const std::size_t base = text.find(kReadingBase);
+    PlaceText(text.substr(0, base), syllable);
+    if (base == std::string_view::npos) return;
+    text.remove_prefix(base + 1);
+    const std::size_t reading = text.find(kReadingText);
+    const std::size_t end = text.find(kReadingEnd);
+    if (reading == std::string_view::npos || end == std::string_view::npos || end < reading) {
+      PlaceText(text.substr(0, std::min(reading, end)), syllable);  // no reading after all
+      return;
+    }
+    PlaceUnderReading(text.substr(0, reading), text.substr(reading + 1, end - reading - 1),
+                      syllable);
+    text.remove_prefix(end + 1);
+  }
+}
+
+void KaraokeLayout::StartUnit(const PlacedSyllable& syllable) {
+  if (line_.units.empty()) line_.twoBeats = syllable.twoBeats;
+}
+
+void KaraokeLayout::PlaceText(std::string_view text, const PlacedSyllable& syllable) {
+  if (text.empty()) return;
   std::int64_t width = ShownWidth(encoding_, text);
   while (used_ + width > kLastWordColumn) {
     if (used_ > 0) {
@@ -187,16 +217,56 @@ void KaraokeLayout::Place(const PlacedSyllable& syllable) {
     // Too wide for any line: in pieces, each on a line of its own, all sung
     // at once (one column kept for the blank of a piece ending in ";").
     const std::size_t cut = CutAtColumns(encoding_, text, kLastWordColumn - 1);
-    if (line_.units.empty()) line_.twoBeats = syllable.twoBeats;
+    StartUnit(syllable);
     line_.units.push_back(KaraokeUnit{text.substr(0, cut), syllable.step, 0, 1});
     used_ = kLastWordColumn;
     text.remove_prefix(cut);
     width = ShownWidth(encoding_, text);
     if (text.empty()) return;
   }
-  if (line_.units.empty()) line_.twoBeats = syllable.twoBeats;
+  StartUnit(syllable);
   line_.units.push_back(KaraokeUnit{text, syllable.step, 0, used_ + 1});
   used_ += width;
+}
+
+std::int64_t ReadingOffset(std::int64_t kanjiWidth, std::int64_t readingWidth) {
+  const std::int64_t difference = kanjiWidth - readingWidth;
+  return difference >= 0 ? difference / 2 : -((-difference + 1) / 2);
+}
+
+void KaraokeLayout::PlaceUnderReading(std::string_view kanji, std::string_view reading,
+                                      const PlacedSyllable& syllable) {
+  if (kanji.empty()) return;
+  const std::int64_t kanjiWidth = ShownWidth(encoding_, kanji);
+  const std::int64_t readingWidth = DisplayWidth(encoding_, reading);
+  if (reading.empty() || readingWidth == 0) {
+    PlaceText(kanji, syllable);
+    return;
+  }
+  for (;;) {
+    std::int64_t column = used_ + 1;
+    std::int64_t readingColumn = column + ReadingOffset(kanjiWidth, readingWidth);
+    // Never touching the reading before it; never left of column 1.
+    const std::int64_t lowest = line_.readingEnd == 0 ? 1 : line_.readingEnd + 2;
+    const std::int64_t shift = std::max<std::int64_t>(0, lowest - readingColumn);
+    column += shift;
+    readingColumn += shift;
+    const std::int64_t end = std::max(column + kanjiWidth, readingColumn + readingWidth) - 1;
+    if (end > kLastWordColumn) {
+      if (used_ > 0 || !line_.units.empty()) {
+        EndLine(false);
+        continue;
+      }
+      PlaceText(kanji, syllable);  // no line holds it with its reading
+      return;
+    }
+    StartUnit(syllable);
+    line_.units.push_back(KaraokeUnit{kanji, syllable.step, 0, column, false, reading,
+                                      readingColumn, shift > 0});
+    used_ = column + kanjiWidth - 1;
+    line_.readingEnd = readingColumn + readingWidth - 1;
+    return;
+  }
 }
 
 std::optional<KaraokeLayout::Line> KaraokeLayout::NextLine() {
@@ -216,10 +286,11 @@ std::optional<KaraokeLayout::Line> KaraokeLayout::NextLine() {
 
 std::optional<KaraokeBlock> KaraokeLayout::NextRawBlock() {
   std::vector<Line> lines;
+  std::int32_t rows = 0;
   for (;;) {
     std::optional<Line> line = NextLine();
     if (!line) break;
-    const bool full = lines.size() == static_cast<std::size_t>(blockLines_);
+    const bool full = rows + line->Rows() > blockLines_;
     if (!lines.empty() && (full || line->breakBefore == LineBreak::kVerse)) {
       // The next block must start on a later step than this one ends: its
       // start clears this one, whose last syllable would never show lit.
@@ -232,17 +303,20 @@ std::optional<KaraokeBlock> KaraokeLayout::NextRawBlock() {
       lines_.push_front(std::move(*line));
       break;
     }
+    rows += line->Rows();
     lines.push_back(std::move(*line));
   }
   if (lines.empty()) return std::nullopt;
   KaraokeBlock block;
   block.twoBeats = lines.front().twoBeats;
+  block.countIn = lines.front().countIn;
+  block.beatSteps = lines.front().beatSteps;
   for (Line& line : lines) {
+    block.rows += line.Rows();
     for (KaraokeUnit& unit : line.units) {
-      unit.line = block.lines;
+      unit.line = block.rows - 1;
       block.units.push_back(unit);
     }
-    ++block.lines;
   }
   return block;
 }
@@ -259,15 +333,15 @@ std::optional<KaraokeBlock> KaraokeLayout::NextBlock() {
     // be cleared as it lights).
     const bool brief = next->FirstStep() - block->FirstStep() < block->twoBeats ||
                        next->FirstStep() <= block->LastStep();
-    if (!brief || block->lines + next->lines > blockLines_) {
+    if (!brief || block->rows + next->rows > blockLines_ || next->countIn > 0) {
       heldBlock_ = std::move(next);
       break;
     }
     for (KaraokeUnit& unit : next->units) {
-      unit.line += block->lines;
+      unit.line += block->rows;
       block->units.push_back(unit);
     }
-    block->lines += next->lines;
+    block->rows += next->rows;
   }
   return block;
 }

@@ -16,6 +16,15 @@ std::optional<std::int32_t> FineStepParts(std::uint16_t ticksPerQuarter) {
   return std::nullopt;
 }
 
+std::int32_t CountInMarks(std::optional<std::int64_t> previous, std::int64_t step,
+                          const StepMeter& meter) {
+  const std::int64_t beat = std::max<std::int64_t>(meter.beatSteps, 1);
+  const std::int64_t numerator = std::max(meter.numerator, 1);
+  const std::int64_t marks = std::min<std::int64_t>(4, numerator);
+  if (!previous) return step >= 2 * beat ? static_cast<std::int32_t>(std::min(marks, step / beat)) : 0;
+  return step - *previous >= 2 * numerator * beat ? static_cast<std::int32_t>(marks) : 0;
+}
+
 KaraokeClock::KaraokeClock(const MeasureTable& table, const BeatCounts& beats,
                            std::uint16_t ticksPerQuarter)
     : table_(table), beats_(beats), ticksPerQuarter_(ticksPerQuarter) {
@@ -63,6 +72,19 @@ std::optional<std::int64_t> KaraokeClock::BeatStepOf(std::int32_t measure, std::
 std::optional<std::int64_t> KaraokeClock::StepOf(const TimedSyllable& syllable) {
   if (stepTicks_ != 0 && syllable.tick >= 0) return syllable.tick / stepTicks_;
   return BeatStepOf(syllable.Measure(), syllable.Beat());
+}
+
+StepMeter KaraokeClock::MeterAt(std::int32_t measure) const {
+  const std::size_t changes = table_.MeasureData.SignaturesUpTo(measure);
+  const SignatureEntry* change =
+      changes == 0 ? nullptr : &table_.MeasureData.Signatures()[changes - 1];
+  StepMeter meter;
+  meter.numerator = beats_.OfChanges(changes);
+  if (stepTicks_ == 0) return meter;
+  const std::int32_t denominator = ParseInteger(change ? change->Denominator() : kDefaultDenominator);
+  const std::int64_t beatTicks = std::int64_t{4} * ticksPerQuarter_ / std::max(denominator, 1);
+  meter.beatSteps = std::max<std::int64_t>(1, beatTicks / stepTicks_);
+  return meter;
 }
 
 std::int64_t KaraokeClock::TwoBeatsAt(std::int32_t measure) {

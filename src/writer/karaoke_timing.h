@@ -24,6 +24,20 @@ struct ModeChange {
 // most files. Nothing where no such step exists (and for 0: no ticks).
 std::optional<std::int32_t> FineStepParts(std::uint16_t ticksPerQuarter);
 
+// The meter where a syllable is sung, as a count-in needs it.
+struct StepMeter {
+  std::int32_t numerator = 4;  // beats a measure
+  std::int64_t beatSteps = 1;  // steps a beat (the denominator's note) takes
+};
+
+// The marks of a count-in before a syllable sung on `step`, the syllable
+// sung before it (its onset) on `previous` (nothing: the song's first):
+// min(4, numerator) after a gap of at least two measures, and before a
+// first syllable that comes at least 2 beats in, as many of those as the
+// beats before it hold; 0 for no count-in.
+std::int32_t CountInMarks(std::optional<std::int64_t> previous, std::int64_t step,
+                          const StepMeter& meter);
+
 class KaraokeClock {
  public:
   // Syllables are placed by their ticks where the song has them and a fine
@@ -39,6 +53,8 @@ class KaraokeClock {
   std::optional<std::int64_t> StepOf(const TimedSyllable& syllable);
   // How many steps two beats take in `measure`; at least 1.
   std::int64_t TwoBeatsAt(std::int32_t measure);
+  // The meter in force in `measure`, in steps.
+  StepMeter MeterAt(std::int32_t measure) const;
   // The step's length from step 0 on, in step order.
   const std::vector<ModeChange>& Modes() const { return modes_; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "base/encoding.h"
 #include "base/script_sink.h"
@@ -32,6 +33,23 @@ struct KaraokeOptions {
   bool noHyphen = false;
   KaraokeColors colors;
 };
+
+// A count-in of the display: its marks, before the syllable at `measure`
+// and `beat`.
+struct CountInPlace {
+  std::int32_t measure;
+  std::int32_t beat;
+  std::int32_t marks;
+};
+
+// What the display shows beside the words: how many readings stand above
+// their kanji, and where the count-ins fall.
+struct KaraokeExtras {
+  std::int64_t readings = 0;
+  std::vector<CountInPlace> countIns;
+};
+// REQUIRES: the table was built with its syllables kept.
+KaraokeExtras FindKaraokeExtras(const MeasureTable& table, std::uint16_t ticksPerQuarter);
 
 // Writes the karaoke script for `table` into `sink`.
 // REQUIRES: the table was built with its syllables kept.

@@ -44,7 +44,8 @@ TEST_P(KaraokeScript, MatchesByteForByte) {
 
 // A karaoke file in sixteenth notes, with its title; an event list on its
 // beats, with a change of meter; Latin-1 words with their title written in
-// UTF-8, in colours of the user's choice.
+// UTF-8, in colours of the user's choice; an XF file with readings above
+// its kanji. Each with its count-ins.
 INSTANTIATE_TEST_SUITE_P(
     Songs, KaraokeScript,
     ::testing::Values(
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         KaraokeSong{"songs/schubert_avemaria.txt", "schubert_avemaria.karaoke", {"/KARAOKE"}},
         KaraokeSong{"encodings/negra_sombra_latin1.kar",
                     "negra_sombra_latin1.karaoke.utf8",
-                    {"--to=utf-8", "--karaoke", "--colors=0,34"}}),
+                    {"--to=utf-8", "--karaoke", "--colors=0,34"}},
+        KaraokeSong{"xf/sakura_xf.mid", "sakura_xf.karaoke.utf8", {"--to=utf-8"}}),
     [](const ::testing::TestParamInfo<KaraokeSong>& info) {
       std::string name = info.param.golden;
       for (char& c : name) {

@@ -91,6 +91,31 @@ TEST(XfFile, RubyShowsEachReadingAfterItsKanjiWithoutItsBlanks) {
   EXPECT_EQ(shown, words);
 }
 
+TEST(XfFile, TheKaraokeDisplayShowsTheReadingsAboveTheirKanjiUnlessNoRubyHidesThem) {
+  // (The whole script is a golden copy; see karaoke_test.cpp.)
+  const std::string shown = ScriptOf(kXfSong, {"--karaoke", "--to=utf-8"});
+  const std::string hidden = ScriptOf(kXfSong, {"--karaoke", "--to=utf-8", "--No-Ruby"});
+  for (const std::string reading : {"そら", "み", "かぎ", "くも", "にお", "い"}) {
+    EXPECT_NE(shown.find("\r\n" + reading + ";\r\n"), std::string::npos) << reading;
+  }
+  EXPECT_EQ(hidden.find("そら"), std::string::npos);
+  EXPECT_EQ(hidden.find("かぎ"), std::string::npos);
+  // The plain script is as it was with either.
+  EXPECT_EQ(ScriptOf(kXfSong, {"/noruby"}), ScriptOf(kXfSong));
+  const RunResult both = RunBinary({kXfSong, "", "--ruby", "--no-ruby"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_NE(both.err.find("--ruby and --no-ruby"), std::string::npos) << both.err;
+}
+
+TEST(XfFile, InfoCountsTheReadingsAndNamesTheCountIns) {
+  const RunResult run = RunBinary({"--info", kXfSong});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\nreadings: 7 (above their kanji in the karaoke display; --no-ruby "
+                         "hides them)\ncount-ins: 4 marks before 2:1\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(XfFile, TheSameWordsOnTheSameBeatsAsTheSongItWasMadeFrom) {
   // The original has no marks: its lines follow the width rule alone.
   const std::string original = ScriptOf(e2e::Fixture("encodings/sakura_sjis.mid"));

@@ -47,6 +47,7 @@ import sys
 import tempfile
 import time
 import traceback
+import unicodedata
 from dataclasses import dataclass, field
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -85,6 +86,7 @@ class Syllable:
     cells: list = field(default_factory=list)  # [(row, column)] where it lit, from 0
     lit: int = None  # the step it lit on
     shown: int = None  # the first step it stood waiting at its place from
+    readings: list = field(default_factory=list)  # [(kanji, reading)] shown above it
 
 
 def shown_value(value):
@@ -142,6 +144,165 @@ def list_syllables(event_list, grid, encoding):
         if key in start:
             found.append((start[key], shown_value(parts[6]).decode(encoding, errors='replace')))
     return found
+
+
+# ---------------------------------------------------------------- readings
+
+KANJI = re.compile('[\u3400-\u9fff\uf900-\ufaff\u3005]+$')
+
+
+def xf_lyrics(path):
+    """[(tick, text)] of the lyric events of an XF file's XFKM chunk."""
+    data = pathlib.Path(path).read_bytes()
+    at = data.find(b'XFKM')
+    size = int.from_bytes(data[at + 4:at + 8], 'big')
+    events, position, tick = [], at + 8, 0
+
+    def number():
+        nonlocal position
+        value = 0
+        while True:
+            byte = data[position]
+            position += 1
+            value = (value << 7) | (byte & 0x7F)
+            if byte < 0x80:
+                return value
+
+    while position < at + 8 + size:
+        tick += number()
+        kind = data[position + 1]
+        position += 2
+        length = number()
+        if kind == 0x05:
+            events.append((tick, data[position:position + length]))
+        position += length
+    return events
+
+
+def xf_readings(path, encoding='cp932', words=None):
+    """{tick: [(kanji, reading)]}: the readings of an XF file's words, each
+    with the run of kanji right before its bracket, its blanks dropped; a
+    reading the next events go on with is whole at its kanji's tick. Adds
+    to words, a list, (tick, text) of each lyric as it shows."""
+    lyrics = [(tick, text.decode(encoding, errors='replace')) for tick, text in xf_lyrics(path)]
+    found = {}
+    inside = False  # a reading left open by the event before
+    for index, (tick, text) in enumerate(lyrics):
+        shown, kept = '', ''
+        position = 0
+        if inside:
+            close = text.find(']')
+            position = len(text) if close < 0 else close + 1
+            inside = close < 0
+        while position < len(text):
+            char = text[position]
+            if char != '[':
+                shown += char if char not in '/<>%^' and char >= ' ' else ''
+                kept += ' ' if char == '^' else char if char not in '/<>%' and char >= ' ' else ''
+                position += 1
+                continue
+            close = text.find(']', position)
+            reading = text[position + 1:] if close < 0 else text[position + 1:close]
+            later = index + 1
+            while close < 0 and later < len(lyrics):
+                rest = lyrics[later][1]
+                close_there = rest.find(']')
+                reading += rest if close_there < 0 else rest[:close_there]
+                if close_there >= 0:
+                    break
+                later += 1
+            reading = ''.join(c for c in reading if c not in ' \u3000/<>%^' and c >= ' ')
+            kanji = KANJI.search(shown)
+            if kanji and reading:
+                found.setdefault(tick, []).append((kanji.group(0), reading))
+            shown = ''
+            position = len(text) if close < 0 else close + 1
+            inside = close < 0
+        if words is not None and kept.strip():
+            words.append((tick, kept))
+    return found
+
+
+def xf_variant(source, target, change, head=None, end=None):
+    """Writes target: the XF file source with each lyric of its XFKM chunk
+    (the last chunk) turned into change(index, text), text as Shift_JIS;
+    with head, that file's bytes and the source's XFIH chunk before it; with
+    end, the lyrics after that tick left out."""
+    data = pathlib.Path(source).read_bytes()
+    at = data.find(b'XFKM')
+    if head is not None:
+        information = data.find(b'XFIH')
+        head += data[information:at] if 0 <= information < at else b''
+    else:
+        head = data[:at]
+
+    number = synthetic.var_len
+    events, last = b'', 0
+    for index, (tick, text) in enumerate(xf_lyrics(source)):
+        if end is not None and tick > end:
+            break
+        text = change(index, text.decode('cp932')).encode('cp932')
+        events += number(tick - last) + b'\xff\x05' + number(len(text)) + text
+        last = tick
+    events = number(0) + b'\xff\x07' + number(12) + b'$Lyrc:1:0:JP' + events + b'\x00\xff\x2f\x00'
+    pathlib.Path(target).write_bytes(head + b'XFKM' + len(events).to_bytes(4, 'big') + events)
+
+
+# Readings wider than their kanji, more than a column each side: lines
+# spaced out where they would touch.
+WIDE_READINGS = {'見': 'みいだす', '限': 'かぎりなく', '空': 'おおぞら', '雲': 'くもま',
+                 '匂': 'にお い', '出': 'いづ'}
+
+
+def wide_readings(index, text):
+    return re.sub(r'(.)\[[^\]]*\]', lambda m: f'{m.group(1)}[{WIDE_READINGS[m.group(1)]}]', text)
+
+
+# "かすみか" in one line as four syllables of kanji, each with its reading
+# (the last two kanji of one syllable under one reading, the third's reading
+# spread over two events as XF files do): readings side by side.
+KANJI_LINE = ['霞[か す み]', '春[は', 'る]', '夕空[ゆう ぞら]%']
+
+
+def kanji_line(index, text):
+    return KANJI_LINE[index - 18] if 18 <= index < 22 else text
+
+
+def width(text):
+    return sum(2 if unicodedata.east_asian_width(c) in 'WF' else 1 for c in text)
+
+
+def check_readings(shots, step, syllable, unexplained, waiting, faults, clock):
+    """Each reading of a syllable lit on its step, on the row right above its
+    kanji, centred over them (half a column to the left where the
+    difference is odd), and waiting there on the step before. Takes its
+    cells out of unexplained."""
+    text = ''.join(syllable.text.split())
+    for kanji, reading in syllable.readings:
+        at = text.find(kanji)
+        if at < 0 or at >= len(syllable.cells):
+            faults.add('readings', f'{clock.where(step)}: {kanji!r} not found in '
+                                   f'{syllable.text!r} for its reading {reading!r}')
+            continue
+        row, column = syllable.cells[at]
+        start = column + (width(kanji) - width(reading)) // 2
+        want, x = [], start
+        for char in reading:
+            want.append((row - 1, x, char))
+            x += width(char)
+        missing = [cell for cell in want if cell not in unexplained]
+        before = shots[step - 1] if step else None
+        waited = before is None or all(
+            before.chars[y][x] == char and before.colors[y][x] == waiting for y, x, char in want)
+        if missing or not waited or row == 0:
+            shown = ''.join(shots[step].chars[row - 1]).strip() if row else ''
+            faults.add('readings', f'{clock.where(step)}: the reading {reading!r} of {kanji!r} '
+                                   f'(row {row + 1} column {column + 1}) is not '
+                                   f'{"waiting, then " if not waited else ""}lit at row {row} '
+                                   f'column {start + 1}; that row shows {shown!r}')
+        for cell in want:
+            if cell in unexplained:
+                unexplained.remove(cell)
 
 
 # The @T texts a title takes: the song's name, singer and author.
@@ -233,9 +394,32 @@ class Shot:
         self.chars, self.colors, self.scrolls = chars, colors, scrolls
 
 
+def shift_jis_width(width):
+    """wcwidth as a Shift_JIS display counts: every character of two bytes
+    takes two cells, those Unicode calls ambiguous ('●') too, as in the X
+    window and a Japanese console."""
+    def counted(char):
+        try:
+            return 2 if len(char.encode('cp932')) == 2 else width(char)
+        except UnicodeEncodeError:
+            return width(char)
+    return counted
+
+
 def screens(output, labels, encoding):
     """[Shot] after each step: the player's output fed to the emulator up to
-    each marker of labels (step order) and the step's part after it."""
+    each marker of labels (step order) and the step's part after it; a
+    Shift_JIS script's characters in the cells a Shift_JIS display gives."""
+    width = pyte.screens.wcwidth
+    if encoding == 'cp932':
+        pyte.screens.wcwidth = shift_jis_width(width)
+    try:
+        return emulated_screens(output, labels, encoding)
+    finally:
+        pyte.screens.wcwidth = width
+
+
+def emulated_screens(output, labels, encoding):
     screen = terminal.TerminalScreen()
     stream = pyte.Stream(screen)
     decoder = codecs.getincrementaldecoder(encoding)(errors='replace')
@@ -390,6 +574,9 @@ def check_lighting(shots, syllables, clock, colors, faults):
         if not lit and not due:
             continue
         missing, unexplained = assign(due, lit)
+        for syllable in due:
+            if syllable.readings and syllable not in missing:
+                check_readings(shots, step, syllable, unexplained, waiting, faults, clock)
         if missing or unexplained:
             lit_text = ', '.join(f'{"".join(c for _, _, c in run)!r} at row {run[0][0] + 1} '
                                  f'column {run[0][1] + 1}' for run in runs(unexplained))
@@ -537,6 +724,97 @@ def check_screen_rules(shots, syllables, title, clock, faults):
                                     ' times')
 
 
+def expected_count_ins(syllables, clock, midi):
+    """[(syllable, marks, beat steps)]: before the first syllable, where it
+    comes 2 beats or more after the start, as many marks as there are beats
+    before it up to min(4, numerator); after a gap of two measures or more
+    between onsets, min(4, numerator) marks. The meter is the syllable's."""
+    signatures = playback.signatures(midi)
+    found, before = [], None
+    for syllable in syllables:
+        if not syllable.text.strip():
+            continue
+        numerator, denominator = next(
+            (n, d) for tick, n, d in reversed(signatures) if tick <= syllable.tick)
+        beat_ticks = midi.ticks_per_beat * 4 // denominator
+        beat = max(1, beat_ticks // clock.step) if clock.step else 1
+        marks = min(4, numerator)
+        if before is None:
+            if syllable.step >= 2 * beat:
+                found.append((syllable, min(marks, syllable.step // beat), beat))
+        elif syllable.step - before >= 2 * numerator * beat:
+            found.append((syllable, marks, beat))
+        before = syllable.step
+    return found
+
+
+SHIFT_JIS_MARK, UTF8_MARK = '●'.encode('cp932'), '●'.encode('utf-8')
+
+
+def count_in_mark(job, script, encoding):
+    """The bytes of a count-in's mark: a wide circle in a script of the
+    Japanese set or UTF-8, "*" in a single-byte one. The set is the words':
+    an event list's is Shift_JIS unless its words are UTF-8; a MIDI file's
+    Shift_JIS only where its words hold Japanese characters, else CP1252."""
+    if encoding.replace('-', '').replace('_', '').lower() in ('utf8',):
+        return UTF8_MARK
+    if any(switch.lower() in ('--from=cp1252', '--from=latin1') for switch in job.switches):
+        return b'*'
+    if not job.from_midi:
+        return SHIFT_JIS_MARK
+    words = script.replace(SHIFT_JIS_MARK, b'')
+    return SHIFT_JIS_MARK if encoding == 'cp932' and any(byte >= 0x80 for byte in words) else b'*'
+
+
+def count_in_row(shot, mark):
+    """[(row, marks)] of the rows holding nothing but marks, from column 1."""
+    found = []
+    for y in range(LINES):
+        text = ''.join(shot.chars[y]).rstrip()
+        if text and text.startswith(mark) and text == mark * (len(text) // len(mark)):
+            found.append((y, len(text) // len(mark)))
+    return found
+
+
+def check_count_ins(shots, syllables, clock, midi, mark, faults):
+    """On every step, the marks the count-ins call for and no others: k
+    marks from k beats before a count-in's syllable up to the beat after,
+    none on its step, in a row of their own right above its block (the
+    syllable's row, or its reading row, comes next). Gives the count-ins,
+    as (measure:beat, marks)."""
+    wanted = {}
+    places = []
+    for syllable, marks, beat in expected_count_ins(syllables, clock, midi):
+        _, measure, beat_number, _ = clock.grid[
+            max(0, bisect.bisect_right(clock.beat_starts, syllable.tick) - 1)]
+        places.append((f'{measure}:{beat_number}', marks))
+        for k in range(marks, 0, -1):
+            for step in range(max(0, syllable.step - k * beat), syllable.step - (k - 1) * beat):
+                wanted[step] = (k, syllable)
+    for step, shot in enumerate(shots):
+        rows = count_in_row(shot, mark)
+        want = wanted.get(step)
+        if want is None:
+            if rows:
+                faults.add('count-ins', f'{clock.where(step)}: {rows[0][1]} marks at row '
+                                        f'{rows[0][0] + 1}, where no count-in is due')
+            continue
+        k, syllable = want
+        if len(rows) != 1 or rows[0][1] != k:
+            faults.add('count-ins', f'{clock.where(step)}: {k} marks due before '
+                                    f'{syllable.text!r} on step {syllable.step}; the screen '
+                                    f'shows {[(y + 1, n) for y, n in rows]} (row, marks)')
+            continue
+        if syllable.cells:
+            below = syllable.cells[0][0] - rows[0][0]
+            between = ''.join(shot.chars[rows[0][0] + 1]).strip() if below == 2 else ''
+            if below not in (1, 2) or (below == 2 and not syllable.readings and between):
+                faults.add('count-ins', f'{clock.where(step)}: the marks at row {rows[0][0] + 1} '
+                                        f'do not stand right above {syllable.text!r} '
+                                        f'(row {syllable.cells[0][0] + 1})')
+    return places
+
+
 def check_same_rows(plain, with_words, clock, faults):
     """The rows of words are the same played with the song's own word events
     as without them."""
@@ -572,6 +850,8 @@ class Job:
     colors: tuple = DEFAULT_COLORS
     words_from_list: bool = False
     title: str = None
+    readings: bool = False  # an XF file's readings shown above their kanji
+    words_from_xf: bool = False  # the words as the XF file's own lyrics show
 
 
 @dataclass
@@ -629,12 +909,22 @@ def check_job(job, binary, started):
             plain = play(planted(midi, markers, False), script, workdir, 'without')
         except playback.RunFailed as failure:
             return Result(job.name, [str(failure)], 'FAILED', [], time.monotonic() - started)
-    if job.from_midi and not job.words_from_list:
+    if job.words_from_xf:
+        words = []
+        xf_readings(job.midi_path, words=words)
+    elif job.from_midi and not job.words_from_list:
         words = midi_syllables(midi, encoding)
     else:
         words = list_syllables(job.event_list_path.read_bytes(), clock.grid, encoding)
     syllables = [Syllable(number, tick, text, clock.step_of(tick))
                  for number, (tick, text) in enumerate(words)]
+    if job.readings:
+        readings = {}
+        for tick, found in xf_readings(job.midi_path).items():
+            readings.setdefault(clock.step_of(tick), []).extend(found)
+        for syllable in syllables:
+            syllable.readings = [(kanji, reading) for kanji, reading
+                                 in readings.get(syllable.step, []) if kanji in syllable.text]
     shots = screens(with_words, labels, encoding)
     plain_shots = screens(plain, labels, encoding)
     check_lighting(shots, syllables, clock, job.colors, faults)
@@ -644,6 +934,8 @@ def check_job(job, binary, started):
         expected_title(midi, encoding) if job.from_midi else '')
     check_screen_rules(shots, syllables, title, clock, faults)
     check_same_rows(plain_shots, shots, clock, faults)
+    mark = count_in_mark(job, script, encoding).decode(encoding, errors='replace')
+    count_ins = check_count_ins(shots, syllables, clock, midi, mark, faults)
     lit = sum(1 for syllable in syllables if syllable.lit is not None)
     timing = f'a step of {clock.step} ticks' if clock.step else 'a step a beat'
     figures = (f'look-ahead min {min(look_ahead):.2f} beats, median '
@@ -652,8 +944,12 @@ def check_job(job, binary, started):
         figures += (f' ({len(early)} sung in the first {LOOK_AHEAD_BEATS} beats, shown from '
                     'the start)')
     verdict = 'FAILED' if faults.kinds else 'ok'
+    shown_readings = sum(len(syllable.readings) for syllable in syllables)
+    extras = (f'{shown_readings} readings, count-ins ' +
+              (', '.join(f'{marks} {mark} before {where}' for where, marks in count_ins)
+               if count_ins else 'none'))
     line = (f'{len(syllables)} syllables ({lit} lit as due) over {len(shots)} steps, {timing} '
-            f'of {midi.ticks_per_beat}; {figures}; {verdict}')
+            f'of {midi.ticks_per_beat}; {figures}; {extras}; {verdict}')
     return Result(job.name, faults.messages(), line, look_ahead, time.monotonic() - started)
 
 
@@ -680,7 +976,20 @@ def jobs(songs_dir, xf_dir, tmp):
     if xf_dir:
         for name, midi_path, event_list_path in playback.song_files(xf_dir, playback.Report()):
             found.append(Job(f'{name} (XF file)', midi_path, event_list_path, True,
-                             words_from_list=True, title=XF_TITLES.get(name, '')))
+                             words_from_list=True, title=XF_TITLES.get(name, ''), readings=True))
+            found.append(Job(f'{name} (XF file) --no-ruby', midi_path, event_list_path, True,
+                             ('--no-ruby',), words_from_list=True,
+                             title=XF_TITLES.get(name, '')))
+            # Made from it: readings wider than their kanji; kanji side by
+            # side in one line, each with its reading.
+            for variant, change in (('wide_readings', wide_readings), ('kanji_line', kanji_line)):
+                if name != 'sakura_xf.mid':
+                    continue
+                path = tmp / f'sakura_xf_{variant}.mid'
+                xf_variant(midi_path, path, change)
+                found.append(Job(f'sakura_xf_{variant}.mid (XF file) --to=utf-8', path,
+                                 event_list_path, True, ('--to=utf-8',), readings=True,
+                                 words_from_xf=True, title=XF_TITLES[name]))
     if songs_dir:
         report = playback.Report()
         for name, midi_path, event_list_path in playback.song_files(songs_dir, report):

@@ -41,6 +41,7 @@ import mido  # noqa: E402
 
 import pyte  # noqa: E402
 
+import check_karaoke as check_karaoke_module  # noqa: E402
 import check_screen  # noqa: E402
 import playback  # noqa: E402
 import terminal  # noqa: E402
@@ -176,12 +177,32 @@ def check(name, song_path, switches, cut_word, words, binary, report):
 
 # ---------------------------------------------------------------- the karaoke display
 
-# (name, song, switches, the quarter notes the song is cut after, the sung colour)
+# (name, song, switches, the quarter notes the song is cut after, the sung
+# colour[, a count-in: the script cut after its line of marks (it ends
+# before its syllable, so no cut of the song shows it), the row they stand
+# on and the marks])
 KARAOKE_SONGS = [
     ('twinkle.kar, karaoke display', 'songs/twinkle.kar', ['--karaoke'], 38, 31),
     ('Negra Sombra, karaoke display in UTF-8 and colours of its own',
      'encodings/negra_sombra_latin1.kar', ['--karaoke', '--to=utf-8', '--colors=0,34'], 75, 34),
+    ('Sakura XF file mid-verse, readings above the kanji', 'xf/sakura_xf.mid', ['--to=utf-8'],
+     24, 31),
+    ('twinkle.kar, two beats before its first words', 'songs/twinkle.kar', ['--karaoke'], 10, 31,
+     (2, '**')),
+    ('Sakura XF file, three beats before its first words', 'xf/sakura_xf.mid', ['--to=utf-8'],
+     10, 31, (2, '●●●')),
 ]
+# Where the cursor waits: the player prints the song's own words there, hidden.
+PARK = b'@LOCATE(17;1);\r\n@COLOR(8);\r\n\r\n'
+
+
+def cut_after_count_in(script, marks):
+    """The script up to its line of marks, the cursor parked after it."""
+    line = b'\r\n' + marks.encode('utf-8') + b';\r\n'
+    at = script.find(line)
+    if at < 0:
+        raise playback.RunFailed(f'the script has no count-in of {marks!r}')
+    return script[:at + len(line)] + PARK
 SGR = re.compile(r'\x1b\[([0-9;]*)m')
 OTHER_ESCAPE = re.compile(r'\x1b(?:\[[0-9;?]*[A-Za-ln-z]|[()][0-9A-Za-z]|[78])')
 # What tmux says of a cell, as SGR codes: the flag each sets, and the codes ending it.
@@ -256,7 +277,7 @@ def lights(script, encoding):
             for row, column, value, color in found]
 
 
-def check_karaoke(name, song_path, switches, quarters, sung, binary, report):
+def check_karaoke(name, song_path, switches, quarters, sung, binary, report, count_in=None):
     """The song cut after a number of quarter notes, its karaoke script
     played with the song's own words (which the player prints at the
     cursor, hidden): the pane shows the last syllables lit in the sung
@@ -266,12 +287,23 @@ def check_karaoke(name, song_path, switches, quarters, sung, binary, report):
     with tempfile.TemporaryDirectory(prefix='lyraskein-terminal-') as tmp:
         workdir = pathlib.Path(tmp)
         cut_at(midi, quarters * midi.ticks_per_beat).save(str(workdir / 'song.mid'))
+        if b'XFKM' in song_path.read_bytes():
+            # mido keeps no XF chunk: the song's words, up to the cut, go back in.
+            check_karaoke_module.xf_variant(song_path, workdir / 'song.mid', lambda _, text: text,
+                                            head=(workdir / 'song.mid').read_bytes(),
+                                            end=quarters * midi.ticks_per_beat)
         result = subprocess.run([binary, 'song.mid', 'song.wrd'] + switches, cwd=workdir,
                                 capture_output=True, timeout=60)
         if result.returncode != 0:
             report.fail(name, f'the conversion ended with {result.returncode}: {result.stderr!r}')
             return
         script = (workdir / 'song.wrd').read_bytes()
+        if count_in:
+            # The whole song's count-in, played with its start.
+            result = subprocess.run([binary, str(song_path), 'song.wrd'] + switches, cwd=workdir,
+                                    capture_output=True, timeout=60)
+            script = cut_after_count_in((workdir / 'song.wrd').read_bytes(), count_in[1])
+            (workdir / 'song.wrd').write_bytes(script)
         started = time.monotonic()
         pane = pane_cells(play_in_tmux(workdir, colors=True))
         report.play_seconds.append(time.monotonic() - started)
@@ -289,8 +321,13 @@ def check_karaoke(name, song_path, switches, quarters, sung, binary, report):
             report.fail(name, f'{text!r}, sung, shows at row {row} column {column} as {got!r} '
                               f'in {sorted(looks)}, not in {want} alone')
         shown += 1
-    if not lit:
+    if not lit and not count_in:
         report.fail(name, 'the script lights nothing')
+    if count_in:
+        row, marks = count_in
+        got = ''.join(seen_in_pane(cell)[0] for cell in pane[row - 1]).rstrip()
+        if got != marks:
+            report.fail(name, f'row {row} shows {got!r}, not the count-in {marks!r}')
     for y, row in enumerate(pane):
         words_here = any(char not in (' ', '') and 'conceal' not in flags for char, _, flags in row)
         hidden = ''.join(char for char, _, flags in row if 'conceal' in flags).strip()
@@ -329,9 +366,9 @@ def main():
         for name, song, switches, cut_word, words in SONGS:
             check(name, pathlib.Path(args.fixtures) / song, switches, cut_word, words,
                   os.path.abspath(args.binary), report)
-        for name, song, switches, quarters, sung in KARAOKE_SONGS:
+        for name, song, switches, quarters, sung, *count_in in KARAOKE_SONGS:
             check_karaoke(name, pathlib.Path(args.fixtures) / song, switches, quarters, sung,
-                          os.path.abspath(args.binary), report)
+                          os.path.abspath(args.binary), report, *count_in)
     except (playback.RunFailed, subprocess.SubprocessError) as failure:
         report.fail('terminal', str(failure))
     return report.finish(started, f'{report.words} lines of words on the panes')

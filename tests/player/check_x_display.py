@@ -261,6 +261,9 @@ class Job:
     song: pathlib.Path
     switches: tuple
     encoding: str = None
+    # (row, text) each some screen X showed must hold: every count of a
+    # count-in's marks, the readings above their kanji.
+    must_see: tuple = ()
 
 
 @dataclass
@@ -315,6 +318,9 @@ def check_job(job, binary, started):
         faults.append(f'the screen the song ends on ({screens[last].steps()}) never showed '
                       f'in X; the last seen: '
                       f'{screens[matching.seen[-1]].steps() if matching.seen else "none"}')
+    for row, text in job.must_see:
+        if not any(screens[k].text[row - 1].rstrip() == text for k in matching.seen):
+            faults.append(f'no screen X showed has {text!r} at row {row}')
     rows = len(screens[0].grid)
     opening = f', {matching.opening} blank before the first step' if matching.opening else ''
     line = (f'{len(grids)} captures ({played.steady} of {played.pairs} pairs of shots steady'
@@ -334,14 +340,23 @@ def plain_switches(binary):
     return ('--plain',) if b'--plain' in shown.stdout + shown.stderr else ()
 
 
-def jobs(binary, fixtures):
+def jobs(binary, fixtures, tmp):
     twinkle = fixtures / 'songs' / 'twinkle.kar'
     plain = plain_switches(binary)
+    # Kanji side by side in one line, each with its reading: the line spaced out.
+    kanji_line = tmp / 'sakura_xf_kanji_line.mid'
+    check_karaoke.xf_variant(fixtures / 'xf' / 'sakura_xf.mid', kanji_line,
+                             check_karaoke.kanji_line)
     return [
-        Job('twinkle.kar --karaoke', twinkle, ('--karaoke',)),
-        # Its words are Shift_JIS, which the X window reads.
+        Job('twinkle.kar --karaoke', twinkle, ('--karaoke',),
+            must_see=tuple((2, '*' * k) for k in range(4, 0, -1))),
+        # Its words are Shift_JIS, which the X window reads; its readings
+        # stand above their kanji.
         Job('sakura_xf.mid --karaoke', fixtures / 'xf' / 'sakura_xf.mid', ('--karaoke',),
-            'cp932'),
+            'cp932', must_see=tuple((2, '●' * k) for k in range(4, 0, -1))
+            + ((4, '       そら'), (6, 'み     かぎ'), (12, 'にお   い'))),
+        Job('sakura_xf_kanji_line.mid --karaoke', kanji_line, ('--karaoke',), 'cp932',
+            must_see=((10, 'かすみ はる ゆうぞら くも'), (11, '  霞    春    夕空    雲か'))),
         Job(f'twinkle.kar {" ".join(plain) or "(plain)"}', twinkle, plain),
     ]
 
@@ -354,7 +369,8 @@ def main():
     parser.add_argument('--jobs', type=int, default=2, help='songs played at once')
     args = parser.parse_args()
     started = time.monotonic()
-    todo = [job for job in jobs(args.binary, pathlib.Path(args.fixtures))
+    tmp = tempfile.TemporaryDirectory(prefix='lyraskein-x-songs-')
+    todo = [job for job in jobs(args.binary, pathlib.Path(args.fixtures), pathlib.Path(tmp.name))
             if not args.only or args.only in job.name]
     failed, font_missing = 0, []
     with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:

@@ -10,7 +10,10 @@ TiMidity++'s terminal display inside tmux (80 x 25), and the pane as tmux
 holds it (capture-pane -e: each cell's character, colour and attributes) is
 drawn cell by cell, on a dark terminal: a hidden cell shows nothing.
 
-usage: karaoke_picture.py --binary LYRASKEIN --song SONG [--output FILE.svg]
+usage: karaoke_picture.py --binary LYRASKEIN --song SONG [--output FILE.svg] [--line N]
+
+doc/karaoke.svg is twinkle.kar; doc/karaoke-readings.svg the XF fixture,
+its third line halfway sung (--line 3), readings above the kanji.
 """
 import argparse
 import pathlib
@@ -50,7 +53,12 @@ def played_screens(binary, song_path, switches):
                                                           True), script, workdir, 'played')
     encoding = check_screen.script_encoding(script)
     shots = check_karaoke.screens(output, labels, encoding)
-    words = check_karaoke.midi_syllables(midi, encoding)
+    if b'XFKM' in song_path.read_bytes():
+        # An XF file's words lie in a chunk of their own, with their readings.
+        words = []
+        check_karaoke.xf_readings(song_path, words=words)
+    else:
+        words = check_karaoke.midi_syllables(midi, encoding)
     syllables = [check_karaoke.Syllable(number, tick, text, clock.step_of(tick))
                  for number, (tick, text) in enumerate(words)]
     check_karaoke.check_lighting(shots, syllables, clock, check_karaoke.DEFAULT_COLORS,
@@ -85,9 +93,10 @@ def pane_at(binary, song_path, step, tick):
             for row in check_terminal.pane_cells(lines)]
 
 
-def middle_of_a_line(syllables):
-    """The step the middle syllable of the song's second line lights on:
-    the first line sung, the second half sung, the next block waiting."""
+def middle_of_a_line(syllables, line_number=2):
+    """The step the middle syllable of the song's second line (or another)
+    lights on: the lines before sung, the second half waiting, the next
+    block waiting."""
     lines = []
     for syllable in syllables:
         if syllable.lit is None or not syllable.cells:
@@ -97,7 +106,7 @@ def middle_of_a_line(syllables):
             lines[-1][1].append(syllable)
         else:
             lines.append((row, [syllable]))
-    line = lines[min(1, len(lines) - 1)][1]
+    line = lines[min(line_number - 1, len(lines) - 1)][1]
     return line[len(line) // 2].lit
 
 
@@ -134,9 +143,10 @@ def main():
     parser.add_argument('--binary', required=True, help='the lyraskein binary')
     parser.add_argument('--song', required=True, help='a MIDI or karaoke file')
     parser.add_argument('--output', default='karaoke.svg')
+    parser.add_argument('--line', type=int, default=2, help='the line shown halfway sung')
     args = parser.parse_args()
     _, syllables, clock = played_screens(args.binary, pathlib.Path(args.song), ())
-    step = middle_of_a_line(syllables)
+    step = middle_of_a_line(syllables, args.line)
     rows = pane_at(args.binary, pathlib.Path(args.song), step, clock.ticks[step])
     pathlib.Path(args.output).write_text(svg(rows), encoding='utf-8')
     print(f'{args.output}: the tmux pane at {clock.where(step)}')

@@ -37,6 +37,16 @@ class Song:
     encoding: str = None  # the words' character set (a Python codec) where not Shift_JIS or UTF-8
 
 
+def var_len(value):
+    """A MIDI variable-length number."""
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, 0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(out)
+
+
 def beat_ticks(denominator):
     return TICKS_PER_BEAT * 4 // denominator
 

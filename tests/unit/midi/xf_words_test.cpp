@@ -99,6 +99,69 @@ TEST(XfSyllables, MarksAndReadingsAsTheyShow) {
   }
 }
 
+// The syllables of lyric events in a row, with the readings kept above
+// their kanji shown as "{kanji|reading}"; the rest of a reading the events
+// after it hold is handed to the cutter as the song reader hands it.
+std::string CutAbove(const std::vector<std::string>& lyrics, Encoding encoding) {
+  TextArena texts;
+  XfCarry carry;
+  XfRules rules{encoding, false};
+  rules.readingsAbove = true;
+  std::string out;
+  for (std::size_t i = 0; i < lyrics.size(); ++i) {
+    carry.readingTail.clear();
+    if (LeavesReadingOpen(encoding, lyrics[i], carry.inReading)) {
+      bool closed = false;
+      for (std::size_t j = i + 1; j < lyrics.size() && !closed; ++j) {
+        carry.readingTail += ReadingBeforeClose(encoding, lyrics[j], closed);
+      }
+    }
+    ForEachXfSyllable(lyrics[i], carry, rules, texts, [&](const Syllable& syllable) {
+      std::string value(syllable.value);
+      for (char& c : value) {
+        c = c == kReadingBase ? '{' : c == kReadingText ? '|' : c == kReadingEnd ? '}' : c;
+      }
+      out += std::string(BreakName(syllable.breakBefore)) + "[" + value + "]";
+    });
+  }
+  return out + "|" + BreakName(carry.lineBreak);
+}
+
+TEST(XfSyllables, ReadingsKeptAboveTheirKanji) {
+  constexpr const char* kHana = "\x89\xD4";  // 花
+  constexpr const char* kMi = "\x8C\xA9";    // 見
+  constexpr const char* kO = "\x82\xA8";     // お
+  const Encoding sjis = Encoding::kShiftJis;
+  const std::string tenKanji = S({kHana, kMi, kHana, kMi, kHana, kMi, kHana, kMi, kHana, kMi});
+  const std::string tenKana = S({kA, kWa, kA, kWa, kA, kWa, kA, kWa, kA, kWa});
+  const struct {
+    const char* name;
+    std::vector<std::string> lyrics;
+    Encoding encoding;
+    std::string cut;
+  } cases[] = {
+      {"over its kanji, without its blanks", {S({kTan, "[", kA, " ", kWa, "]"})}, sjis,
+       S({"[{", kTan, "|", kA, kWa, "}]|"})},
+      {"over the run of kanji right before it", {S({kO, kHana, kMi, "[", kA, "]", kO})}, sjis,
+       S({"[", kO, "{", kHana, kMi, "|", kA, "}", kO, "]|"})},
+      {"each reading over its own kanji", {S({kHana, "[", kA, "]", kMi, "[", kWa, "]"})}, sjis,
+       S({"[{", kHana, "|", kA, "}{", kMi, "|", kWa, "}]|"})},
+      {"over two events: whole with its kanji", {S({kTan, "[", kA}), S({kWa, "]/"})}, sjis,
+       S({"[{", kTan, "|", kA, kWa, "}][]|/"})},
+      {"over three events", {S({kTan, "[", kA}), kWa, S({kA, "]"})}, sjis,
+       S({"[{", kTan, "|", kA, kWa, kA, "}][][]|"})},
+      {"no kanji: over the word since the last blank", {"la^Ma[ma]"}, Encoding::kLatin1,
+       "[la {Ma|ma}]|"},
+      {"nothing before it: not kept", {"[ma]la"}, Encoding::kLatin1, "[la]|"},
+      {"the value rule counts the words, not the reading",
+       {tenKanji + "[" + tenKana + "]"}, sjis, "[{" + tenKanji + "|" + tenKana + "}]|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CutAbove(c.lyrics, c.encoding), c.cut);
+  }
+}
+
 // Where an XF text has none of its own marks, it is cut as a track's text
 // is: the value rule and the way breaks pass are the same code for both.
 TEST(XfSyllables, WithoutXfMarksCutAsATracksText) {

@@ -11,8 +11,10 @@
 namespace lyraskein {
 namespace {
 
-// Each block as the screen would show it: one string per line, each
-// syllable as "column:text" with a "-" where the line breaks a word.
+// Each block as the screen would show it: one string per row, each
+// syllable as "column:text" with a "-" where the line breaks a word, each
+// reading as "column:reading" on the row above its kanji; a block with a
+// count-in starts with "N marks".
 using Shown = std::vector<std::vector<std::string>>;
 
 Shown Lay(const std::vector<PlacedSyllable>& syllables, bool noHyphen = false,
@@ -26,12 +28,17 @@ Shown Lay(const std::vector<PlacedSyllable>& syllables, bool noHyphen = false,
       encoding, noHyphen, blockLines);
   Shown blocks;
   while (std::optional<KaraokeBlock> block = layout.NextBlock()) {
-    std::vector<std::string> lines(static_cast<std::size_t>(block->lines));
+    std::vector<std::string> lines(static_cast<std::size_t>(block->rows));
     for (const KaraokeUnit& unit : block->units) {
       std::string& line = lines[static_cast<std::size_t>(unit.line)];
       if (!line.empty()) line += ' ';
       line += std::to_string(unit.column) + ":" + std::string(unit.text) + (unit.hyphen ? "-" : "");
+      if (unit.reading.empty()) continue;
+      std::string& above = lines[static_cast<std::size_t>(unit.line - 1)];
+      if (!above.empty()) above += ' ';
+      above += std::to_string(unit.readingColumn) + ":" + std::string(unit.reading);
     }
+    if (block->countIn > 0) lines.insert(lines.begin(), std::to_string(block->countIn) + " marks");
     blocks.push_back(lines);
   }
   return blocks;
@@ -258,6 +265,62 @@ TEST(KaraokeScreens, EachKeepsBlankRowsBetweenItsPartsAndThePlayersNineRows) {
     EXPECT_GE(screen.blockLines, 5);
     EXPECT_EQ(screen.parkRow, 17);
   }
+}
+
+// A kanji with its reading, as an XF file's syllable holds them.
+std::string R(const std::string& kanji, const std::string& reading) {
+  return std::string(1, kReadingBase) + kanji + kReadingText + reading + kReadingEnd;
+}
+
+TEST(KaraokeLayout, AReadingStandsCentredOnTheRowAboveItsKanji) {
+  // UTF-8: every kana and kanji takes two columns.
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+    Shown shown;
+  } cases[] = {
+      {"as wide as its kanji", {"\nの", R("見", "み")}, {{"3:み", "1:の 3:見"}}},
+      {"narrower than its kanji: centred", {R("空海", "く")}, {{"2:く", "1:空海"}}},
+      {"wider by a kana: a column out on each side",
+       {"やよいの", R("空", "そら"), "は"}, {{"8:そら", "1:やよいの 9:空 11:は"}}},
+      {"a column wider: one to the left", {"あ", R("空", "abc")}, {{"2:abc", "1:あ 3:空"}}},
+      {"a column narrower: from its kanji's column", {"あ", R("空", "a")}, {{"3:a", "1:あ 3:空"}}},
+      {"at the line's start, wider: the line moves right",
+       {R("匂", "にお"), "い"}, {{"1:にお", "2:匂 4:い"}}},
+      {"two readings that would touch: spaced out",
+       {R("霞", "かすみ"), R("春", "はる"), R("山", "やま")},
+       {{"1:かすみ 8:はる 13:やま", "3:霞 9:春 14:山"}}},
+      {"several in one syllable", {"お" + R("花", "はな") + "見" + R("山", "やま")},
+       {{"2:はな 7:やま", "1:お 3:花 5:見 8:山"}}},
+      {"a line of only kana takes one row", {"さ", "く", "ら"}, {{"1:さ 3:く 5:ら"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Lay(Beats(c.texts), false, Encoding::kUtf8), c.shown);
+  }
+}
+
+TEST(KaraokeLayout, AReadingThatWouldPassColumn79TakesItsKanjiToTheNextLine) {
+  // 38 kana fill columns 1-76; the kanji would fit in 77-78, its reading of
+  // three kana (75-80) would not.
+  std::string kana;
+  for (int i = 0; i < 38; ++i) kana += "あ";
+  EXPECT_EQ(Lay(Beats({kana, R("空", "おおぞ")}), false, Encoding::kUtf8),
+            (Shown{{"1:" + kana, "1:おおぞ", "3:空"}}));
+}
+
+TEST(KaraokeLayout, ALineWithReadingsTakesTwoRowsOfItsBlock) {
+  // Blocks of four rows: two lines of kana and one with a reading fill one.
+  EXPECT_EQ(Lay(Beats({"あ", "\nい", "\n" + R("空", "そ"), "\nう", "\nえ"}), false,
+                Encoding::kUtf8, 4),
+            (Shown{{"1:あ", "1:い", "1:そ", "1:空"}, {"1:う", "1:え"}}));
+}
+
+TEST(KaraokeLayout, ACountInStartsABlockThatNoBriefBlockTakesIn) {
+  // "c" would go on b's line, and the brief block of "a b" would take the
+  // next one in: c's count-in starts a block of its own all the same.
+  std::vector<PlacedSyllable> syllables = {{"a", 0, 8}, {"b", 1, 8}, {"c", 5, 8, 4, 1}, {"d", 6, 8}};
+  EXPECT_EQ(Lay(syllables), (Shown{{"1:a 2:b"}, {"4 marks", "1:c 2:d"}}));
 }
 
 }  // namespace

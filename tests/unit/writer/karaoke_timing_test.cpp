@@ -77,5 +77,38 @@ TEST(KaraokeClock, AMidiFilesSyllableIsSungOnTheSixteenthItsTickFallsIn) {
   EXPECT_EQ(clock.TwoBeatsAt(2), 4);  // two eighth notes
 }
 
+TEST(CountInMarks, BeforeTheFirstWordsAndAfterAGapOfTwoMeasures) {
+  // Steps of a sixteenth note: a quarter-note beat takes 4, an eighth 2.
+  const StepMeter fourFour{4, 4}, twoFour{2, 4}, threeFour{3, 4}, sixEight{6, 2};
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> previous;
+    std::int64_t step;
+    StepMeter meter;
+    std::int32_t marks;
+  } cases[] = {
+      {"the song's first syllable, on beat 1 of measure 3", std::nullopt, 32, fourFour, 4},
+      {"first, on beat 1 of measure 1", std::nullopt, 0, fourFour, 0},
+      {"first, a beat in: too soon", std::nullopt, 4, fourFour, 0},
+      {"first, two beats in: as many marks", std::nullopt, 8, fourFour, 2},
+      {"first, three beats in", std::nullopt, 12, fourFour, 3},
+      {"first, in 2/4: two marks at most", std::nullopt, 32, twoFour, 2},
+      {"4/4, a gap of exactly two measures", 0, 32, fourFour, 4},
+      {"4/4, a step less", 0, 31, fourFour, 0},
+      {"2/4, exactly two measures", 10, 26, twoFour, 2},
+      {"2/4, a step less", 10, 25, twoFour, 0},
+      {"3/4, exactly two measures", 0, 24, threeFour, 3},
+      {"3/4, a step less", 0, 23, threeFour, 0},
+      {"6/8, exactly two measures: four marks, a beat an eighth", 4, 28, sixEight, 4},
+      {"6/8, a step less", 4, 27, sixEight, 0},
+      {"a gap of a measure", 0, 16, fourFour, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CountInMarks(c.previous, c.step, c.meter), c.marks);
+  }
+}
+
 }  // namespace
 }  // namespace lyraskein
+

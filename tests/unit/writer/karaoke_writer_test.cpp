@@ -289,6 +289,50 @@ TEST(WriteKaraokeScript, ATimeSignatureTheScriptCannotStateEndsTheRun) {
   EXPECT_EQ(script, "");
 }
 
+// What the script shows on each step: the texts written between two waits,
+// joined by "|"; a clear of a single row as "clear N".
+std::vector<std::string> Steps(const std::string& script) {
+  std::vector<std::string> steps(1);
+  std::size_t start = 0;
+  for (std::size_t end; (end = script.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = script.substr(start, end - start);
+    if (line.empty()) {
+      steps.emplace_back();
+      continue;
+    }
+    std::string shown;
+    if (line.starts_with("@TCLS(1,")) {
+      const std::string rows = line.substr(8, line.find(",0,32") - 8);  // "2,80,2"
+      const std::string top = rows.substr(0, rows.find(','));
+      if (rows == top + ",80," + top) shown = "clear " + top;
+    } else if (line[0] != '@') {
+      shown = line.substr(0, line.size() - 1);
+    }
+    if (shown.empty()) continue;
+    steps.back() += (steps.back().empty() ? "" : "|") + shown;
+  }
+  return steps;
+}
+
+TEST(WriteKaraokeScript, ACountInGoesOutABeatAtATimeAboveTheBlockItsSyllableBegins) {
+  // An event list's steps are its beats. The first words on beat 1 of
+  // measure 3: four marks four beats before; after a gap of two measures of
+  // 3/4, three marks above the other area (row 9), its block a new one.
+  const std::string script =
+      Script({Lyric("00003", "01", "la"), Lyric("00003", "02", "li"),
+              EventEntry{"00004", "01", EventKind::kTimeSignature, "3/4"},
+              Lyric("00006", "02", "lo"), Lyric("00006", "03", "lu")},
+             6);
+  const std::vector<std::string> steps = Steps(script);
+  const std::vector<std::string> expected = {
+      "la|li|lo|lu", "", "", "", "clear 2|****", "clear 2|***", "clear 2|**", "clear 2|*",
+      "clear 2|la", "li", "", "", "", "", "", "", "clear 9|***", "clear 9|**", "clear 9|*",
+      "clear 9|lo", "lu"};
+  ASSERT_GE(steps.size(), expected.size()) << script;
+  EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + expected.size()), expected)
+      << script;
+}
+
 TEST(AreKaraokeColors, TakesTwoDifferentOfZeroAndThirtyToThirtySeven) {
   const std::pair<KaraokeColors, bool> cases[] = {
       {{0, 31}, true},  {{37, 30}, true}, {{0, 0}, false},  {{31, 31}, false},
