@@ -225,4 +225,6 @@ std::string HelpText(Encoding console) {
 
 std::string VersionText() { return "lyraskein " LYRASKEIN_VERSION "\n"; }
 
+std::string_view MakerName() { return "lyraskein " LYRASKEIN_VERSION; }
+
 }  // namespace lyraskein

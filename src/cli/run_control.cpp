@@ -92,6 +92,14 @@ void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platfo
   }
 }
 
+// The set the words are written in: the one --to names, and for LRC and
+// ASS, which are UTF-8, that where the song's words are in another.
+std::optional<Encoding> WrittenEncoding(const RunSettings& settings, const PreparedSong& song) {
+  if (settings.to) return settings.to;
+  if (song.format != OutputFormat::kWrd && song.encoding != Encoding::kUtf8) return Encoding::kUtf8;
+  return std::nullopt;
+}
+
 [[noreturn]] void CannotCreate(const std::string& outputPath, const std::string& whyNot) {
   FatalStop(Fatal::kWriteError, outputPath + ": cannot create the script: " + whyNot);
 }
@@ -117,7 +125,9 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
       platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);
   if (!output) CannotCreate(settings.outputPath, whyNot);
   // No script made from changed bytes is kept.
-  WhileReading(check, [&] { WriteScript(song, settings.script, *output); });
+  ScriptOptions options = settings.script;
+  options.maker = MakerName();
+  WhileReading(check, [&] { WriteScript(song, options, *output); });
   return output;
 }
 
@@ -142,8 +152,8 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
     PreparedSong song;
     WhileReading(input, [&] { song = PrepareSong(input, ReadingOf(settings, input.Size())); });
     Warn(song, settings.inputPath, console);
-    if (settings.to) {
-      Recode(song, settings, *settings.to, platform, console, false);
+    if (const std::optional<Encoding> to = WrittenEncoding(settings, song)) {
+      Recode(song, settings, *to, platform, console, false);
       recodeReported = true;
     }
     // The table holds copies of all it keeps: the stream is done with.
@@ -168,7 +178,9 @@ std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& in
   PreparedSong song;
   WhileReading(input, [&] {
     song = PrepareSong(input.View(), ReadingOf(settings, input.View().size()));
-    if (settings.to) Recode(song, settings, *settings.to, platform, console, recodeReported);
+    if (const std::optional<Encoding> to = WrittenEncoding(settings, song)) {
+      Recode(song, settings, *to, platform, console, recodeReported);
+    }
   });
   Warn(song, settings.inputPath, console);
   // The table views the input.
@@ -229,7 +241,9 @@ int RunCollection(const std::vector<std::string>& args, Platform& platform) {
   class BesideEach : public SongConversion {
    public:
     BesideEach(const RunSettings& each, Platform& platform) : each_(each), platform_(platform) {}
-    std::string ScriptOf(const std::string& song) const override { return ScriptPathBeside(song); }
+    std::string ScriptOf(const std::string& song) const override {
+      return ScriptPathBeside(song, each_.read.format);
+    }
     SongOutcome Convert(const std::string& song, const std::string& script) const override {
       RunSettings settings = each_;
       settings.inputPath = song;

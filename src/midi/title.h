@@ -24,10 +24,16 @@ class SongTitle {
   // Each part shown as a display may show it (see TitleText), those not
   // empty joined by " - ". Empty for none.
   std::string Text(Encoding set) const;
+  // The song's own name, its first part, as Text shows it; empty for none.
+  std::string Name(Encoding set) const;
+  // Who sings it, where the file says: an XF file's singer, or a karaoke
+  // file's second "@T" text (its artist); empty for none.
+  std::string Singer(Encoding set) const;
 
  private:
   friend class TitleFinder;
   std::vector<std::string> parts_;
+  bool namesSinger_ = false;  // its second part is the singer
 };
 
 // Finds the title among what a reading meets: an XF file's own names win,
