@@ -26,8 +26,9 @@ class SongTitle {
   std::string Text(Encoding set) const;
   // The song's own name, its first part, as Text shows it; empty for none.
   std::string Name(Encoding set) const;
-  // Who sings it, where the file says: an XF file's singer, or a karaoke
-  // file's second "@T" text (its artist); empty for none.
+  // Who sings it, where the file says so: an XF file's singer (a karaoke
+  // file's second "@T" text names a singer or an author, which it does not
+  // say); empty for none.
   std::string Singer(Encoding set) const;
 
  private:
