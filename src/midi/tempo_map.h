@@ -21,7 +21,7 @@ class TempoMap {
  public:
   // A map of the default tempo throughout, for a file of so many ticks a
   // quarter note (0 for none: every tick then stands at time 0).
-  explicit TempoMap(std::uint16_t ticksPerQuarter = 0) : ticksPerQuarter_(ticksPerQuarter) {}
+  explicit TempoMap(std::uint16_t ticksPerQuarter = 0) : TempoMap(ticksPerQuarter, {}) {}
   // `changes` in any order; of two on one tick the later in the vector wins
   // (tracks read in file order: the later track's).
   TempoMap(std::uint16_t ticksPerQuarter, std::vector<TempoChange> changes);

@@ -89,7 +89,7 @@ TEST(LyricsFormat, FormatNamesTheFileBesideTheSong) {
 // An event list has positions in beats, no tempo: asked for LRC or ASS it
 // is a wrong command line, and the file already there stays as it was.
 TEST(LyricsFormat, AnEventListHasNoTimesToGive) {
-  for (const std::vector<std::string> switches :
+  for (const std::vector<std::string>& switches :
        {std::vector<std::string>{}, std::vector<std::string>{"--format=ass"}}) {
     SCOPED_TRACE(testing::PrintToString(switches));
     e2e::TempDir dir;

@@ -22,8 +22,8 @@ TEST(LrcTime, MinutesSecondsAndCentiseconds) {
     Centiseconds time;
     const char* spelled;
   } cases[] = {{0, "00:00.00"},     {5, "00:00.05"},      {199, "00:01.99"},
-               {5999, "00:59.99"}, {6000, "01:00.00"},   {59'999'99, "99:59.99"},
-               {60'000'00, "100:00.00"}};
+               {5999, "00:59.99"}, {6000, "01:00.00"},   {599'999, "99:59.99"},
+               {600'000, "100:00.00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spelled);
     EXPECT_EQ(LrcTime(c.time), c.spelled);
