@@ -57,16 +57,21 @@ std::optional<TimedLine> TimedLines::Next() {
   if (!ahead_) return std::nullopt;
   const TickLine line = std::move(*ahead_);
   ahead_ = NextTickLine();
+  // Blanks that open or end the line are nothing to show: a syllable of
+  // blanks alone there goes (its time with it), unless it is all the line has.
+  std::size_t first = 0;
+  std::size_t last = line.units.size();
+  const auto blank = [&](std::size_t i) {
+    return TrimBlanks(line.units[i].text, true, true).empty() && !line.units[i].hyphen;
+  };
+  while (last - first > 1 && blank(first)) ++first;
+  while (last - first > 1 && blank(last - 1)) --last;
   TimedLine timed;
-  for (std::size_t i = 0; i < line.units.size(); ++i) {
+  for (std::size_t i = first; i < last; ++i) {
     const KaraokeUnit& unit = line.units[i];
-    const std::string_view text = TrimBlanks(unit.text, i == 0, i + 1 == line.units.size());
-    // A blank alone between two syllables keeps its time; one that opens or
-    // ends the line is nothing to show.
-    if (text.empty() && !unit.hyphen && line.units.size() > 1 && (i == 0 || i + 1 == line.units.size())) continue;
-    timed.words.push_back(TimedWord{text, timing_.at(static_cast<std::uint64_t>(unit.step)), unit.hyphen});
+    timed.words.push_back(TimedWord{TrimBlanks(unit.text, i == first, i + 1 == last),
+                                    timing_.at(static_cast<std::uint64_t>(unit.step)), unit.hyphen});
   }
-  if (timed.words.empty()) timed.words.push_back(TimedWord{{}, timing_.at(static_cast<std::uint64_t>(line.units[0].step))});
   const auto lastTick = static_cast<std::uint64_t>(line.units.back().step);
   const std::uint64_t held = lastTick + timing_.hold;
   const std::uint64_t endTick =

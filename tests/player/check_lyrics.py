@@ -50,18 +50,14 @@ tools.require(['mido'], programs=('ffmpeg',))
 
 import mido  # noqa: E402
 
+from song_words import raw_text, shown_value  # noqa: E402
+
 TOLERANCE = 0.010  # seconds
 LEAD = 1.0  # seconds a line shows ahead at least, where its row is free
-MARKS = b'/\\<'
 XF_MARKS = '/<>%'
 
 
 # ---------------------------------------------------------------- the song
-
-def raw_text(message):
-    # mido keeps meta texts as latin-1, which gives the bytes back unchanged.
-    return message.text.encode('latin-1')
-
 
 def chosen_words(midi):
     """[(tick, bytes)] of the track and kind of event with the most events
@@ -78,17 +74,6 @@ def chosen_words(midi):
             if count > best_count:
                 best, best_count = found, count
     return best
-
-
-def shown_value(value):
-    """A syllable as the converter shows it: no control bytes, no line mark,
-    and player commands and long texts are no words."""
-    value = bytes(byte for byte in value if byte >= 0x20)
-    if value[:1] and value[:1] in MARKS:
-        value = value[1:]
-    if value[:1] in (b'@', b'^') or len(value) >= 30:
-        return b''
-    return value
 
 
 def decode(value):

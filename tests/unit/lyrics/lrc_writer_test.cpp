@@ -11,10 +11,9 @@
 namespace lyraskein {
 namespace {
 
-using midi_bytes::Bytes;
 using midi_bytes::Lyric;
-using midi_bytes::Meta;
 using midi_bytes::Song;
+using midi_bytes::Tempo;
 using midi_bytes::Text;
 
 TEST(LrcTime, MinutesSecondsAndCentiseconds) {
@@ -65,10 +64,6 @@ std::string LrcOf(const std::string& file, bool ruby = false) {
   return out;
 }
 
-std::string Tempo(std::uint32_t delta, std::uint32_t micros) {
-  return Meta(delta, 0x51, Bytes({static_cast<int>(micros >> 16), static_cast<int>(micros >> 8 & 0xFF),
-                                  static_cast<int>(micros & 0xFF)}));
-}
 
 TEST(WriteLrc, TheSongsOwnLinesTimedThroughItsTempo) {
   const struct {
@@ -94,6 +89,11 @@ TEST(WriteLrc, TheSongsOwnLinesTimedThroughItsTempo) {
        "[length:00:01]\n[by:lyraskein 9.9]\n"
        "[00:00.00]<00:00.00>one <00:00.50>two<00:01.00>\n"
        "[00:01.00]<00:01.00>three<00:01.00>\n"},
+      {"a syllable of blanks alone opening a line goes, its time with it",
+       Song({Lyric(0, "one") + Lyric(480, "/ ") + Lyric(480, "two")}),
+       "[length:00:01]\n[by:lyraskein 9.9]\n"
+       "[00:00.00]<00:00.00>one<00:00.50>\n"
+       "[00:01.00]<00:01.00>two<00:01.00>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

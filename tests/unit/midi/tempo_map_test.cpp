@@ -13,10 +13,10 @@
 namespace lyraskein {
 namespace {
 
-using midi_bytes::Bytes;
 using midi_bytes::Lyric;
 using midi_bytes::Meta;
 using midi_bytes::Song;
+using midi_bytes::Tempo;
 
 TEST(TempoMap, PutsEveryTickInRealTime) {
   struct Case {
@@ -58,10 +58,6 @@ TEST(TempoMap, DefaultIsOneHundredAndTwentyAMinute) {
   EXPECT_EQ(TempoMap(96).CentisecondsAt(96 * 120), 6000u);
 }
 
-std::string Tempo(std::uint32_t delta, std::uint32_t micros) {
-  return Meta(delta, 0x51, Bytes({static_cast<int>(micros >> 16), static_cast<int>(micros >> 8 & 0xFF),
-                                  static_cast<int>(micros & 0xFF)}));
-}
 
 TEST(MidiReadEvents, TakesTheTempoOfEveryTrackAndWhereTheSongEnds) {
   struct Case {
