@@ -227,6 +227,42 @@ bool EndsWithLetter(Encoding encoding, std::string_view text) {
   return !text.empty() && IsLetterAt(encoding, text, LastCharacterStart(encoding, text));
 }
 
+namespace {
+
+// Whether the character of `set` from `at` to `end` (as CharacterEnd
+// steps) is one.
+bool IsCharacter(Encoding set, std::string_view text, std::size_t at, std::size_t end) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return true;
+  switch (set) {
+    case Encoding::kUtf8:
+      return DecodeUtf8(text, at).length != 0;
+    case Encoding::kShiftJis:
+      if (end - at == 2) return IsShiftJisTrail(static_cast<unsigned char>(text[at + 1]));
+      return byte >= 0xA1 && byte <= 0xDF;  // half-width katakana
+    case Encoding::kCp1252:
+      return byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
+    case Encoding::kLatin1:
+      return true;
+    case Encoding::kAscii:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+StrayBytes FindStrayBytes(Encoding set, std::string_view text) {
+  StrayBytes strays;
+  if (IsAscii(text)) return strays;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = CharacterEnd(set, text, i);
+    if (!IsCharacter(set, text, i, end) && strays.count++ == 0) strays.first = i;
+    i = end;
+  }
+  return strays;
+}
+
 std::size_t RecodeText(std::string_view text, Encoding from, TextConverter& converter,
                        std::string& out) {
   if (converter.Convert(text, out)) return 0;

@@ -78,6 +78,17 @@ inline std::int64_t DisplayWidth(Encoding encoding, std::string_view text) {
 bool StartsWithLetter(Encoding encoding, std::string_view text);
 bool EndsWithLetter(Encoding encoding, std::string_view text);
 
+// The bytes of `text` that start no character of `set`: a byte CP1252
+// leaves undefined, a Shift_JIS byte that is no character or a lead whose
+// trail is not one, a UTF-8 sequence cut short or malformed, any byte above
+// 7F in ASCII. Counted as RecodeText counts what it replaces, a character
+// (as CharacterEnd steps) at a time.
+struct StrayBytes {
+  std::size_t count = 0;
+  std::size_t first = 0;  // where the first one starts, when count != 0
+};
+StrayBytes FindStrayBytes(Encoding set, std::string_view text);
+
 // Appends `text`, from `from`, as `converter` makes it to `out`; a character
 // the target can't hold, or a byte that is no character of `from`, becomes
 // "?". Returns how many were replaced.

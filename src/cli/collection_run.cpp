@@ -267,6 +267,8 @@ std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>&
     const std::string& arg = args[i];
     if (arg == "--force" && !options.force) {
       options.force = true;
+    } else if (arg == "--verbose" && !options.verbose) {
+      options.verbose = true;
     } else if ((arg == "--jobs" || arg.starts_with("--jobs=")) && !jobsGiven) {
       jobsGiven = true;
       std::string count = arg.size() > 6 ? arg.substr(7) : std::string();
@@ -299,6 +301,8 @@ int RunSongs(const CollectionOptions& options, const SongConversion& conversion,
   if (!platform.Interrupted()) run.Run(std::max(jobs, 1u));
   for (const std::string& problem : found.problems) Diagnostic(platform, problem);
   for (const SongResult& result : run.results()) {
+    // A re-run over a converted tree would list every song it leaves alone.
+    if (result.kind == SongResult::Kind::kKept && !options.verbose) continue;
     if (!result.report.empty()) Diagnostic(platform, result.report);
   }
   const Tally tally = TallyOf(run.results());

@@ -44,6 +44,7 @@ struct CollectionOptions {
   std::vector<std::string> paths;
   bool force = false;  // replace the scripts that are there
   unsigned jobs = 0;   // songs converted at once; 0: one per processor
+  bool verbose = false;  // name the kept songs too, not only those to act on
 };
 
 // Reads `args` (without the program name; args[0] is --all) into `options`
@@ -56,7 +57,9 @@ std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>&
 
 // The whole run: finds the songs, converts them by `conversion`, shows the
 // progress, the lines and the summary on standard error, and returns the
-// exit status. An interrupt stops it between songs; the scripts done so far
+// exit status. A song is named only where the user has something to do
+// (damaged, no words, not written, or converted with a note); a kept one
+// only counts, unless `verbose`. An interrupt stops it between songs; the scripts done so far
 // are kept, no temporary file is left, and the process ends by the signal.
 int RunSongs(const CollectionOptions& options, const SongConversion& conversion,
              Platform& platform);

@@ -36,12 +36,9 @@ constexpr std::string_view kInfoOption = "--info";     // and the song: a form o
 // Input and output, then up to one of each switch, a value apart from its
 // switch.
 constexpr std::size_t kMostArguments = 17;
-// Where each report of a slip sends the user.
-constexpr std::string_view kSeeHelp = "; see lyraskein --help";
 
+// The report names the slip; the run's end adds where to read more.
 [[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
-
-[[noreturn]] void ShowSlip(std::string detail) { ShowUsage(detail.append(kSeeHelp)); }
 
 void CheckInput(const std::string& path, Platform& platform) {
   if (!platform.IsExistingFile(path)) ShowUsage(path + ": no such file, or it is a folder");
@@ -212,7 +209,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 // earlier).
 constexpr std::string_view kSwitchNames[] = {
     "KARAOKE", "KAR",  "NO-HYPHEN", "PLAIN", "RUBY", "COLORS", "FROM",  "TO",
-    "TRACK",   "HELP", "VERSION",   "INFO",  "ALL",  "FORCE",  "JOBS", "FORMAT"};
+    "TRACK",   "HELP", "VERSION",   "INFO",  "ALL",  "FORCE",  "JOBS", "VERBOSE", "FORMAT"};
 
 // The switch `arg` most likely meant ("--karaoke" for "--karoke" or
 // "-karaoke", "--version" for "-v"): the one it spells, else one its name
@@ -250,7 +247,7 @@ std::string NearestSwitch(const std::string& arg) {
   if (couldBeAFile && arg.starts_with('-')) {
     line += "; to name a file that begins with \"-\", write ./" + arg;
   }
-  ShowSlip(std::move(line));
+  ShowUsage(std::move(line));
 }
 
 // The switches of a run rather than of a conversion, out of their place in
@@ -260,12 +257,13 @@ void CheckRunSwitches(const std::vector<std::string>& args, bool skipFirst) {
   for (std::size_t i = skipFirst ? 1 : 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--force" || arg == "--jobs" || arg.starts_with("--jobs=")) {
-      ShowSlip(arg.substr(0, arg.find('=')) +
+      ShowUsage(arg.substr(0, arg.find('=')) +
                " goes with --all (lyraskein --all PATH... --force --jobs N)");
     }
+    if (arg == "--verbose") ShowUsage("--verbose goes with --all (lyraskein --all PATH... --verbose)");
     if (i == 0) continue;
-    if (arg == kAllSwitch) ShowSlip("--all comes first (lyraskein --all PATH... [SWITCH...])");
-    if (arg == kInfoOption) ShowSlip("--info comes first (lyraskein --info SONG)");
+    if (arg == kAllSwitch) ShowUsage("--all comes first (lyraskein --all PATH... [SWITCH...])");
+    if (arg == kInfoOption) ShowUsage("--info comes first (lyraskein --info SONG)");
   }
 }
 
@@ -312,18 +310,18 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
   }
   CheckRunSwitches(args, platform.IsExistingFile(args[0]));
   if (args[0] == kInfoOption) {
-    if (args.size() != 2) ShowSlip("--info takes one song (lyraskein --info SONG)");
+    if (args.size() != 2) ShowUsage("--info takes one song (lyraskein --info SONG)");
     CheckInput(args[1], platform);
     settings.action = RunSettings::Action::kShowInfo;
     settings.inputPath = args[1];
     return settings;
   }
   if (args.size() > kMostArguments) {
-    ShowSlip("too many arguments: an input, an output and each switch at most once");
+    ShowUsage("too many arguments: an input, an output and each switch at most once");
   }
   if (args[0].starts_with('-') && !platform.IsExistingFile(args[0])) {
     if (IsSwitch(args[0])) {
-      ShowSlip("\"" + args[0] + "\": a switch where the song goes (lyraskein INPUT [OUTPUT.wrd] "
+      ShowUsage("\"" + args[0] + "\": a switch where the song goes (lyraskein INPUT [OUTPUT.wrd] "
                "[SWITCH...])");
     }
     NotASwitch(args[0], true);
@@ -349,7 +347,7 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
 void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool loneEmptyAllowed) {
   // Each switch once, in any order.
   const auto once = [](bool& given, const std::string& arg) {
-    if (given) ShowSlip("\"" + arg + "\": given twice (each switch at most once)");
+    if (given) ShowUsage("\"" + arg + "\": given twice (each switch at most once)");
     given = true;
   };
   bool noHyphenGiven = false;
@@ -433,10 +431,11 @@ CollectionSettings ParseCollectionCommandLine(const std::vector<std::string>& ar
       TakeCollectionArguments(joined, platform, settings.options);
   // The collection's own switches come here only given a second time.
   for (const std::string& arg : switches) {
-    if (arg == "--force" || arg == "--jobs" || arg.starts_with("--jobs=") || arg == kAllSwitch) {
-      ShowSlip("\"" + arg + "\": given twice (each switch at most once)");
+    if (arg == "--force" || arg == "--verbose" || arg == "--jobs" || arg.starts_with("--jobs=") ||
+        arg == kAllSwitch) {
+      ShowUsage("\"" + arg + "\": given twice (each switch at most once)");
     }
-    if (arg == kInfoOption) ShowSlip("--info is a form of its own (lyraskein --info SONG)");
+    if (arg == kInfoOption) ShowUsage("--info is a form of its own (lyraskein --info SONG)");
   }
   TakeSwitches(switches, settings.each);
   CheckFormat(settings.each);

@@ -23,7 +23,8 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
     text.append(" (its header counts " + std::to_string(midi.trackCount) + ")");
   }
   text.append("\n");
-  if (!midi.title.empty()) text.append("title:  ").append(midi.title).append("\n");
+  const MidiWordsSummary& words = song.words;
+  if (!words.title.empty()) text.append("title:  ").append(words.title).append("\n");
   text.append("length: " + std::to_string(midi.measures) +
               (midi.measures == 1 ? " measure\n" : " measures\n"));
   text.append("meters:");
@@ -35,11 +36,18 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
                 " from measure " + std::to_string(meter.measure));
   }
   text.append("\n");
-  if (midi.chosenTrack == 0) {
+  if (!words.found) {
     text.append("words:  none; no track holds a lyric or text event with a word\n");
+  } else if (words.origin.track == 0) {
+    text.append("words:  the XF karaoke chunk (--track N takes a track's instead)\n");
   } else {
-    text.append("words:  track " + std::to_string(midi.chosenTrack) + ", " +
-                (midi.chosenLyric ? "lyric" : "text") + " events (--track N takes another)\n");
+    text.append("words:  track " + std::to_string(words.origin.track) + ", " +
+                (words.origin.lyric ? "lyric" : "text") + " events (--track N takes another)\n");
+  }
+  if (words.found) {
+    text.append("set:    ").append(NameOf(words.encoding));
+    text.append(words.encodingNamed ? ", as the XF karaoke chunk's $Lyrc cue names it\n"
+                                    : ", as the words look (--from names another)\n");
   }
   text.append("\n  track  lyric   text  set        name\n");
   for (std::size_t i = 0; i < midi.tracks.size(); ++i) {
@@ -50,7 +58,7 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
     const std::string set = track.lyricSyllables + track.textSyllables == 0
                                 ? std::string()
                                 : std::string(NameOf(track.encoding));
-    std::string row = std::string(i + 1 == midi.chosenTrack ? "* " : "  ") +
+    std::string row = std::string(words.found && i + 1 == words.origin.track ? "* " : "  ") +
                       column(std::to_string(i + 1), 5) +
                       column(std::to_string(track.lyricSyllables), 7) +
                       column(std::to_string(track.textSyllables), 7) + "  " + set +

@@ -54,6 +54,51 @@ void Warn(const PreparedSong& song, const std::string& inputPath, Console& conso
   for (const std::string& warning : song.warnings) console.Diagnostic(inputPath + ": " + warning);
 }
 
+// `text` readable in any console: ASCII as it is, any other byte as \xHH.
+std::string Escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      shown += c;
+    } else {
+      shown.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+    }
+  }
+  return shown;
+}
+
+// Words not in the set --from named: where the first stray byte is, so
+// that the user can see which set they are in. They are kept as bytes, or
+// become "?" in another set.
+// With `recoded`, the words go into another set (or are made valid UTF-8),
+// where each stray byte becomes "?".
+void TellStrays(const PreparedSong& song, const RunSettings& settings, bool recoded,
+                Console& console) {
+  const StrayWords& strays = song.strays;
+  if (strays.bytes == 0) return;
+  const std::string set(NameOf(song.encoding));
+  console.Diagnostic(settings.inputPath + ": the words are not " + set + " as --from says: byte " +
+                     std::to_string(strays.firstByte + 1) + " of \"" + Escaped(strays.firstText) +
+                     "\" (measure " + std::to_string(strays.measure) + ") starts no " + set +
+                     " character; " + std::to_string(strays.bytes) +
+                     (strays.bytes == 1 ? " such byte" : " such bytes") +
+                     (recoded ? " became \"?\"" : " kept as they are"));
+}
+
+// The set the words are written in: the one --to names, and for LRC and
+// ASS, which are UTF-8, that where the song's words are in another or hold
+// bytes that are no UTF-8 (--from=utf-8 said so of words that are not).
+std::optional<Encoding> WrittenEncoding(const RunSettings& settings, const PreparedSong& song) {
+  if (settings.to) return settings.to;
+  if (song.format != OutputFormat::kWrd &&
+      (song.encoding != Encoding::kUtf8 || song.strays.bytes != 0)) {
+    return Encoding::kUtf8;
+  }
+  return std::nullopt;
+}
+
 // Shows what the run stopped with and returns its exit status.
 int Show(const StopOutcome& outcome, Console& console) {
   if (!outcome.report.empty()) console.Diagnostic(outcome.report);
@@ -84,7 +129,10 @@ void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platfo
                                             std::string(NameOf(song.encoding)) + " to " +
                                             std::string(NameOf(to)));
   }
-  const std::size_t replaced = RecodeSong(song, to, *converter);
+  // Bytes that are no character of the song's set were told of already.
+  const std::size_t strays = song.strays.bytes;
+  const std::size_t recoded = RecodeSong(song, to, *converter);
+  const std::size_t replaced = recoded > strays ? recoded - strays : 0;
   if (replaced != 0 && !reported) {
     console.Diagnostic(settings.inputPath + ": " + std::to_string(replaced) +
                        (replaced == 1 ? " character of the words has" : " characters of the words have") +
@@ -92,13 +140,6 @@ void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platfo
   }
 }
 
-// The set the words are written in: the one --to names, and for LRC and
-// ASS, which are UTF-8, that where the song's words are in another.
-std::optional<Encoding> WrittenEncoding(const RunSettings& settings, const PreparedSong& song) {
-  if (settings.to) return settings.to;
-  if (song.format != OutputFormat::kWrd && song.encoding != Encoding::kUtf8) return Encoding::kUtf8;
-  return std::nullopt;
-}
 
 [[noreturn]] void CannotCreate(const std::string& outputPath, const std::string& whyNot) {
   FatalStop(Fatal::kWriteError, outputPath + ": cannot create the script: " + whyNot);
@@ -120,6 +161,9 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
     FatalStop(Fatal::kUsage, "--colors= colours the karaoke display, which an event list gets "
                              "with --karaoke");
   }
+  // From here a temporary file stands beside the script: an interrupt must
+  // leave the run the time to take it away (RunLyraskein).
+  if (!settings.outputPath.empty()) platform.CatchInterrupts();
   std::string whyNot;
   std::unique_ptr<OutputFile> output =
       platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);
@@ -152,7 +196,9 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
     PreparedSong song;
     WhileReading(input, [&] { song = PrepareSong(input, ReadingOf(settings, input.Size())); });
     Warn(song, settings.inputPath, console);
-    if (const std::optional<Encoding> to = WrittenEncoding(settings, song)) {
+    const std::optional<Encoding> to = WrittenEncoding(settings, song);
+    TellStrays(song, settings, to.has_value(), console);
+    if (to) {
       Recode(song, settings, *to, platform, console, false);
       recodeReported = true;
     }
@@ -168,17 +214,21 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
 std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& input,
                                     Platform& platform, Console& console) {
   bool recodeReported = false;
-  if (const std::unique_ptr<InputStream> stream = platform.StreamInput(settings.inputPath)) {
+  OpenedInput opened = platform.OpenInput(settings.inputPath);
+  if (opened.stream) {
     if (std::unique_ptr<OutputFile> script =
-            ConvertStreamed(settings, *stream, platform, console, recodeReported)) {
+            ConvertStreamed(settings, *opened.stream, platform, console, recodeReported)) {
       return script;
     }
+    opened.whole = platform.MapInput(settings.inputPath);
   }
-  input = platform.MapInput(settings.inputPath);
+  input = std::move(opened.whole);
   PreparedSong song;
   WhileReading(input, [&] {
     song = PrepareSong(input.View(), ReadingOf(settings, input.View().size()));
-    if (const std::optional<Encoding> to = WrittenEncoding(settings, song)) {
+    const std::optional<Encoding> to = WrittenEncoding(settings, song);
+    if (!recodeReported) TellStrays(song, settings, to.has_value(), console);
+    if (to) {
       Recode(song, settings, *to, platform, console, recodeReported);
     }
   });
@@ -282,7 +332,13 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
       case RunSettings::Action::kConvert:
         break;
     }
-    Convert(settings, input, platform, console)->Commit();
+    std::unique_ptr<OutputFile> script = Convert(settings, input, platform, console);
+    if (platform.Interrupted()) {
+      // The old script stays, and the new one's temporary file goes with it.
+      script.reset();
+      return platform.EndInterrupted();
+    }
+    script->Commit();
     return kExitSuccess;
   } catch (...) {
     // A stop from the song (a --track it lacks) is about the song; one from

@@ -13,6 +13,8 @@ namespace {
 // The system layer's kind for a script that could not be written whole.
 constexpr std::string_view kCannotWrite = "cannot write output";
 
+constexpr std::string_view kSeeHelp = "; see lyraskein --help";
+
 // The unexpected failure's report, naming the input, and its line where the
 // stop points into an event list. A failure of the system names its own file.
 std::string FailureReport(const RunStop& stop, const std::string& inputPath,
@@ -37,8 +39,12 @@ std::string FatalReport(const RunStop& stop, const std::string& inputPath) {
         return inputPath + ": nothing to convert: no lyric, text or time-signature event";
       }
       return inputPath + ": " + stop.message;
-    case Fatal::kUsage:
-      return inputPath.empty() ? stop.message : inputPath + ": " + stop.message;
+    case Fatal::kUsage: {
+      // Every wrong command line says where the right one is told.
+      if (stop.message.empty()) return {};
+      const std::string why = std::string(stop.message).append(kSeeHelp);
+      return inputPath.empty() ? why : inputPath + ": " + why;
+    }
     case Fatal::kWriteError:
       break;
   }

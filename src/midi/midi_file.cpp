@@ -98,7 +98,7 @@ class MidiSongReader {
 
   MidiSongFacts Facts() const {
     return MidiSongFacts{TicksPerQuarter(), titles_.Title(), warnings_,
-                         xf_ ? xf_->NamedEncoding() : std::nullopt,
+                         xf_ ? xf_->NamedEncoding() : std::nullopt, origin_,
                          TempoMap(TicksPerQuarter(), tempos_), lastTick_};
   }
 
@@ -119,6 +119,7 @@ class MidiSongReader {
     if (!source.HasWords()) {
       FatalStop(Fatal::kNoLyrics, "nothing to convert: no lyric or text event of any track holds a word");
     }
+    origin_ = WordsOrigin{source.track + 1, source.metaType == kMetaLyric};
     if (guess_ && !spoiled_ && guess_->Source() == source) return guess_->Finish();
     if (guess_) sink_.Restart();
     guess_.reset();
@@ -217,6 +218,7 @@ class MidiSongReader {
   std::vector<std::string> warnings_;
   const MidiWordOptions& options_;
   std::optional<XfSongReader> xf_;  // an XF file's karaoke chunk, where words are chosen by it
+  WordsOrigin origin_;               // the karaoke chunk's, unless a track's were taken
   std::vector<TempoChange> tempos_;  // tracks in file order, each in time order
   std::uint64_t lastTick_ = 0;
 };

@@ -23,6 +23,12 @@
 
 namespace lyraskein {
 
+// Where a MIDI file's words were taken from, as --info tells it.
+struct WordsOrigin {
+  std::size_t track = 0;  // from 1; 0: an XF file's karaoke chunk
+  bool lyric = true;      // lyric events, else text events
+};
+
 // What a display may show beside the words, and the file's time scale.
 struct MidiSongFacts {
   std::uint16_t ticksPerQuarter = 0;
@@ -36,6 +42,7 @@ struct MidiSongFacts {
   std::vector<std::string> warnings;
   // The words' set, where an XF file's "$Lyrc" cue names it.
   std::optional<Encoding> encoding;
+  WordsOrigin origin;
   // Where each tick stands in real time: the set-tempo events of every track.
   TempoMap tempo;
   // The tick the last event of any track (or of the karaoke chunk) falls on.

@@ -13,6 +13,23 @@ namespace lyraskein {
 
 namespace {
 
+// The words' bytes that are no character of `set`, which the user named.
+StrayWords FindStrayWords(const MeasureTable& table, Encoding set) {
+  StrayWords strays;
+  const auto& texts = table.MeasureData.Texts();
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const StrayBytes found = FindStrayBytes(set, texts[t].Text());
+    if (found.count == 0) continue;
+    if (strays.bytes == 0) {
+      strays.firstText = texts[t].Text();
+      strays.firstByte = found.first;
+      strays.measure = texts[t].Measure();
+    }
+    strays.bytes += found.count;
+  }
+  return strays;
+}
+
 // The song in `input`, held whole (a view) or streamed: every reader takes
 // either. A streamed input's table keeps no view of it.
 template <typename Input>
@@ -33,6 +50,8 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
     MeasureCount = ReadMidiEvents(input, song.texts, builder, &facts,
                                   MidiWordOptions{options.from, options.ruby, options.track});
     named = facts.encoding;
+    song.origin = facts.origin;
+    song.encodingNamed = !options.from && named;
     song.ticksPerQuarter = facts.ticksPerQuarter;
     song.warnings = std::move(facts.warnings);
     song.tempo = std::move(facts.tempo);
@@ -53,6 +72,7 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   }
   song.table = builder.Finish(MeasureCount);
   song.encoding = options.from ? *options.from : named ? *named : GuessEncoding(song.table.MeasureData.Texts(), midi);
+  if (options.from) song.strays = FindStrayWords(song.table, *options.from);
   // A long title is cut between the words' characters.
   song.title = facts.title.Text(song.encoding);
   song.name = facts.title.Name(song.encoding);
@@ -120,6 +140,16 @@ SongSummary DescribeSong(std::string_view input) {
   summary.midi = IsMidiFile(input);
   if (summary.midi) {
     summary.midiFile = DescribeMidiFile(input);
+    // The words as a conversion takes them: an XF file's own, their set and
+    // the title they make, from the one reading there is.
+    try {
+      const PreparedSong song = PrepareSong(input, ReadOptions{});
+      summary.words = MidiWordsSummary{true, song.origin, song.encoding, song.encodingNamed,
+                                       song.title};
+    } catch (const RunStop& stop) {
+      if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) throw;
+      summary.words.title = summary.midiFile.title;
+    }
     return summary;
   }
   EventListSummary& events = summary.events;

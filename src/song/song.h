@@ -57,6 +57,15 @@ struct ScriptOptions {
   std::string_view maker;  // "lyraskein VERSION", for the files that name who made them
 };
 
+// Words that are not in the set --from names: how many bytes start no
+// character of it, and the first text that holds one.
+struct StrayWords {
+  std::size_t bytes = 0;
+  std::string firstText;  // its bytes, as the song has them
+  std::size_t firstByte = 0;  // in firstText, from 0
+  std::int32_t measure = 0;   // where firstText is sung
+};
+
 // A song read and tabled, ready to be written. Its table views the input it
 // was made from (unless that was streamed), which must outlive it.
 struct PreparedSong {
@@ -71,6 +80,12 @@ struct PreparedSong {
   // the words' character set (empty for none).
   std::uint16_t ticksPerQuarter = 0;
   std::string title;
+  // A MIDI file's: where its words came from, and whether an XF file's
+  // "$Lyrc" cue named their set (else it was given or guessed).
+  WordsOrigin origin;
+  bool encodingNamed = false;
+  // With --from: its words' bytes that are no character of that set.
+  StrayWords strays;
   // The song's own name and its singer, where the file names them (empty
   // for none), in the words' set; LRC and ASS name them apart.
   std::string name;
@@ -113,10 +128,21 @@ struct EventListSummary {
   std::int32_t measures = 0;
 };
 
+// What --info prints of the words a conversion of a MIDI file takes, read
+// as the conversion reads them.
+struct MidiWordsSummary {
+  bool found = false;  // false: nothing to convert
+  WordsOrigin origin;
+  Encoding encoding = Encoding::kCp1252;
+  bool encodingNamed = false;  // by an XF file's "$Lyrc" cue, else guessed
+  std::string title;           // as the karaoke display shows it
+};
+
 // What --info prints of a song; the summary views `input`.
 struct SongSummary {
   bool midi = false;
   MidiSummary midiFile;      // a MIDI file
+  MidiWordsSummary words;    // a MIDI file's, where it has any
   EventListSummary events;  // an event list
 };
 SongSummary DescribeSong(std::string_view input);

@@ -27,6 +27,12 @@ class OutputFile : public ScriptSink {
   virtual void Finish() {}
 };
 
+// An input as Platform::OpenInput opened it: `stream` set, or else `whole`.
+struct OpenedInput {
+  std::unique_ptr<InputStream> stream;
+  InputBuffer whole;
+};
+
 // What a path names, symbolic links followed. The same device and index:
 // the same file, whatever name or link reached it.
 struct PathInfo {
@@ -54,9 +60,14 @@ class Platform {
   // Many inputs will be read, several at once: from now on MapInput holds
   // each as suits that.
   virtual void ReadManyInputs() {}
-  // A large regular file as a stream, for a reader that goes through it
-  // in order; nullptr where the input is better held whole (MapInput).
-  virtual std::unique_ptr<InputStream> StreamInput(const std::string&) { return nullptr; }
+  // The input, opened once (a named pipe gives its bytes to one open): a
+  // large regular file as a stream, for a reader that goes through it in
+  // order; anything else held whole, as MapInput holds it.
+  virtual OpenedInput OpenInput(const std::string& path) {
+    OpenedInput opened;
+    opened.whole = MapInput(path);
+    return opened;
+  }
   // Creates the output (an empty path means standard output); nullptr when it
   // can't be created or would be the input itself, with `whyNot` set to the
   // reason in English (the system's own words where it gave one).

@@ -86,7 +86,7 @@ TEST(ChoosingWords, ATrackThatIsNotThereOrHasNoWordsIsAWrongCommandLine) {
     RunResult run = RunBinary(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.starts_with(kUsageStart)) << run.out;
-    EXPECT_EQ(run.err, "lyraskein: " + c.err + "\n");
+    EXPECT_EQ(run.err, "lyraskein: " + c.err + "; see lyraskein --help\n");
     EXPECT_FALSE(fs::exists(dir / "out.wrd"));
   }
 }
@@ -102,6 +102,7 @@ TEST(Info, TellsAMidiFilesTracksAndWhichWordsItTakesAndWritesNothing) {
                          "length: 83 measures\n"
                          "meters: 3/4 from measure 1\n"
                          "words:  track 2, lyric events (--track N takes another)\n"
+                         "set:    utf-8, as the words look (--from names another)\n"
                          "\n"
                          "  track  lyric   text  set        name\n"
                          "      1      0      0\n"
@@ -121,6 +122,7 @@ TEST(Info, TellsAKaraokeFilesTitleAndASongWithoutWords) {
                              "length: 53 measures\n"
                              "meters: 4/4 from measure 1\n"
                              "words:  track 1, text events (--track N takes another)\n"
+                             "set:    cp1252, as the words look (--from names another)\n"
                              "\n"
                              "  track  lyric   text  set        name\n"
                              "*     1      0     84  ascii      twinkle\n"
@@ -140,6 +142,26 @@ TEST(Info, TellsAKaraokeFilesTitleAndASongWithoutWords) {
                           "\n"
                           "  track  lyric   text  set        name\n"
                           "      1      0      0\n");
+}
+
+// An XF file's words are in its karaoke chunk, not in a track: --info
+// tells what the conversion takes, in the set its cue names.
+TEST(Info, TellsAnXfFilesWordsAndTheirSetAsTheConversionTakesThem) {
+  const std::string song = e2e::Fixture("xf/sakura_xf.mid");
+  RunResult run = RunBinary({"--info", song});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, song +
+                         ": a MIDI file, format 1, 480 ticks per quarter note, 2 tracks\n"
+                         "title:  \x82\xB3\x82\xAD\x82\xE7 \x82\xB3\x82\xAD\x82\xE7\n"
+                         "length: 16 measures\n"
+                         "meters: 4/4 from measure 1\n"
+                         "words:  the XF karaoke chunk (--track N takes a track's instead)\n"
+                         "set:    shift_jis, as the XF karaoke chunk's $Lyrc cue names it\n"
+                         "\n"
+                         "  track  lyric   text  set        name\n"
+                         "      1      0      0\n"
+                         "      2      0      0\n");
 }
 
 // The title a karaoke script shows: its rows from row 1 down to the blank
@@ -207,7 +229,7 @@ TEST(Info, OfAMissingSongIsAWrongCommandLine) {
   RunResult run = RunBinary({"--info", dir / "missing.mid"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.starts_with(kUsageStart)) << run.out;
-  EXPECT_EQ(run.err, "lyraskein: " + dir / "missing.mid" + ": no such file, or it is a folder\n");
+  EXPECT_EQ(run.err, "lyraskein: " + dir / "missing.mid" + ": no such file, or it is a folder; see lyraskein --help\n");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(CommandLine, InputThatIsNoExistingFileShowsUsage) {
     RunResult run = RunBinary({input, dir / "out.wrd"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
-    EXPECT_EQ(run.err, "lyraskein: " + input + ": no such file, or it is a folder\n");
+    EXPECT_EQ(run.err, "lyraskein: " + input + ": no such file, or it is a folder; see lyraskein --help\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.wrd"));
   }
 }
@@ -324,7 +324,7 @@ TEST(Output, WhenTheScriptGoesToStandardOutputMessagesGoToStandardError) {
        "lyraskein: " + dir / "empty.txt" +
            ": nothing to convert: no lyric, text or time-signature event\n" + kNoLyrics},
       {"missing input", {dir / "absent.txt", ""}, 1,
-       "lyraskein: " + dir / "absent.txt" + ": no such file, or it is a folder\n" + kUsage},
+       "lyraskein: " + dir / "absent.txt" + ": no such file, or it is a folder; see lyraskein --help\n" + kUsage},
       {"bad number", {dir / "bad.txt", ""}, 217,
        "lyraskein: " + dir / "bad.txt" + ":3: invalid number: \"0000x\" is an invalid integer\n"},
   };
@@ -346,7 +346,7 @@ TEST(CommandLine, HelpAndVersionAloneAnswerOnStandardOutput) {
   // Every form and switch, in the Japanese usage and in the English one.
   const std::vector<std::string> everything = {
       "lyraskein INPUT OUTPUT.wrd", "lyraskein INPUT [", "--all PATH...", "--force", "--jobs N",
-      "--info SONG", "--help | -h | --version", "/nohyphen, --no-hyphen", "/kar, --kar",
+      "--verbose", "--info SONG", "--help | -h | --version", "/nohyphen, --no-hyphen", "/kar, --kar",
       "/karaoke, --karaoke", "--colors=WAITING,SUNG", "--ruby", "--from=", "--to=", "--track N"};
   for (const std::string& locale : locales) {
     SCOPED_TRACE(locale);
@@ -567,7 +567,7 @@ TEST(CommandLine, AnInputThatIsNoRegularFileNeedsItsOutputNamed) {
     EXPECT_EQ(run.out, kUsage);
     EXPECT_EQ(run.err, "lyraskein: " + c.named +
                            ": a pipe or a device, no file to put the script beside: name the "
-                           "output after it (OUTPUT.wrd, or \"\" for standard output)\n");
+                           "output after it (OUTPUT.wrd, or \"\" for standard output); see lyraskein --help\n");
     EXPECT_FALSE(std::filesystem::exists(c.wouldHaveWritten));
   }
 }

@@ -136,9 +136,6 @@ struct Collection {
            "/damaged.MID: invalid MIDI file: byte 8: format 2 (only "
            "formats 0 and 1 play their tracks together)\n"
            "lyraskein: " +
-           root + "/kept.kar: kept: its script " + root +
-           "/kept.wrd is there already (--force replaces it)\n"
-           "lyraskein: " +
            root + "/locked/lindaamiga.mid: " + root +
            "/locked/lindaamiga.wrd: cannot create the script: " + locked.whyNot() +
            "\n"

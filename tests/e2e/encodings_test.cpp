@@ -129,8 +129,31 @@ TEST(Encodings, TheGuessCanBeOverridden) {
   const Converted forced =
       Convert("encodings/negra_sombra_latin1.kar", {"--from=shift_jis", "--to=utf-8"});
   EXPECT_EQ(forced.run.status, 0);
-  EXPECT_NE(forced.run.err.find("have no utf-8 form"), std::string::npos) << forced.run.err;
+  EXPECT_EQ(forced.run.err, "lyraskein: " + e2e::Fixture("encodings/negra_sombra_latin1.kar") +
+                                ": the words are not shift_jis as --from says: byte 2 of "
+                                "\"\\x0A\\xF3 p\\xE9\" (measure 17) starts no shift_jis "
+                                "character; 2 such bytes became \"?\"\n");
   EXPECT_NE(forced.script, guessed.script);
+}
+
+// --from=utf-8 on CP1252 words once said they had "no utf-8 form": the
+// fault is in the words' set, and the message names its first byte.
+TEST(Encodings, WordsNotInTheSetFromNamesAreToldByTheirFirstStrayByte) {
+  const std::string song = "encodings/ete_cp1252.mid";
+  const std::string told = "lyraskein: " + e2e::Fixture(song) +
+                           ": the words are not utf-8 as --from says: byte 2 of \"L\\x92\\xE9\" "
+                           "(measure 2) starts no utf-8 character; 11 such bytes ";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--from=utf-8"}, told + "kept as they are\n"},
+      {{"--from=utf-8", "--to=utf-8"}, told + "became \"?\"\n"},
+      {{"--from=cp1252", "--to=utf-8"}, ""},
+  };
+  for (const auto& [switches, err] : cases) {
+    SCOPED_TRACE(testing::PrintToString(switches));
+    const Converted converted = Convert(song, switches);
+    EXPECT_EQ(converted.run.status, 0);
+    EXPECT_EQ(converted.run.err, err);
+  }
 }
 
 // The column of each position line, on a line a text was placed on before,

@@ -27,9 +27,9 @@ std::vector<std::string> RegressionInputs() {
   return names;
 }
 
-class KeptFuzzInput : public ::testing::TestWithParam<std::string> {};
+class FuzzInput : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(KeptFuzzInput, EndsWithAStatusOfTheProgramsOwn) {
+TEST_P(FuzzInput, EndsWithOwnStatus) {
   // As the fuzzer reads it: the first byte picks the switches (its lowest
   // bit /nohyphen, the next /kar; the rest, v, the words' set by v % 5, the
   // karaoke display by v / 5 % 2 and /ruby by v / 10 % 2), the rest is the
@@ -74,7 +74,7 @@ TEST_P(KeptFuzzInput, EndsWithAStatusOfTheProgramsOwn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Regressions, KeptFuzzInput, ::testing::ValuesIn(RegressionInputs()),
+INSTANTIATE_TEST_SUITE_P(Kept, FuzzInput, ::testing::ValuesIn(RegressionInputs()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param.substr(0, info.param.rfind('.'));
                            std::replace_if(

@@ -4,21 +4,26 @@
 // console behave, and an input too large to be an event list is refused.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binary_runner.h"
+#include "event_lines.h"
 
 namespace {
 
@@ -178,6 +183,58 @@ TEST(OutputFile, FifoIsWrittenDirectly) {
       {e2e::Fixture(kSong), dir / "pipe", dir / "received.wrd"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(e2e::ReadFile(dir / "received.wrd"), ScriptOf(kSong));
+}
+
+// A named pipe gives its bytes to the first open only: a run that opened
+// its input twice waited for a writer that had gone.
+TEST(InputFile, NamedPipeIsReadThroughOneOpen) {
+  e2e::TempDir dir;
+  e2e::RunResult run = Shell(
+      "mkfifo \"$2\" || exit 99; cat \"$1\" > \"$2\" & "
+      "timeout 20 \"$0\" \"$2\" \"$3\"; s=$?; kill $! 2>/dev/null; wait; exit $s",
+      {e2e::Fixture(kSong), dir / "pipe", dir / "song.wrd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), ScriptOf(kSong));
+}
+
+// Ctrl-C at any moment of a run: the old script or the whole new one, and
+// no temporary file beside it. The moments are spread over the run's length.
+TEST(OutputFile, AnInterruptAtAnyMomentLeavesTheOldScriptOrTheNewOne) {
+  e2e::TempDir dir;
+  std::string song;
+  for (int measure = 1; measure <= 20000; ++measure) {
+    for (int beat = 1; beat <= 4; ++beat) song += e2e::Lyric(measure, beat, "la");
+  }
+  e2e::WriteFile(dir / "long.txt", song);
+  const std::string script = dir / "long.wrd";
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(e2e::RunBinary({dir / "long.txt", script}).status, 0);
+  const auto length = std::chrono::steady_clock::now() - started;
+  const std::string whole = e2e::ReadFile(script);
+  int interrupted = 0;
+  for (int moment = 0; moment < 20; ++moment) {
+    e2e::WriteFile(script, kOldScript);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(LYRASKEIN_BINARY, LYRASKEIN_BINARY, (dir / "long.txt").c_str(), script.c_str(),
+              nullptr);
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(length * moment / 20);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+      ++interrupted;
+      EXPECT_EQ(WTERMSIG(status), SIGINT);
+      EXPECT_EQ(e2e::ReadFile(script), kOldScript) << "interrupted at " << moment << "/20";
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(e2e::ReadFile(script) == whole) << "ended at " << moment << "/20";
+    }
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"long.txt", "long.wrd"}));
+  }
+  EXPECT_GT(interrupted, 0);
 }
 
 TEST(OutputFile, InputThroughAPipeIsConverted) {

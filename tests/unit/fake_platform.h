@@ -29,6 +29,7 @@ class FakePlatform : public Platform {
       if (platform_.failWrites) {
         UnexpectedFailure("cannot write output", path_ + ": No space left on device");
       }
+      if (platform_.interruptAtWrite) platform_.interrupted = true;
       if (path_.empty()) {
         const std::lock_guard<std::mutex> lock(platform_.mutex_);
         platform_.out += bytes;
@@ -66,10 +67,15 @@ class FakePlatform : public Platform {
   }
   // With `streamPieces` set, every input is also offered as a stream that
   // gives that many bytes a read, as the system offers a large file.
-  std::unique_ptr<InputStream> StreamInput(const std::string& path) override {
-    if (streamPieces == 0) return nullptr;
+  OpenedInput OpenInput(const std::string& path) override {
+    OpenedInput opened;
+    if (streamPieces == 0) {
+      opened.whole = MapInput(path);
+      return opened;
+    }
     const std::lock_guard<std::mutex> lock(mutex_);
-    return std::make_unique<MemoryStream>(files.at(Resolve(path)), streamPieces);
+    opened.stream = std::make_unique<MemoryStream>(files.at(Resolve(path)), streamPieces);
+    return opened;
   }
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const std::string& inputPath,
                                            std::string& whyNot) override {
@@ -168,6 +174,7 @@ class FakePlatform : public Platform {
   bool interruptsCaught = false;
   bool interrupted = false;
   int interruptAtRead = 0;  // the interrupt comes with that input read (from 1)
+  bool interruptAtWrite = false;  // the interrupt comes while a script is written
   int inputsRead = 0;
   int flushedTogether = 0;  // scripts committed after a shared flush
 

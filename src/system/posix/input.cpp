@@ -270,26 +270,11 @@ InputBuffer CopyFile(int fd, const struct stat& info, const std::string& path) {
 
 }  // namespace
 
-// A regular file from the size at which holding it whole costs more than
-// its pages (see LargePageBlocks); smaller ones are mapped, as fast as a stream.
-std::unique_ptr<InputStream> StreamInput(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ReadFailure(ErrorText(path, errno));
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) < kLargePagesInput ||
-      static_cast<std::uint64_t>(info.st_size) > kLargestInput) {
-    ::close(fd);
-    return nullptr;
-  }
-  NoteInputFile(IdentityOf(info));
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return std::make_unique<FileStream>(fd, info, path);
-}
+namespace {
 
-std::string ReadInput(const std::string& path, std::optional<InputBuffer>* mapped) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ReadFailure(ErrorText(path, errno));
+// The file open as `fd` held whole: mapped where `map` allows (or, a large
+// one, read into large pages), else read. Takes `fd`.
+InputBuffer HoldOpenInput(int fd, const std::string& path, bool map) {
   std::string content;
   struct stat info;
   if (::fstat(fd, &info) == 0) {
@@ -299,14 +284,13 @@ std::string ReadInput(const std::string& path, std::optional<InputBuffer>* mappe
       ::close(fd);
       InputTooLarge(path);
     }
-    if (S_ISREG(info.st_mode) && mapped != nullptr &&
+    if (S_ISREG(info.st_mode) && map &&
         static_cast<std::uint64_t>(info.st_size) >= kLargePagesInput && LargePagesOffered()) {
-      *mapped = CopyFile(fd, info, path);
-      return {};
+      return CopyFile(fd, info, path);
     }
-    if (S_ISREG(info.st_mode) && mapped != nullptr) {
-      *mapped = MapFile(fd, info, path);
-      if (*mapped) return {};
+    if (S_ISREG(info.st_mode) && map) {
+      std::optional<InputBuffer> mapped = MapFile(fd, info, path);
+      if (mapped) return std::move(*mapped);
     }
     if (S_ISREG(info.st_mode)) {
       // One byte more: the read that finds the end must not grow the buffer.
@@ -327,7 +311,40 @@ std::string ReadInput(const std::string& path, std::optional<InputBuffer>* mappe
     throw;
   }
   ::close(fd);
-  return content;
+  return InputBuffer(std::move(content));
+}
+
+int OpenForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ReadFailure(ErrorText(path, errno));
+  return fd;
+}
+
+}  // namespace
+
+InputBuffer HoldInput(const std::string& path, bool map) {
+  return HoldOpenInput(OpenForReading(path), path, map);
+}
+
+// A regular file from the size at which holding it whole costs more than
+// its pages (see LargePageBlocks) is streamed; smaller ones are mapped, as
+// fast as a stream. One open for both: a named pipe gives its bytes to the
+// first open only.
+OpenedInput OpenInput(const std::string& path, bool map) {
+  const int fd = OpenForReading(path);
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) >= kLargePagesInput &&
+      static_cast<std::uint64_t>(info.st_size) <= kLargestInput) {
+    NoteInputFile(IdentityOf(info));
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    OpenedInput opened;
+    opened.stream = std::make_unique<FileStream>(fd, info, path);
+    return opened;
+  }
+  OpenedInput opened;
+  opened.whole = HoldOpenInput(fd, path, map);
+  return opened;
 }
 
 std::string ReadStart(const std::string& path, std::size_t most) {

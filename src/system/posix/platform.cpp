@@ -60,8 +60,8 @@ class SystemPlatform : public Platform {
     return !streams;
   }
 
-  std::unique_ptr<InputStream> StreamInput(const std::string& path) override {
-    return posix::StreamInput(path);
+  OpenedInput OpenInput(const std::string& path) override {
+    return posix::OpenInput(path, mapInputs_);
   }
 
   // Read, not mapped: a mapping's end costs a process with several threads
@@ -71,10 +71,7 @@ class SystemPlatform : public Platform {
   void ReadManyInputs() override { mapInputs_ = false; }
 
   InputBuffer MapInput(const std::string& path) override {
-    if (!mapInputs_) return InputBuffer(posix::ReadInput(path, nullptr));
-    std::optional<InputBuffer> mapped;
-    std::string read = posix::ReadInput(path, &mapped);
-    return mapped ? std::move(*mapped) : InputBuffer(std::move(read));
+    return posix::HoldInput(path, mapInputs_);
   }
 
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const std::string& inputPath,

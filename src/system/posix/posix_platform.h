@@ -35,11 +35,11 @@ inline FileIdentity IdentityOf(const struct stat& info) {
 // The input. Each call ends the run (ReadFailure) when the input can't be
 // read, and notes the file it read (NoteInputFile).
 
-// The input read whole, or, given `mapped`, a regular file mapped there
-// when it can be (and an empty string returned).
-std::string ReadInput(const std::string& path, std::optional<InputBuffer>* mapped);
-// As Platform::StreamInput.
-std::unique_ptr<InputStream> StreamInput(const std::string& path);
+// The input held whole: a regular file mapped where `map` allows and it
+// can be, else read.
+InputBuffer HoldInput(const std::string& path, bool map);
+// As Platform::OpenInput, held as HoldInput holds it.
+OpenedInput OpenInput(const std::string& path, bool map);
 // As Platform::ReadStart; never ends the run, nor notes the file.
 std::string ReadStart(const std::string& path, std::size_t most);
 

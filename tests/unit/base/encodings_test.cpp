@@ -8,7 +8,6 @@
 
 #include "base/ascii_forms.h"
 #include "reading_helpers.h"
-#include "table/recode_texts.h"
 
 namespace lyraskein {
 namespace {
@@ -131,6 +130,35 @@ TEST(CharacterEnd, StepsOverWholeCharacters) {
   EXPECT_EQ(CharacterEnd(Encoding::kAscii, "\x83\x41", 0), 1u);
 }
 
+TEST(FindStrayBytes, FindsTheBytesThatStartNoCharacterOfTheSet) {
+  struct Case {
+    Encoding set;
+    std::string_view text;
+    std::size_t count;
+    std::size_t first;
+  } cases[] = {
+      {Encoding::kUtf8, "caf\xC3\xA9", 0, 0},
+      {Encoding::kUtf8, "caf\xE9 cr\xE8me", 2, 3},     // CP1252 words
+      {Encoding::kUtf8, "\xE8\xA1", 2, 0},             // cut short: each byte a stray
+      {Encoding::kUtf8, "\xC0\xAF", 2, 0},             // overlong "/"
+      {Encoding::kShiftJis, "\x82\xA0\xB1", 0, 0},     // あ and half-width ｱ
+      {Encoding::kShiftJis, "f\xE9 ", 1, 1},            // a lead, a blank no trail
+      {Encoding::kShiftJis, "a\x80\xA0\xFD", 3, 1},     // no characters at all
+      {Encoding::kShiftJis, "a\x83", 1, 1},             // a lead at the end
+      {Encoding::kCp1252, "\x93ok\x94 \x81\x9D", 2, 5},  // only five bytes are undefined
+      {Encoding::kLatin1, "\x81\x9D\xFF", 0, 0},
+      {Encoding::kAscii, "ab\xE9", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    const StrayBytes found = FindStrayBytes(c.set, c.text);
+    EXPECT_EQ(found.count, c.count);
+    if (c.count != 0) {
+      EXPECT_EQ(found.first, c.first);
+    }
+  }
+}
+
 TEST(Letters, LatinLettersWithDiacriticsNeverBytesInsideACharacter) {
   struct Case {
     std::string text;
@@ -174,37 +202,6 @@ TEST(EncodingNamed, TakesTheFiveNamesInAnyCase) {
   for (const char* name : {"utf8", "sjis", "", "latin-1", "utf-8 ", "us-ascii"}) {
     EXPECT_FALSE(EncodingNamed(name).has_value()) << name;
   }
-}
-
-// Latin-1 to UTF-8, except ÿ (FF), which this target "can't hold".
-class LatinToUtf8 : public TextConverter {
- public:
-  bool Convert(std::string_view text, std::string& out) override {
-    if (text.find('\xFF') != std::string_view::npos) return false;
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x80) {
-        out += c;
-      } else {
-        out += static_cast<char>(0xC0 | byte >> 6);
-        out += static_cast<char>(0x80 | (byte & 0x3F));
-      }
-    }
-    return true;
-  }
-};
-
-TEST(RecodeTexts, ReplacesOnlyTheCharactersTheTargetCannotHold) {
-  MeasureTable table = TableOf({"caf\xE9", "\xFFt\xE9\xFF", "plain", "\n\xE0"});
-  LatinToUtf8 converter;
-  TextArena arena;
-  EXPECT_EQ(RecodeTexts(table, Encoding::kLatin1, converter, arena), 2u);
-  const BlockArray<BeatText>& texts = table.MeasureData.Texts();
-  ASSERT_EQ(texts.size(), 4u);
-  EXPECT_EQ(texts[0].Text(), "caf\xC3\xA9");
-  EXPECT_EQ(texts[1].Text(), "?t\xC3\xA9?");
-  EXPECT_EQ(texts[2].Text(), "plain");
-  EXPECT_EQ(texts[3].Text(), "\n\xC3\xA0");  // a line mark passes as it is
 }
 
 // The program's own converter into ASCII, as a recoding uses it: what
@@ -331,19 +328,6 @@ TEST(AsciiConverter, GivesEveryPrintableLatinCharacterAnAsciiForm) {
       ASSERT_FALSE(form->starts_with('@') || form->starts_with('^')) << static_cast<unsigned>(c);
     }
   }
-}
-
-TEST(RecodeTexts, AnAsciiScriptCountsEveryCharacterWithoutAForm) {
-  MeasureTable table = TableOf({"Ma\xC3\xB1" "ana", "\xE3\x81\x95\xE3\x81\x8F",
-                                "\xE2\x80\x9Chi\xE2\x80\x9D"});
-  const std::unique_ptr<TextConverter> converter = OpenAsciiConverter(Encoding::kUtf8);
-  TextArena arena;
-  EXPECT_EQ(RecodeTexts(table, Encoding::kUtf8, *converter, arena), 2u);
-  const BlockArray<BeatText>& texts = table.MeasureData.Texts();
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0].Text(), "Manana");
-  EXPECT_EQ(texts[1].Text(), "??");
-  EXPECT_EQ(texts[2].Text(), "\"hi\"");
 }
 
 }  // namespace

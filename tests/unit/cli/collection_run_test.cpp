@@ -49,11 +49,10 @@ void FillCollection(FakePlatform& platform) {
   platform.readOnlyFolders = {"music/locked"};
 }
 
+// The songs a user must do something about; the kept one is only counted.
 const std::string kReports =
     "lyraskein: music/damaged.mid:1: invalid number: \"0000x\" is an invalid integer\n"
     "lyraskein: music/empty.kar: nothing to convert: no lyric, text or time-signature event\n"
-    "lyraskein: music/kept.kar: kept: its script music/kept.wrd is there already (--force "
-    "replaces it)\n"
     "lyraskein: music/locked/song.kar: music/locked/song.wrd: cannot create the script: "
     "Permission denied\n"
     "lyraskein: music/same.mid: music/same.wrd: cannot create the script: it is the script of "
@@ -111,6 +110,17 @@ TEST(RunCollection, ConvertsAsTheOneFileFormAndReportsTheSameForAnyJobs) {
   }
 }
 
+TEST(RunCollection, NamesTheKeptSongsOnlyWithVerbose) {
+  FakePlatform platform;
+  FillCollection(platform);
+  EXPECT_EQ(RunCollection({"--all", "music/kept.kar", "music/c d", "--verbose"}, platform), 0);
+  EXPECT_EQ(platform.err,
+            "lyraskein: music/kept.kar: kept: its script music/kept.wrd is there already (--force "
+            "replaces it)\n"
+            "lyraskein: 2 songs: 1 converted, 1 kept, 0 without words, 0 damaged, 0 not written\n");
+  EXPECT_EQ(platform.files["music/kept.wrd"], "old");
+}
+
 TEST(RunCollection, ForceReplacesTheScriptsThatAreThere) {
   FakePlatform platform;
   FillCollection(platform);
@@ -153,8 +163,6 @@ TEST(RunCollection, AnInterruptStopsBeforeTheNextSongAndKeepsWhatIsWritten) {
   EXPECT_EQ(platform.files["music/a/one.wrd"], OneFileScript(kSong));
   EXPECT_EQ(platform.files.count("music/c d/三.wrd"), 0u);
   EXPECT_EQ(platform.err,
-            "lyraskein: music/kept.kar: kept: its script music/kept.wrd is there already (--force "
-            "replaces it)\n"
             "lyraskein: music/same.mid: music/same.wrd: cannot create the script: it is the script "
             "of music/same.kar\n"
             "lyraskein: 9 songs: 2 converted, 1 kept, 0 without words, 0 damaged, 1 not written, "
@@ -198,21 +206,21 @@ TEST(ParseCollectionCommandLine, TakesPathsSwitchesJobsAndForce) {
 
 TEST(RunCollection, ABadCommandLineShowsUsageAndSaysWhy) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--all"}, "lyraskein: --all: no song or folder given\n"},
-      {{"--all", "absent"}, "lyraskein: absent: no such file or folder\n"},
+      {{"--all"}, "lyraskein: --all: no song or folder given; see lyraskein --help\n"},
+      {{"--all", "absent"}, "lyraskein: absent: no such file or folder; see lyraskein --help\n"},
       {{"--all", "music", "--jobs", "0"},
-       "lyraskein: \"0\": not a count of jobs for --jobs (1 or more)\n"},
+       "lyraskein: \"0\": not a count of jobs for --jobs (1 or more); see lyraskein --help\n"},
       {{"--all", "music", "--jobs"},
-       "lyraskein: \"\": not a count of jobs for --jobs (1 or more)\n"},
+       "lyraskein: \"\": not a count of jobs for --jobs (1 or more); see lyraskein --help\n"},
       {{"--all", "music", "--jobs=x"},
-       "lyraskein: \"x\": not a count of jobs for --jobs (1 or more)\n"},
+       "lyraskein: \"x\": not a count of jobs for --jobs (1 or more); see lyraskein --help\n"},
       // The one-file form's own reports.
       {{"--all", "music", "--karoke"},
        "lyraskein: \"--karoke\": not a switch (did you mean --karaoke?); see lyraskein --help\n"},
       {{"--all", "--trak", "music"},
        "lyraskein: \"--trak\": not a switch (did you mean --track?); see lyraskein --help\n"},
       {{"--all", "music", "--track", "0"},
-       "lyraskein: --track: a track number from 1 must follow it, not \"0\"\n"},
+       "lyraskein: --track: a track number from 1 must follow it, not \"0\"; see lyraskein --help\n"},
       {{"--all", "music", "--force", "--force"},
        "lyraskein: \"--force\": given twice (each switch at most once); see lyraskein --help\n"},
       {{"--all", "music", "--jobs=2", "--jobs", "3"},

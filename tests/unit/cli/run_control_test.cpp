@@ -61,29 +61,29 @@ struct FakeRun {
 TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, ""},
-      {{"absent.txt"}, "lyraskein: absent.txt: no such file, or it is a folder\n"},
+      {{"absent.txt"}, "lyraskein: absent.txt: no such file, or it is a folder; see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "/nohyphen", "x"},
        "lyraskein: \"x\": not a switch; see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "/ruby", "--ruby"},
        "lyraskein: \"--ruby\": given twice (each switch at most once); see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "/rubi"}, "\"/rubi\": not a switch (did you mean --ruby?)"},
       {{"in.txt", "out.wrd", "--to=latin1"},
-       "lyraskein: \"--to=latin1\": not an encoding for --to (one of utf-8, shift_jis, ascii)\n"},
+       "lyraskein: \"--to=latin1\": not an encoding for --to (one of utf-8, shift_jis, ascii); see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "--FROM=koi8-r"},
        "\"--FROM=koi8-r\": not an encoding for --FROM (one of utf-8, shift_jis, cp1252, latin1)"},
       {{"in.txt", "out.wrd", "--from", "koi8-r"},
        "\"--from koi8-r\": not an encoding for --from (one of utf-8, shift_jis, cp1252, latin1)"},
       {{"in.txt", "out.wrd", "--from=ascii"}, "not an encoding for --from"},
       {{"in.txt", "out.wrd", "--from="}, "not an encoding for --from"},
-      {{"in.txt", "out.wrd", "--to"}, "lyraskein: --to: an encoding must follow it\n"},
+      {{"in.txt", "out.wrd", "--to"}, "lyraskein: --to: an encoding must follow it; see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "--karaoke", "--COLORS"},
-       "lyraskein: --colors: two colours WAITING,SUNG must follow it\n"},
+       "lyraskein: --colors: two colours WAITING,SUNG must follow it; see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "--to=utf-8", "--to", "shift_jis"},
        "\"--to shift_jis\": given twice"},
       {{"in.txt", "out.wrd", "--track=2", "--track", "2"}, "\"--track 2\": given twice"},
       {{"in.txt", "out.wrd", "--track=x"},
-       "lyraskein: --track: a track number from 1 must follow it, not \"x\"\n"},
-      {{"absent.txt", "out.wrd"}, "lyraskein: absent.txt: no such file, or it is a folder\n"},
+       "lyraskein: --track: a track number from 1 must follow it, not \"x\"; see lyraskein --help\n"},
+      {{"absent.txt", "out.wrd"}, "lyraskein: absent.txt: no such file, or it is a folder; see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "-nohyphen"}, "\"-nohyphen\": not a switch (did you mean --no-hyphen?)"},
       {{"in.txt", "out.wrd", "/NOHYPHENS"}, "\"/NOHYPHENS\": not a switch"},
       {{"in.txt", "out.wrd", "--nohyphen"}, "\"--nohyphen\": not a switch"},
@@ -143,6 +143,8 @@ TEST(RunLyraskein, ASlipNamesTheRealProblemAndWritesNothing) {
        "--force goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
       {{"in.txt", "--jobs", "2"}, "--jobs goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
       {{"in.txt", "--jobs=2"}, "--jobs goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
+      {{"in.txt", "--verbose"}, "--verbose goes with --all (lyraskein --all PATH... --verbose)" + see},
+      {{"--all", "in.txt", "--verbose", "--verbose"}, "\"--verbose\": given twice (each switch at most once)" + see},
       {{"in.txt", "out.wrd", "--all"}, "--all comes first (lyraskein --all PATH... [SWITCH...])" + see},
   };
   for (const auto& [args, why] : cases) {
@@ -258,6 +260,17 @@ TEST(RunLyraskein, AWriteThatFailsPartWayEndsWith217AndKeepsTheOldScript) {
   EXPECT_EQ(platform.out, "");
   EXPECT_EQ(platform.err, "lyraskein: cannot write output: out.wrd: No space left on device\n");
   EXPECT_EQ(platform.files["out.wrd"], "old script");
+}
+
+TEST(RunLyraskein, AnInterruptWhileTheScriptIsWrittenKeepsTheOldScript) {
+  FakePlatform platform;
+  platform.files["in.txt"] = kSong;
+  platform.files["out.wrd"] = "old script";
+  platform.interruptAtWrite = true;
+  EXPECT_EQ(RunLyraskein({"in.txt", "out.wrd"}, platform), 130);
+  EXPECT_TRUE(platform.interruptsCaught);
+  EXPECT_EQ(platform.files["out.wrd"], "old script");
+  EXPECT_EQ(platform.err, "");
 }
 
 TEST(RunLyraskein, ACharacterSetTheSystemCannotConvertEndsWith217AndWritesNothing) {

@@ -45,9 +45,10 @@ TEST(OutcomeOf, EachStopHasItsStatusLineAndMessage) {
   const std::vector<Case> cases = {
       {"usage alone", FatalOf(Fatal::kUsage), "", {}, 1, "", Fatal::kUsage, SongKind::kDamaged},
       {"usage, the command line", FatalOf(Fatal::kUsage, "\"x\": not a switch"), "", {}, 1,
-       "\"x\": not a switch", Fatal::kUsage, SongKind::kDamaged},
+       "\"x\": not a switch; see lyraskein --help", Fatal::kUsage, SongKind::kDamaged},
       {"usage, the song", FatalOf(Fatal::kUsage, "--track 5: the file has 1 track"), "a.kar", {},
-       1, "a.kar: --track 5: the file has 1 track", Fatal::kUsage, SongKind::kDamaged},
+       1, "a.kar: --track 5: the file has 1 track; see lyraskein --help", Fatal::kUsage,
+       SongKind::kDamaged},
       {"no lyrics", FatalOf(Fatal::kNoLyrics), "a.kar", {}, 1,
        "a.kar: nothing to convert: no lyric, text or time-signature event", Fatal::kNoLyrics,
        SongKind::kNoWords},

@@ -350,16 +350,18 @@ std::string ReadStream(InputStream& input, Between between) {
 }
 
 TEST_F(MappedInput, OnlyALargeFileIsStreamedAndAChangeDuringItIsReported) {
-  EXPECT_EQ(platform_->StreamInput(MakeInput(false)), nullptr);
+  const OpenedInput small = platform_->OpenInput(MakeInput(false));
+  EXPECT_EQ(small.stream, nullptr);
+  EXPECT_TRUE(small.whole.View() == Content(false));
   const std::string path = MakeInput(true);
-  std::unique_ptr<InputStream> unchanged = platform_->StreamInput(path);
+  std::unique_ptr<InputStream> unchanged = platform_->OpenInput(path).stream;
   ASSERT_NE(unchanged, nullptr);
   EXPECT_TRUE(ReadStream(*unchanged, [] {}) == Content(true));
   unchanged->CheckUnchanged();
   for (const Change& c : kChanges) {
     SCOPED_TRACE(c.name);
     MakeInput(true);
-    std::unique_ptr<InputStream> input = platform_->StreamInput(path);
+    std::unique_ptr<InputStream> input = platform_->OpenInput(path).stream;
     ASSERT_NE(input, nullptr);
     ReadStream(*input, [&] { c.change(path); });
     RunStop stop = StopOf([&] { input->CheckUnchanged(); }, "the change went unnoticed");

@@ -11,6 +11,7 @@
 #include "event_line.h"
 #include "event_list/event_list.h"
 #include "midi_bytes.h"
+#include "event_entries.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
 #include "system/large_pages.h"
@@ -19,9 +20,7 @@
 namespace lyraskein {
 namespace {
 
-EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_view value) {
-  return EventEntry{measure, beat, EventKind::kLyric, value};
-}
+using event_entries::Lyric;
 
 std::vector<std::string> Beats(const MeasureTable& table, std::size_t measure) {
   const LyricArrayType lyrics = table.MeasureData[measure].Lyrics;

@@ -6,19 +6,15 @@
 #include <vector>
 
 #include "base/stop.h"
+#include "event_entries.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
 
 namespace lyraskein {
 namespace {
 
-EventEntry Signature(std::string_view measure, std::string_view value) {
-  return EventEntry{measure, "01", EventKind::kTimeSignature, value};
-}
-
-EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_view value) {
-  return EventEntry{measure, beat, EventKind::kLyric, value};
-}
+using event_entries::Signature;
+using event_entries::Lyric;
 
 // "numerator/denominator" of every measure from 1 on.
 std::vector<std::string> Meters(const MeasureTable& table) {

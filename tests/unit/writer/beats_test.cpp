@@ -5,18 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "event_entries.h"
 #include "reading_helpers.h"
 
 namespace lyraskein {
 namespace {
 
-EventEntry Signature(std::string_view measure, std::string_view value) {
-  return EventEntry{measure, "01", EventKind::kTimeSignature, value};
-}
-
-EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_view value) {
-  return EventEntry{measure, beat, EventKind::kLyric, value};
-}
+using event_entries::Signature;
+using event_entries::Lyric;
 
 TEST(FindNextLyric, SkipsEmptyBeatsAndBeatsPastTheNumerator) {
   EventList events = {Signature("00001", "2/4 24 8"), Lyric("00001", "01", "a"),

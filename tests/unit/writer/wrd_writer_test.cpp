@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/stop.h"
+#include "event_entries.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
 #include "string_sink.h"
@@ -13,13 +14,8 @@
 namespace lyraskein {
 namespace {
 
-EventEntry Signature(std::string_view measure, std::string_view value) {
-  return EventEntry{measure, "01", EventKind::kTimeSignature, value};
-}
-
-EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_view value) {
-  return EventEntry{measure, beat, EventKind::kLyric, value};
-}
+using event_entries::Signature;
+using event_entries::Lyric;
 
 std::string Script(const EventList& events, std::int32_t measureCount, bool noHyphen = false,
                    Encoding encoding = Encoding::kShiftJis) {
