@@ -3,7 +3,8 @@
 //
 // The first byte chooses the switches (its lowest bit /nohyphen, the next
 // one /kar; the rest, v, the words' set by v % 5, the karaoke display by
-// v / 5 % 2 and /ruby by v / 10 % 2); the rest is the input, an event list or a MIDI file. A run may end with a RunStop (that is how the program ends
+// v / 5 % 2, /ruby by v / 10 % 2, and WRD, LRC or ASS by v / 20 % 3); the
+// rest is the input, an event list or a MIDI file. A run may end with a RunStop (that is how the program ends
 // with status 1 or 217); anything else that escapes, and every sanitizer
 // report, is a finding. The script that comes back is checked for the shape
 // a player relies on.
@@ -133,10 +134,31 @@ void CheckKaraokeScript(std::string_view script) {
   }
 }
 
-void CheckStop(const lyraskein::RunStop& stop) {
+// LRC or ASS: lines ended by LF alone, and after the header only timed
+// lines, or Dialogue lines.
+void CheckTimedLyrics(std::string_view file, lyraskein::OutputFormat format) {
+  if (!file.ends_with("\n")) Finding("lyrics without a final line end", file);
+  if (file.find('\r') != std::string_view::npos) Finding("CR in lyrics", file);
+  const std::string_view body = format == lyraskein::OutputFormat::kLrc ? "\n[by:" : "\nFormat: Layer,";
+  std::size_t at = file.find(body);
+  if (at == std::string_view::npos) Finding("lyrics without their header", file);
+  at = file.find('\n', at + 1) + 1;
+  const std::string_view start = format == lyraskein::OutputFormat::kLrc ? "[" : "Dialogue: 0,";
+  for (std::size_t end = 0; at < file.size(); at = end + 1) {
+    end = file.find('\n', at);
+    const std::string_view line = file.substr(at, end - at);
+    if (!line.starts_with(start) || !line.ends_with(format == lyraskein::OutputFormat::kLrc ? ">" : "")) {
+      Finding("not a timed line", line);
+    }
+  }
+}
+
+void CheckStop(const lyraskein::RunStop& stop, bool timed) {
   using Kind = lyraskein::RunStop::Kind;
-  // A reader's only expected stop is the one for an input with nothing to convert.
-  if (stop.kind == Kind::kFatal && stop.fatal != lyraskein::Fatal::kNoLyrics) {
+  // A reader's only expected stop is the one for an input with nothing to
+  // convert; and LRC or ASS of an event list, a wrong command line.
+  if (stop.kind == Kind::kFatal && stop.fatal != lyraskein::Fatal::kNoLyrics &&
+      !(timed && stop.fatal == lyraskein::Fatal::kUsage)) {
     Finding("fatal stop other than nothing to convert", stop.message);
   }
   if (stop.kind == Kind::kUnexpected && stop.failureKind.empty()) {
@@ -155,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int encodingChoice = (data[0] >> 2) % 5;
   const bool karaoke = (data[0] >> 2) / 5 % 2 != 0;
   const bool ruby = (data[0] >> 2) / 10 % 2 != 0;
+  const auto format = static_cast<lyraskein::OutputFormat>((data[0] >> 2) / 20 % 3);
+  const bool timed = format != lyraskein::OutputFormat::kWrd;
   const std::optional<lyraskein::Encoding> from =
       encodingChoice == 0 ? std::nullopt
                           : std::optional(static_cast<lyraskein::Encoding>(encodingChoice - 1));
@@ -163,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read.from = from;
   read.script = karaoke ? lyraskein::ScriptKind::kKaraoke : lyraskein::ScriptKind::kPlain;
   read.ruby = ruby;
+  read.format = format;
   lyraskein::ScriptOptions options;
   options.NoHyphen = noHyphen;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -175,14 +200,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // whole note in 24ths of a quarter note).
     if (beats > (karaoke ? kMostBeatsWritten / 96 : kMostBeatsWritten)) return 0;
     script = lyraskein::ScriptOf(song, options);
-    if (karaoke) {
+    if (timed) {
+      CheckTimedLyrics(script, format);
+    } else if (karaoke) {
       CheckKaraokeScript(script);
     } else {
       CheckScript(script);
       CheckSize(script, song.table.measureCount, beats, input.size());
     }
   } catch (const lyraskein::RunStop& stop) {
-    CheckStop(stop);
+    CheckStop(stop, timed);
     stopped = stop;
   }
   // A large input is read as a stream, whose reads may end anywhere: the

@@ -10,6 +10,7 @@ it (and itself):
     event_list  the event-list reader            } readers and writers stand side by
     midi        the MIDI and XF reader           } side: none includes another
     writer      the plain and karaoke writers    }
+    lyrics      LRC and ASS: the karaoke display's lines in real time (stands on writer)
     song        the conversion's front door
     cli         the edge: the command line, runs, messages; the only room that
                 meets both the conversion and the system
@@ -31,7 +32,8 @@ MAY_INCLUDE = {
     'event_list': {'base', 'table', 'event_list'},
     'midi': {'base', 'table', 'midi'},
     'writer': {'base', 'table', 'writer'},
-    'song': {'base', 'table', 'event_list', 'midi', 'writer', 'song'},
+    'lyrics': {'base', 'table', 'writer', 'lyrics'},
+    'song': {'base', 'table', 'event_list', 'midi', 'writer', 'lyrics', 'song'},
     'cli': {'base', 'system', 'table', 'midi', 'song', 'cli'},
     '': {'base', 'system', 'cli'},  # main.cpp
 }

@@ -47,6 +47,10 @@ inline std::string TimeSig(std::uint32_t delta, int numerator, int power, int cl
   return Meta(delta, 0x58, Bytes({numerator, power, clocks, notes}));
 }
 inline std::string Cue(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x07, text); }
+// A set-tempo event: a quarter note of `micros` microseconds from here on.
+inline std::string Tempo(std::uint32_t delta, std::uint32_t micros) {
+  return Meta(delta, 0x51, BigEndian(micros, 3));
+}
 inline std::string NoteOn(std::uint32_t delta, int key) {
   return VarLen(delta) + Bytes({0x90, key, 0x40});
 }

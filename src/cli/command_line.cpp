@@ -31,11 +31,13 @@ constexpr ValuedSwitch kColorsSwitch = {"--COLORS", "two colours WAITING,SUNG"};
 constexpr ValuedSwitch kFromSwitch = {"--FROM", "an encoding"};
 constexpr ValuedSwitch kToSwitch = {"--TO", "an encoding"};
 constexpr ValuedSwitch kTrackSwitch = {"--TRACK", "a track number from 1"};
-constexpr ValuedSwitch kValuedSwitches[] = {kColorsSwitch, kFromSwitch, kToSwitch, kTrackSwitch};
+constexpr ValuedSwitch kFormatSwitch = {"--FORMAT", "a format, wrd, lrc or ass,"};
+constexpr ValuedSwitch kValuedSwitches[] = {kColorsSwitch, kFromSwitch, kToSwitch, kTrackSwitch,
+                                            kFormatSwitch};
 constexpr std::string_view kInfoOption = "--info";     // and the song: a form of its own
 // Input and output, then up to one of each switch, a value apart from its
 // switch.
-constexpr std::size_t kMostArguments = 16;
+constexpr std::size_t kMostArguments = 18;
 
 // The report names the slip; the run's end adds where to read more.
 [[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
@@ -156,6 +158,40 @@ std::size_t TakeTrackNumber(const Valued& taken) {
   return static_cast<std::size_t>(number);
 }
 
+// The format --format names: wrd, lrc or ass, in any letter case.
+OutputFormat TakeFormat(const Valued& taken) {
+  const std::string value = AsciiLower(taken.value);
+  if (value == "wrd") return OutputFormat::kWrd;
+  if (value == "lrc") return OutputFormat::kLrc;
+  if (value == "ass") return OutputFormat::kAss;
+  ShowUsage("\"" + taken.shown + "\": not a format (wrd, lrc or ass)");
+}
+
+// The format's own extension, with its dot.
+std::string_view ExtensionOf(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kLrc: return ".lrc";
+    case OutputFormat::kAss: return ".ass";
+    case OutputFormat::kWrd: break;
+  }
+  return ".wrd";
+}
+
+// What LRC and ASS files cannot take: they are UTF-8 (ASCII is), and LRC
+// has no colours.
+void CheckFormat(const RunSettings& settings) {
+  const OutputFormat format = settings.read.format;
+  if (format == OutputFormat::kWrd) return;
+  const std::string name = format == OutputFormat::kLrc ? "LRC" : "ASS";
+  if (settings.to && *settings.to != Encoding::kUtf8 && *settings.to != Encoding::kAscii) {
+    ShowUsage("--to=" + std::string(NameOf(*settings.to)) + ": " + name +
+              " files are UTF-8 (--to=utf-8, or --to=ascii for plain letters)");
+  }
+  if (format == OutputFormat::kLrc && settings.colorsGiven) {
+    ShowUsage("--colors= colours the karaoke display and ASS karaoke; LRC has no colours");
+  }
+}
+
 // The number of single-letter edits that turn `a` into `b`.
 std::size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -176,7 +212,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 // earlier).
 constexpr std::string_view kSwitchNames[] = {
     "KARAOKE", "KAR",  "NO-HYPHEN", "PLAIN", "RUBY", "COLORS", "FROM",  "TO",
-    "TRACK",   "HELP", "VERSION",   "INFO",  "ALL",  "FORCE",  "JOBS", "NO-RUBY", "VERBOSE"};
+    "TRACK",   "HELP", "VERSION",   "INFO",  "ALL",  "FORCE",  "JOBS", "NO-RUBY", "VERBOSE",
+    "FORMAT"};
 
 // The switch `arg` most likely meant ("--karaoke" for "--karoke" or
 // "-karaoke", "--version" for "-v"): the one it spells, else one its name
@@ -236,13 +273,26 @@ void CheckRunSwitches(const std::vector<std::string>& args, bool skipFirst) {
 
 }  // namespace
 
-std::string ScriptPathBeside(const std::string& inputPath) {
+OutputFormat FormatOfOutput(const std::string& outputPath) {
+  const std::string lower = AsciiLower(outputPath);
+  for (const OutputFormat format : {OutputFormat::kLrc, OutputFormat::kAss}) {
+    const std::string_view extension = ExtensionOf(format);
+    // A name that is the extension alone is a hidden file's, of no format.
+    if (lower.ends_with(extension) && lower.size() > extension.size() &&
+        lower[lower.size() - extension.size() - 1] != '/') {
+      return format;
+    }
+  }
+  return OutputFormat::kWrd;
+}
+
+std::string ScriptPathBeside(const std::string& inputPath, OutputFormat format) {
   const std::size_t slash = inputPath.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = inputPath.rfind('.');
   // A dot that starts the name hides the file; it opens no extension.
   const bool hasExtension = dot != std::string::npos && dot > nameStart;
-  return inputPath.substr(0, hasExtension ? dot : inputPath.size()) + ".wrd";
+  return inputPath.substr(0, hasExtension ? dot : inputPath.size()) + std::string(ExtensionOf(format));
 }
 
 std::optional<RunSettings::Action> HelpOrVersionAsked(const std::vector<std::string>& args) {
@@ -292,7 +342,9 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
   // A lone empty third argument stands for no switch.
   TakeSwitches(std::span(args).subspan(besideInput ? 1 : 2), settings, !besideInput);
   settings.inputPath = args[0];
-  settings.outputPath = besideInput ? ScriptPathBeside(args[0]) : args[1];
+  if (!settings.formatGiven && !besideInput) settings.read.format = FormatOfOutput(args[1]);
+  settings.outputPath = besideInput ? ScriptPathBeside(args[0], settings.read.format) : args[1];
+  CheckFormat(settings);
   return settings;
 }
 
@@ -312,6 +364,7 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
   bool fromGiven = false;
   bool toGiven = false;
   bool trackGiven = false;
+  bool formatGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string word = AsciiUpper(args[i]);
     Valued valued;
@@ -339,6 +392,9 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
     } else if (TakeValued(args, i, kTrackSwitch, valued)) {
       once(trackGiven, valued.shown);
       settings.read.track = TakeTrackNumber(valued);
+    } else if (TakeValued(args, i, kFormatSwitch, valued)) {
+      once(formatGiven, valued.shown);
+      settings.read.format = TakeFormat(valued);
     } else if (!word.empty() || args.size() != 1 || !loneEmptyAllowed) {
       NotASwitch(args[i], false);
     }
@@ -353,6 +409,7 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
   }
   settings.script.NoHyphen = noHyphenGiven;
   settings.colorsGiven = colorsGiven;
+  settings.formatGiven = formatGiven;
   // The karaoke display lays the song out in its own lines.
   settings.read.karaokeLayout = karGiven || karaokeGiven;
   settings.read.script = karaokeGiven ? ScriptKind::kKaraoke
@@ -393,6 +450,7 @@ CollectionSettings ParseCollectionCommandLine(const std::vector<std::string>& ar
     if (arg == kInfoOption) ShowUsage("--info is a form of its own (lyraskein --info SONG)");
   }
   TakeSwitches(switches, settings.each);
+  CheckFormat(settings.each);
   return settings;
 }
 

@@ -22,6 +22,7 @@ struct RunSettings {
   ScriptOptions script;
   std::optional<Encoding> to;  // the script's; the words' own when not given
   bool colorsGiven = false;    // --colors: for a karaoke display only
+  bool formatGiven = false;    // --format: else the output's extension says
 };
 
 // --help, -h or --version anywhere among `args`: the first of them.
@@ -50,7 +51,13 @@ CollectionSettings ParseCollectionCommandLine(const std::vector<std::string>& ar
                                               Platform& platform);
 
 // The script's path for a run given only its input: the input's name with
-// its extension (if any) replaced by ".wrd", in the input's folder.
-std::string ScriptPathBeside(const std::string& inputPath);
+// its extension (if any) replaced by the format's (".wrd", ".lrc" or
+// ".ass"), in the input's folder.
+std::string ScriptPathBeside(const std::string& inputPath,
+                             OutputFormat format = OutputFormat::kWrd);
+
+// The format an output's name asks for: ".lrc" LRC, ".ass" ASS, in any
+// letter case; anything else (standard output too) a WRD script.
+OutputFormat FormatOfOutput(const std::string& outputPath);
 
 }  // namespace lyraskein

@@ -82,7 +82,9 @@ constexpr Text kHelpUsage = {
     " \x89\xCC\x8E\x8C\x82\xCC\x95\xB6\x8E\x9A\x83R\x81[\x83h\x81" "A\x83X\x83N\x83\x8A\x83v\x83"
     "g\x82\xCC\x95\xB6\x8E\x9A\x83R\x81[\x83h\x0A  --track N               N\x94\xD4\x96\xDA\x82"
     "\xCC\x83g\x83\x89\x83" "b\x83N\x82\xCC\x89\xCC\x8E\x8C\x82\xF0\x8Eg\x82\xA2\x82\xDC\x82\xB7"
-    "\x0A  --all PATH...           \x83t\x83H\x83\x8B\x83_\x93\xE0\x82\xCC\x91S\x8B\xC8\x82\xF0"
+    "\x0A"
+    "  --format=wrd|lrc|ass    \x8Fo\x97\xCD\x82\xCC\x8C`\x8E\xAE\x81iLRC\x89\xCC\x8E\x8C\x81" "AASS\x8E\x9A\x96\x8B\x81" "B\x8A\xF9\x92\xE8\x82\xCD\x8Fo\x97\xCD\x96\xBC\x82\xCC\x8Ag\x92\xA3\x8Eq\x81j\x0A"
+    "  --all PATH...           \x83t\x83H\x83\x8B\x83_\x93\xE0\x82\xCC\x91S\x8B\xC8\x82\xF0"
     "\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB7\x81i--force: \x8F\xE3\x8F\x91\x82\xAB\x81" "A--"
     "jobs N: \x95\xC0\x97\xF1\x90\x94\x81j\x0A"
     "  --verbose               --all\x82\xC5\x8E" "c\x82\xB5\x82\xBD\x8B\xC8\x82\xE0\x95\x5C\x8E\xA6\x82\xB5\x82\xDC\x82\xB7\x0A"
@@ -115,7 +117,9 @@ constexpr Text kHelpUsage = {
     "\xAA\xE3\x83\x97\xE3\x83\x88\xE3\x81\xAE\xE6\x96\x87\xE5\xAD\x97\xE3\x82\xB3\xE3\x83\xBC"
     "\xE3\x83\x89\x0A  --track N               N\xE7\x95\xAA\xE7\x9B\xAE\xE3\x81\xAE\xE3\x83\x88"
     "\xE3\x83\xA9\xE3\x83\x83\xE3\x82\xAF\xE3\x81\xAE\xE6\xAD\x8C\xE8\xA9\x9E\xE3\x82\x92\xE4"
-    "\xBD\xBF\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99\x0A  --all PATH...           \xE3\x83\x95\xE3"
+    "\xBD\xBF\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99\x0A"
+    "  --format=wrd|lrc|ass    \xE5\x87\xBA\xE5\x8A\x9B\xE3\x81\xAE\xE5\xBD\xA2\xE5\xBC\x8F\xEF\xBC\x88LRC\xE6\xAD\x8C\xE8\xA9\x9E\xE3\x80\x81" "ASS\xE5\xAD\x97\xE5\xB9\x95\xE3\x80\x82\xE6\x97\xA2\xE5\xAE\x9A\xE3\x81\xAF\xE5\x87\xBA\xE5\x8A\x9B\xE5\x90\x8D\xE3\x81\xAE\xE6\x8B\xA1\xE5\xBC\xB5\xE5\xAD\x90\xEF\xBC\x89\x0A"
+    "  --all PATH...           \xE3\x83\x95\xE3"
     "\x82\xA9\xE3\x83\xAB\xE3\x83\x80\xE5\x86\x85\xE3\x81\xAE\xE5\x85\xA8\xE6\x9B\xB2\xE3\x82"
     "\x92\xE5\xA4\x89\xE6\x8F\x9B\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\xEF\xBC\x88--force: \xE4"
     "\xB8\x8A\xE6\x9B\xB8\xE3\x81\x8D\xE3\x80\x81--jobs N: \xE4\xB8\xA6\xE5\x88\x97\xE6\x95\xB0"
@@ -140,6 +144,8 @@ constexpr std::string_view kHelpDescription =
     "Turns the lyrics of a song into a WRD script, which shows the words beat by\n"
     "beat in a MIDI player such as TiMidity++. INPUT is a MIDI or karaoke file\n"
     "(.mid, .kar, .rmi) or a sequencer's event list (tab-separated, Shift_JIS).\n"
+    "A MIDI or karaoke file also gives word-timed LRC lyrics for a music player\n"
+    "(OUTPUT.lrc) and ASS karaoke subtitles for a video (OUTPUT.ass).\n"
     "\n"
     "  INPUT        the song; a pipe such as /dev/stdin needs OUTPUT.wrd named\n"
     "  OUTPUT.wrd   the script to write; \"\" writes it to standard output.\n"
@@ -181,6 +187,15 @@ constexpr std::string_view kHelpDescription =
     "               ones). Left out, they keep their bytes\n"
     "  --track N    a MIDI file's words from track N (1: the first), instead of\n"
     "               the track with the most syllables\n"
+    "  --format=wrd|lrc|ass\n"
+    "               what to write: a WRD script, Enhanced LRC (each syllable\n"
+    "               after its time, for music players) or ASS (karaoke subtitles\n"
+    "               for video, each syllable wiped from the first colour of\n"
+    "               --colors to the second as it is sung). Left out, OUTPUT's\n"
+    "               extension says: .lrc, .ass, anything else WRD. It also names\n"
+    "               the file beside the song and under --all (NAME.lrc, NAME.ass).\n"
+    "               LRC and ASS are UTF-8 and take their times from a MIDI\n"
+    "               file's tempo: an event list is refused\n"
     "\n"
     "  --all PATH...\n"
     "               every .mid, .kar and .rmi file in the folders and below, and\n"
@@ -198,7 +213,7 @@ constexpr std::string_view kHelpDescription =
     "\n"
     "The switches take any letter case, each at most once, in any order. A\n"
     "switch's value follows \"=\" or a space alike: --track=3 or --track 3,\n"
-    "--from=cp1252 or --from cp1252, and so --to, --colors and --jobs.\n"
+    "--from=cp1252 or --from cp1252, and so --to, --colors, --format and --jobs.\n"
     "\n"
     "Exit status:\n"
     "  0    the script was written (a damaged MIDI file read as far as its\n"
@@ -238,5 +253,7 @@ std::string HelpText(Encoding console) {
 }
 
 std::string VersionText() { return "lyraskein " LYRASKEIN_VERSION "\n"; }
+
+std::string_view MakerName() { return "lyraskein " LYRASKEIN_VERSION; }
 
 }  // namespace lyraskein

@@ -25,6 +25,8 @@ std::string FatalMessage(Fatal which, Encoding console);
 std::string HelpText(Encoding console);
 
 // --version: the program's name and version, one line ended by LF.
+// Who made a file, as the files that name it say: "lyraskein VERSION".
+std::string_view MakerName();
 std::string VersionText();
 
 }  // namespace lyraskein

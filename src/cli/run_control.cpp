@@ -72,7 +72,10 @@ std::string Escaped(std::string_view text) {
 // Words not in the set --from named: where the first stray byte is, so
 // that the user can see which set they are in. They are kept as bytes, or
 // become "?" in another set.
-void TellStrays(const PreparedSong& song, const RunSettings& settings, Console& console) {
+// With `recoded`, the words go into another set (or are made valid UTF-8),
+// where each stray byte becomes "?".
+void TellStrays(const PreparedSong& song, const RunSettings& settings, bool recoded,
+                Console& console) {
   const StrayWords& strays = song.strays;
   if (strays.bytes == 0) return;
   const std::string set(NameOf(song.encoding));
@@ -81,7 +84,19 @@ void TellStrays(const PreparedSong& song, const RunSettings& settings, Console& 
                      "\" (measure " + std::to_string(strays.measure) + ") starts no " + set +
                      " character; " + std::to_string(strays.bytes) +
                      (strays.bytes == 1 ? " such byte" : " such bytes") +
-                     (settings.to ? " became \"?\"" : " kept as they are"));
+                     (recoded ? " became \"?\"" : " kept as they are"));
+}
+
+// The set the words are written in: the one --to names, and for LRC and
+// ASS, which are UTF-8, that where the song's words are in another or hold
+// bytes that are no UTF-8 (--from=utf-8 said so of words that are not).
+std::optional<Encoding> WrittenEncoding(const RunSettings& settings, const PreparedSong& song) {
+  if (settings.to) return settings.to;
+  if (song.format != OutputFormat::kWrd &&
+      (song.encoding != Encoding::kUtf8 || song.strays.bytes != 0)) {
+    return Encoding::kUtf8;
+  }
+  return std::nullopt;
 }
 
 // Shows what the run stopped with and returns its exit status.
@@ -125,6 +140,7 @@ void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platfo
   }
 }
 
+
 [[noreturn]] void CannotCreate(const std::string& outputPath, const std::string& whyNot) {
   FatalStop(Fatal::kWriteError, outputPath + ": cannot create the script: " + whyNot);
 }
@@ -153,7 +169,9 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
       platform.CreateOutput(settings.outputPath, settings.inputPath, whyNot);
   if (!output) CannotCreate(settings.outputPath, whyNot);
   // No script made from changed bytes is kept.
-  WhileReading(check, [&] { WriteScript(song, settings.script, *output); });
+  ScriptOptions options = settings.script;
+  options.maker = MakerName();
+  WhileReading(check, [&] { WriteScript(song, options, *output); });
   return output;
 }
 
@@ -178,9 +196,10 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
     PreparedSong song;
     WhileReading(input, [&] { song = PrepareSong(input, ReadingOf(settings, input.Size())); });
     Warn(song, settings.inputPath, console);
-    TellStrays(song, settings, console);
-    if (settings.to) {
-      Recode(song, settings, *settings.to, platform, console, false);
+    const std::optional<Encoding> to = WrittenEncoding(settings, song);
+    TellStrays(song, settings, to.has_value(), console);
+    if (to) {
+      Recode(song, settings, *to, platform, console, false);
       recodeReported = true;
     }
     // The table holds copies of all it keeps: the stream is done with.
@@ -207,8 +226,11 @@ std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& in
   PreparedSong song;
   WhileReading(input, [&] {
     song = PrepareSong(input.View(), ReadingOf(settings, input.View().size()));
-    if (!recodeReported) TellStrays(song, settings, console);
-    if (settings.to) Recode(song, settings, *settings.to, platform, console, recodeReported);
+    const std::optional<Encoding> to = WrittenEncoding(settings, song);
+    if (!recodeReported) TellStrays(song, settings, to.has_value(), console);
+    if (to) {
+      Recode(song, settings, *to, platform, console, recodeReported);
+    }
   });
   Warn(song, settings.inputPath, console);
   // The table views the input.
@@ -269,7 +291,9 @@ int RunCollection(const std::vector<std::string>& args, Platform& platform) {
   class BesideEach : public SongConversion {
    public:
     BesideEach(const RunSettings& each, Platform& platform) : each_(each), platform_(platform) {}
-    std::string ScriptOf(const std::string& song) const override { return ScriptPathBeside(song); }
+    std::string ScriptOf(const std::string& song) const override {
+      return ScriptPathBeside(song, each_.read.format);
+    }
     SongOutcome Convert(const std::string& song, const std::string& script) const override {
       RunSettings settings = each_;
       settings.inputPath = song;

@@ -21,6 +21,13 @@ namespace lyraskein {
 
 namespace {
 
+// The microseconds a quarter note lasts, as a set-tempo event's first three
+// bytes state them.
+std::uint32_t TempoOf(std::string_view data) {
+  const auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(data[i])}; };
+  return (byte(0) << 16) | (byte(1) << 8) | byte(2);
+}
+
 // How a track ended, where it ended wrongly, as one English line ("byte N:
 // track 2 ends inside an event; ...").
 void TellEnd(const TrackDecoder& decoder, std::size_t number, std::vector<std::string>& ends) {
@@ -91,7 +98,8 @@ class MidiSongReader {
 
   MidiSongFacts Facts() const {
     return MidiSongFacts{TicksPerQuarter(), titles_.Title(), warnings_,
-                         xf_ ? xf_->NamedEncoding() : std::nullopt, origin_};
+                         xf_ ? xf_->NamedEncoding() : std::nullopt, origin_,
+                         TempoMap(TicksPerQuarter(), tempos_), lastTick_};
   }
 
   std::int32_t Read() {
@@ -145,8 +153,13 @@ class MidiSongReader {
   }
 
   void Survey(std::size_t track, std::vector<std::string>& ends) {
-    SurveyTrack(input_, layout_, track, placed_, ends, [&](const MidiEvent& event, std::uint64_t tick,
+    const std::uint64_t end = SurveyTrack(input_, layout_, track, placed_, ends, [&](const MidiEvent& event, std::uint64_t tick,
                                                          std::uint64_t order) {
+      if (event.metaType == kMetaSetTempo) {
+        // One of fewer than three bytes states no tempo, and changes none.
+        if (event.data.size() >= 3) tempos_.push_back(TempoChange{tick, TempoOf(event.data)});
+        return;
+      }
       if (event.metaType == kMetaTimeSignature) {
         if (guess_) spoiled_ = true;
         return;
@@ -164,6 +177,7 @@ class MidiSongReader {
         kind.syllables += CountSyllables(event.data, kind.carried);
       }
     });
+    lastTick_ = std::max(lastTick_, end);
   }
 
   // Takes the words of `pair`, at its first event, for the guess: where
@@ -206,6 +220,8 @@ class MidiSongReader {
   const MidiWordOptions& options_;
   std::optional<XfSongReader> xf_;  // an XF file's karaoke chunk, where words are chosen by it
   WordsOrigin origin_;               // the karaoke chunk's, unless a track's were taken
+  std::vector<TempoChange> tempos_;  // tracks in file order, each in time order
+  std::uint64_t lastTick_ = 0;
 };
 
 std::int32_t ReadSong(const MidiSource& input, TextArena& texts, RestartableEventSink& sink, MidiSongFacts* facts,

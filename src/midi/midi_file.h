@@ -17,6 +17,7 @@
 #include "base/input.h"
 #include "base/stop.h"
 #include "base/text_arena.h"
+#include "midi/tempo_map.h"
 #include "midi/title.h"
 #include "table/events.h"
 
@@ -42,6 +43,10 @@ struct MidiSongFacts {
   // The words' set, where an XF file's "$Lyrc" cue names it.
   std::optional<Encoding> encoding;
   WordsOrigin origin;
+  // Where each tick stands in real time: the set-tempo events of every track.
+  TempoMap tempo;
+  // The tick the last event of any track (or of the karaoke chunk) falls on.
+  std::uint64_t lastTick = 0;
 };
 
 // True when `input` is a Standard MIDI File ("MThd" at byte 0) or a RIFF

@@ -53,6 +53,14 @@ std::string SongTitle::Text(Encoding set) const {
   return title;
 }
 
+std::string SongTitle::Name(Encoding set) const {
+  return parts_.empty() ? std::string() : TitleText(parts_[0], set);
+}
+
+std::string SongTitle::Singer(Encoding set) const {
+  return namesSinger_ && parts_.size() > 1 ? TitleText(parts_[1], set) : std::string();
+}
+
 void TitleFinder::AddXfNames(const XfSongNames& names) {
   if (!xf_.parts_.empty()) return;
   SongTitle title;
@@ -61,6 +69,7 @@ void TitleFinder::AddXfNames(const XfSongNames& names) {
     title.parts_.emplace_back(name.substr(0, kKeptBytes));
     any = any || Names(name);
   }
+  title.namesSinger_ = true;
   if (any) xf_ = std::move(title);
 }
 

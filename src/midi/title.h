@@ -24,10 +24,17 @@ class SongTitle {
   // Each part shown as a display may show it (see TitleText), those not
   // empty joined by " - ". Empty for none.
   std::string Text(Encoding set) const;
+  // The song's own name, its first part, as Text shows it; empty for none.
+  std::string Name(Encoding set) const;
+  // Who sings it, where the file says so: an XF file's singer (a karaoke
+  // file's second "@T" text names a singer or an author, which it does not
+  // say); empty for none.
+  std::string Singer(Encoding set) const;
 
  private:
   friend class TitleFinder;
   std::vector<std::string> parts_;
+  bool namesSinger_ = false;  // its second part is the singer
 };
 
 // Finds the title among what a reading meets: an XF file's own names win,

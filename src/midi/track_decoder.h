@@ -25,6 +25,7 @@ inline constexpr std::uint8_t kMetaText = 0x01;
 inline constexpr std::uint8_t kMetaTrackName = 0x03;
 inline constexpr std::uint8_t kMetaLyric = 0x05;
 inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+inline constexpr std::uint8_t kMetaSetTempo = 0x51;
 inline constexpr std::uint8_t kMetaTimeSignature = 0x58;
 
 // Decodes the events of one track in order. `input` must outlive it.

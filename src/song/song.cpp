@@ -2,6 +2,9 @@
 
 #include "base/encodings.h"
 #include "event_list/event_list.h"
+#include "lyrics/ass_writer.h"
+#include "lyrics/lrc_writer.h"
+#include "lyrics/timed_lines.h"
 #include "midi/midi_file.h"
 #include "table/recode_texts.h"
 #include "writer/wrd_writer.h"
@@ -37,21 +40,32 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   const bool midi = IsMidiFile(input);
   song.karaoke = options.script == ScriptKind::kKaraoke ||
                  (options.script == ScriptKind::kBySong && midi);
-  if (song.karaoke) builder.KeepSyllables();
+  song.format = options.format;
+  if (song.karaoke || options.format != OutputFormat::kWrd) builder.KeepSyllables();
   std::int32_t MeasureCount = 0;
   std::optional<Encoding> named;  // by the file itself
   MidiSongFacts facts;
   if (midi) {
-    // A MIDI file always brings its own line layout.
+    // A MIDI file always brings its own line layout. Readings stand above
+    // their kanji on the karaoke display only: LRC and ASS put them after
+    // the kanji where --ruby asks, as the plain script does.
+    const bool display = song.karaoke && options.format == OutputFormat::kWrd;
     MeasureCount = ReadMidiEvents(input, song.texts, builder, &facts,
-                                  MidiWordOptions{options.from, options.ruby && !song.karaoke,
-                                                  options.track, song.karaoke && !options.noRuby});
+                                  MidiWordOptions{options.from, options.ruby && !display,
+                                                  options.track, display && !options.noRuby});
     named = facts.encoding;
     song.origin = facts.origin;
     song.encodingNamed = !options.from && named;
     song.ticksPerQuarter = facts.ticksPerQuarter;
     song.warnings = std::move(facts.warnings);
+    song.tempo = std::move(facts.tempo);
+    song.lastTick = facts.lastTick;
   } else {
+    if (options.format != OutputFormat::kWrd) {
+      FatalStop(Fatal::kUsage, std::string(options.format == OutputFormat::kLrc ? "LRC" : "ASS") +
+                                   " times every syllable in seconds, and an event list has no "
+                                   "tempo: only a MIDI or karaoke file gives them");
+    }
     if (options.track != 0) {
       FatalStop(Fatal::kUsage, "--track " + std::to_string(options.track) +
                                    ": an event list has no tracks to choose from (its words are "
@@ -65,6 +79,8 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   if (options.from) song.strays = FindStrayWords(song.table, *options.from);
   // A long title is cut between the words' characters.
   song.title = facts.title.Text(song.encoding);
+  song.name = facts.title.Name(song.encoding);
+  song.singer = facts.title.Singer(song.encoding);
   song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
   return song;
 }
@@ -85,6 +101,11 @@ std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter
   std::string title;
   RecodeText(song.title, song.encoding, converter, title);
   song.title = std::move(title);
+  for (std::string* text : {&song.name, &song.singer}) {
+    std::string recoded;
+    RecodeText(*text, song.encoding, converter, recoded);
+    *text = std::move(recoded);
+  }
   song.encoding = to;
   song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, to);
   return replaced;
@@ -158,7 +179,35 @@ SongSummary DescribeSong(std::string_view input) {
   return summary;
 }
 
+namespace {
+
+// Writes the song as timed lines: LRC or ASS.
+void WriteTimedLyrics(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink) {
+  const BlockArray<TimedSyllable>& syllables = song.table.syllables;
+  std::uint64_t end = song.lastTick;
+  if (syllables.size() != 0 && syllables[syllables.size() - 1].tick >= 0) {
+    end = std::max(end, static_cast<std::uint64_t>(syllables[syllables.size() - 1].tick));
+  }
+  const TempoMap& tempo = song.tempo;
+  // A line's last syllable is held a whole note at most.
+  const LineTiming timing{[&tempo](std::uint64_t tick) { return tempo.CentisecondsAt(tick); },
+                          std::uint64_t{4} * song.ticksPerQuarter, end};
+  TimedLines lines(song.table, song.encoding, options.NoHyphen, timing);
+  const LyricsHeader header{song.name, song.singer, tempo.CentisecondsAt(end), options.maker};
+  if (song.format == OutputFormat::kLrc) {
+    WriteLrc(header, lines, sink);
+  } else {
+    WriteAss(header, options.colors, lines, sink);
+  }
+}
+
+}  // namespace
+
 void WriteScript(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink) {
+  if (song.format != OutputFormat::kWrd) {
+    WriteTimedLyrics(song, options, sink);
+    return;
+  }
   if (song.karaoke) {
     WriteKaraokeScript(song.table, KaraokeSong{song.encoding, song.ticksPerQuarter, song.title},
                        KaraokeOptions{options.NoHyphen, options.colors}, sink);

@@ -31,6 +31,10 @@ enum class ScriptKind {
   kBySong,
 };
 
+// What file a song becomes: a WRD script for a MIDI player, word-timed
+// lyrics for a music player (Enhanced LRC), or karaoke subtitles (ASS).
+enum class OutputFormat { kWrd, kLrc, kAss };
+
 // How a song is read.
 struct ReadOptions {
   bool karaokeLayout = false;    // the song's own lines: always for MIDI files
@@ -41,6 +45,8 @@ struct ReadOptions {
   // above them in the karaoke display unless `noRuby`.
   bool ruby = false;
   bool noRuby = false;
+  // LRC and ASS keep every syllable with its tick, and take only MIDI files.
+  OutputFormat format = OutputFormat::kWrd;
   // Where the table's texts take their memory from.
   BlockSource* memory = &HeapBlocks();
 };
@@ -50,7 +56,8 @@ struct ScriptOptions {
   // The run setting's documented name (as MaxLyricWidth, MeasureCount and
   // LyricMode are the run's): the one exception to camelCase, kept.
   bool NoHyphen = false;
-  KaraokeColors colors;  // of a karaoke display
+  KaraokeColors colors;  // of a karaoke display, or of ASS karaoke
+  std::string_view maker;  // "lyraskein VERSION", for the files that name who made them
 };
 
 // Words that are not in the set --from names: how many bytes start no
@@ -82,6 +89,14 @@ struct PreparedSong {
   bool encodingNamed = false;
   // With --from: its words' bytes that are no character of that set.
   StrayWords strays;
+  // The song's own name and its singer, where the file names them (empty
+  // for none), in the words' set; LRC and ASS name them apart.
+  std::string name;
+  std::string singer;
+  // A MIDI file's times: its tempo map, and the tick its last event is on.
+  TempoMap tempo;
+  std::uint64_t lastTick = 0;
+  OutputFormat format = OutputFormat::kWrd;
   // What a lenient reading of a damaged MIDI file passed over, one English
   // line each, without the file's name ("byte 2999: the file ends inside
   // track 2; the words before it are converted").
@@ -97,6 +112,8 @@ PreparedSong PrepareSong(std::string_view input, const ReadOptions& options);
 // The same for an input read as a stream; the table keeps no view of it.
 // A fault in a line of an event list gives no line to report: the run then
 // reads the input whole.
+// An event list asked for LRC or ASS (it has no tempo) stops the run as a
+// wrong command line.
 PreparedSong PrepareSong(InputStream& input, const ReadOptions& options);
 
 // Turns the song's words into `to` by `converter` (from the song's own set to
@@ -139,7 +156,7 @@ struct SongSummary {
 };
 SongSummary DescribeSong(std::string_view input);
 
-// Writes the song's whole script into `sink`. Stops the run on a time
+// Writes the song's whole script, or its LRC or ASS file, into `sink`. Stops the run on a time
 // signature the script cannot state, and where the sink does.
 void WriteScript(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink);
 

@@ -62,6 +62,7 @@ import check_screen  # noqa: E402
 import terminal  # noqa: E402
 import playback  # noqa: E402
 import synthetic  # noqa: E402
+from song_words import raw_text, shown_value  # noqa: E402
 
 COLUMNS, LINES = 80, 25
 LOOK_AHEAD_BEATS = 2
@@ -74,9 +75,6 @@ SHOWN = 6
 
 # ---------------------------------------------------------------- the words
 
-MARKS = b'/\\<'
-
-
 @dataclass
 class Syllable:
     number: int  # in song order, from 0
@@ -87,23 +85,6 @@ class Syllable:
     lit: int = None  # the step it lit on
     shown: int = None  # the first step it stood waiting at its place from
     readings: list = field(default_factory=list)  # [(kanji, reading)] shown above it
-
-
-def shown_value(value):
-    """The syllable as the script shows it: control bytes (CR, LF, NUL
-    padding) never reach it, a line mark comes off, and player commands and
-    long texts are not words."""
-    value = bytes(byte for byte in value if byte >= 0x20)
-    if value[:1] and value[:1] in MARKS:
-        value = value[1:]
-    if value[:1] in (b'@', b'^') or len(value) >= 30:
-        return b''
-    return value
-
-
-def raw_text(message):
-    # mido keeps meta texts as latin-1, which gives the bytes back unchanged.
-    return message.text.encode('latin-1')
 
 
 def chosen_words(midi):

@@ -13,7 +13,8 @@ SKIP = 77
 # How a missing module or program is named, with the Debian package holding it.
 NAMES = {'mido': 'the Python module mido (Debian: python3-mido)',
          'pyte': 'the Python module pyte (Debian: python3-pyte)',
-         'timidity': 'TiMidity++ (Debian: timidity)'}
+         'timidity': 'TiMidity++ (Debian: timidity)',
+         'ffmpeg': 'FFmpeg (Debian: ffmpeg)'}
 
 
 def require(modules, programs=('timidity',)):

@@ -70,6 +70,8 @@ struct ReadOut {
   std::vector<std::string> warnings;
   std::optional<Encoding> named;  // by an XF file's cue
   std::string title;
+  TempoMap tempo;
+  std::uint64_t lastTick = 0;
 };
 
 // With `streamPieces`, from a stream that gives that many bytes a read.
@@ -88,6 +90,8 @@ inline ReadOut ReadOnce(std::string_view file, std::size_t streamPieces, const M
   out.warnings = std::move(facts.warnings);
   out.named = facts.encoding;
   out.title = facts.title.Text(facts.encoding.value_or(Encoding::kCp1252));
+  out.tempo = std::move(facts.tempo);
+  out.lastTick = facts.lastTick;
   out.entries = std::move(sink.entries);
   out.restarts = sink.restarts;
   return out;
@@ -113,6 +117,7 @@ inline ReadOut Read(std::string_view file, const MidiWordOptions& options = {}) 
       EXPECT_EQ(streamed.warnings, whole.warnings);
       EXPECT_EQ(streamed.named, whole.named);
       EXPECT_EQ(streamed.title, whole.title);
+      EXPECT_EQ(streamed.lastTick, whole.lastTick);
     } catch (const RunStop& streamedStop) {
       EXPECT_EQ(streamedStop.message, stop ? stop->message : "(no stop)");
     }

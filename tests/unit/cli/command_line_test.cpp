@@ -208,6 +208,66 @@ TEST(ParseCollectionCommandLine, AValuedSwitchsValueIsNoPath) {
   EXPECT_EQ(settings.each.script.colors.waiting, 30);
 }
 
+// The output's name says the format, or --format does outright (and then
+// names the script beside the input, alone or under --all).
+TEST(ParseCommandLine, TheFormatIsTheOutputsExtensionsUnlessFormatSaysIt) {
+  FakePlatform platform;
+  platform.files["d/in.kar"] = kSong;
+  const struct {
+    std::vector<std::string> args;
+    OutputFormat format;
+    const char* output;
+  } cases[] = {
+      {{"d/in.kar", "out.wrd"}, OutputFormat::kWrd, "out.wrd"},
+      {{"d/in.kar", "out.lrc"}, OutputFormat::kLrc, "out.lrc"},
+      {{"d/in.kar", "Out.ASS"}, OutputFormat::kAss, "Out.ASS"},
+      {{"d/in.kar", "out.txt"}, OutputFormat::kWrd, "out.txt"},
+      {{"d/in.kar", "dir.lrc/out"}, OutputFormat::kWrd, "dir.lrc/out"},
+      {{"d/in.kar", "x/.lrc"}, OutputFormat::kWrd, "x/.lrc"},
+      {{"d/in.kar", ""}, OutputFormat::kWrd, ""},
+      {{"d/in.kar", "", "--format=lrc"}, OutputFormat::kLrc, ""},
+      {{"d/in.kar", "out.wrd", "--format", "ASS"}, OutputFormat::kAss, "out.wrd"},
+      {{"d/in.kar", "out.lrc", "--format=wrd"}, OutputFormat::kWrd, "out.lrc"},
+      {{"d/in.kar", "--format=lrc"}, OutputFormat::kLrc, "d/in.lrc"},
+      {{"d/in.kar", "--to=utf-8", "--FORMAT", "ass"}, OutputFormat::kAss, "d/in.ass"},
+      {{"d/in.kar"}, OutputFormat::kWrd, "d/in.wrd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunSettings settings = ParseCommandLine(c.args, platform);
+    EXPECT_EQ(settings.read.format, c.format);
+    EXPECT_EQ(settings.outputPath, c.output);
+  }
+  platform.folders = {"d"};
+  const CollectionSettings all = ParseCollectionCommandLine({"--all", "d", "--format", "lrc"}, platform);
+  EXPECT_EQ(all.each.read.format, OutputFormat::kLrc);
+}
+
+TEST(ParseCommandLine, WhatLrcAndAssCannotTakeIsAUsageError) {
+  FakePlatform platform;
+  platform.files["in.kar"] = kSong;
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"in.kar", "out.lrc", "--to=shift_jis"}, "LRC files are UTF-8"},
+      {{"in.kar", "out.wrd", "--format=ass", "--to", "shift_jis"}, "ASS files are UTF-8"},
+      {{"in.kar", "out.lrc", "--colors=0,32"}, "LRC has no colours"},
+      {{"in.kar", "out.lrc", "--format=srt"}, "\"--format=srt\": not a format (wrd, lrc or ass)"},
+      {{"in.kar", "out.lrc", "--format=lrc", "--format=lrc"}, "given twice"},
+      {{"in.kar", "out.lrc", "--format"}, "--format: a format, wrd, lrc or ass, must follow it"},
+      {{"in.kar", "out.lrc", "--formats=lrc"}, "did you mean --format?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunStop stop = StopOf([&] { ParseCommandLine(c.args, platform); });
+    EXPECT_EQ(stop.fatal, Fatal::kUsage);
+    EXPECT_NE(stop.message.find(c.said), std::string::npos) << stop.message;
+  }
+  // ASS takes the colours, and ASCII is UTF-8.
+  EXPECT_EQ(ParseCommandLine({"in.kar", "out.ass", "--colors=0,32", "--to=ascii"}, platform).script.colors.sung, 32);
+}
+
 TEST(ScriptPathBeside, ReplacesTheExtensionInTheInputsFolder) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"song.kar", "song.wrd"},
@@ -225,6 +285,8 @@ TEST(ScriptPathBeside, ReplacesTheExtensionInTheInputsFolder) {
     SCOPED_TRACE(input);
     EXPECT_EQ(ScriptPathBeside(input), script);
   }
+  EXPECT_EQ(ScriptPathBeside("dir/song.kar", OutputFormat::kLrc), "dir/song.lrc");
+  EXPECT_EQ(ScriptPathBeside("dir/song", OutputFormat::kAss), "dir/song.ass");
 }
 
 }  // namespace

@@ -60,6 +60,34 @@ TEST(TitleFinder, XfNamesThenKaraokeTextsThenTheFirstTracksName) {
   }
 }
 
+// LRC names the song and its singer apart: only an XF file says who sings.
+TEST(SongTitle, ItsNameAndTheSingerWhereTheFileNamesOne) {
+  struct Case {
+    const char* name;
+    std::vector<XfSongNames> xf;
+    std::vector<Meta> metas;
+    std::string songName;
+    std::string singer;
+  };
+  const Case cases[] = {
+      {"XF names", {XfSongNames{"Stille Nacht", "Mohr", "Chor"}}, {}, "Stille Nacht", "Chor"},
+      {"XF without a singer", {XfSongNames{"Title", "Mohr", {}}}, {}, "Title", ""},
+      {"a singer's name shown as a title's would be", {XfSongNames{"T", {}, "\x01 Chor"}}, {}, "T", "Chor"},
+      {"@T texts: the second may name the author", {}, {TitleTag("Negra Sombra"), TitleTag("Xoan Montes")},
+       "Negra Sombra", ""},
+      {"the first track's name", {}, {TrackName(0, "Song")}, "Song", ""},
+      {"none", {}, {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TitleFinder finder;
+    for (const XfSongNames& names : c.xf) finder.AddXfNames(names);
+    for (const Meta& meta : c.metas) finder.AddMeta(meta.track, meta.type, meta.data);
+    EXPECT_EQ(finder.Title().Name(Encoding::kCp1252), c.songName);
+    EXPECT_EQ(finder.Title().Singer(Encoding::kCp1252), c.singer);
+  }
+}
+
 std::string Repeat(const std::string& text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
