@@ -225,7 +225,8 @@ def main(argv):
     print(f"time per MB, full size against a tenth: {scaling:.2f}  "
           f"({verdict(scaling, TARGET_SCALING)} <= {TARGET_SCALING:g})")
     if midi:
-        plain = measure(binary, runs, midi, os.path.join(out_dir, "midi.wrd"), memory)
+        # A MIDI song gets the karaoke display unless asked for its words beat by beat.
+        plain = measure(binary, runs, midi, os.path.join(out_dir, "midi.wrd"), memory, ["--plain"])
         report_midi(plain, results["full"])
         report_karaoke(measure(binary, runs, midi, os.path.join(out_dir, "karaoke.wrd"), memory,
                                ["--karaoke"]), plain)
