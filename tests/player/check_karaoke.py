@@ -62,7 +62,7 @@ import check_screen  # noqa: E402
 import terminal  # noqa: E402
 import playback  # noqa: E402
 import synthetic  # noqa: E402
-from song_words import raw_text, shown_value  # noqa: E402
+from song_words import chosen_words, raw_text, shown_value, xf_lyric_events  # noqa: E402
 
 COLUMNS, LINES = 80, 25
 LOOK_AHEAD_BEATS = 2
@@ -85,23 +85,6 @@ class Syllable:
     lit: int = None  # the step it lit on
     shown: int = None  # the first step it stood waiting at its place from
     readings: list = field(default_factory=list)  # [(kanji, reading)] shown above it
-
-
-def chosen_words(midi):
-    """[(tick, bytes)] of the words the converter takes: the track and kind of
-    event (lyric or text) that carries the most syllables, lyric events first
-    on a tie, then the first track."""
-    best, best_count = [], 0
-    for track in midi.tracks:
-        for kind in ('lyrics', 'text'):
-            tick, found = 0, []
-            for message in track:
-                tick += message.time
-                if message.type == kind:
-                    found.append((tick, raw_text(message)))
-            if len(found) > best_count:
-                best, best_count = found, len(found)
-    return best
 
 
 def midi_syllables(midi, encoding):
@@ -134,30 +117,7 @@ KANJI = re.compile('[\u3400-\u9fff\uf900-\ufaff\u3005]+$')
 
 def xf_lyrics(path):
     """[(tick, text)] of the lyric events of an XF file's XFKM chunk."""
-    data = pathlib.Path(path).read_bytes()
-    at = data.find(b'XFKM')
-    size = int.from_bytes(data[at + 4:at + 8], 'big')
-    events, position, tick = [], at + 8, 0
-
-    def number():
-        nonlocal position
-        value = 0
-        while True:
-            byte = data[position]
-            position += 1
-            value = (value << 7) | (byte & 0x7F)
-            if byte < 0x80:
-                return value
-
-    while position < at + 8 + size:
-        tick += number()
-        kind = data[position + 1]
-        position += 2
-        length = number()
-        if kind == 0x05:
-            events.append((tick, data[position:position + length]))
-        position += length
-    return events
+    return xf_lyric_events(pathlib.Path(path).read_bytes())
 
 
 def xf_readings(path, encoding='cp932', words=None):

@@ -50,7 +50,7 @@ tools.require(['mido'], programs=('ffmpeg',))
 
 import mido  # noqa: E402
 
-from song_words import raw_text, shown_value  # noqa: E402
+from song_words import chosen_words, shown_value, xf_lyric_events  # noqa: E402
 
 TOLERANCE = 0.010  # seconds
 LEAD = 1.0  # seconds a line shows ahead at least, where its row is free
@@ -58,23 +58,6 @@ XF_MARKS = '/<>%'
 
 
 # ---------------------------------------------------------------- the song
-
-def chosen_words(midi):
-    """[(tick, bytes)] of the track and kind of event with the most events
-    that carry a word, lyric events first on a tie, then the first track."""
-    best, best_count = [], 0
-    for track in midi.tracks:
-        for kind in ('lyrics', 'text'):
-            tick, found = 0, []
-            for message in track:
-                tick += message.time
-                if message.type == kind:
-                    found.append((tick, raw_text(message)))
-            count = sum(1 for _, value in found if shown_value(value))
-            if count > best_count:
-                best, best_count = found, count
-    return best
-
 
 def decode(value):
     try:
@@ -110,35 +93,13 @@ def tempo_map(midi):
 
 
 def xf_words(path):
-    """[(tick, text)] of an XF file's karaoke chunk (mido does not read it):
-    its lyric events, marks and readings taken out, "^" a blank."""
-    data = path.read_bytes()
-    at = data.find(b'XFKM')
-    if at < 0:
+    """[(tick, text)] of an XF file's karaoke chunk: its lyric events, marks
+    and readings taken out, "^" a blank; None without the chunk."""
+    events = xf_lyric_events(path.read_bytes())
+    if events is None:
         return None
-    end = at + 8 + int.from_bytes(data[at + 4:at + 8], 'big')
-    at += 8
-    tick, words, reading = 0, [], False
-
-    def number():
-        nonlocal at
-        value = 0
-        while True:
-            byte = data[at]
-            at += 1
-            value = (value << 7) | (byte & 0x7F)
-            if byte < 0x80:
-                return value
-    while at < end:
-        tick += number()
-        assert data[at] == 0xFF, 'the karaoke chunk holds meta events only'
-        kind = data[at + 1]
-        at += 2
-        length = number()
-        value = data[at:at + length]
-        at += length
-        if kind != 0x05:
-            continue
+    words, reading = [], False
+    for tick, value in events:
         text = ''
         for character in value.decode('cp932'):
             if character == '[':

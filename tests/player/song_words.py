@@ -21,3 +21,53 @@ def shown_value(value):
 def raw_text(message):
     # mido keeps meta texts as latin-1, which gives the bytes back unchanged.
     return message.text.encode('latin-1')
+
+
+def chosen_words(midi):
+    """[(tick, bytes)] of the words the converter takes from a MIDI file's
+    tracks: the track and kind of event (lyric or text) with the most
+    syllables that show, lyric events first on a tie, then the first track."""
+    best, best_count = [], 0
+    for track in midi.tracks:
+        for kind in ('lyrics', 'text'):
+            tick, found = 0, []
+            for message in track:
+                tick += message.time
+                if message.type == kind:
+                    found.append((tick, raw_text(message)))
+            count = sum(1 for _, value in found if shown_value(value))
+            if count > best_count:
+                best, best_count = found, count
+    return best
+
+
+def xf_lyric_events(data):
+    """[(tick, bytes)] of the lyric events in the karaoke chunk (XFKM) of an
+    XF file's bytes, which mido does not read; None without the chunk."""
+    at = data.find(b'XFKM')
+    if at < 0:
+        return None
+    end = at + 8 + int.from_bytes(data[at + 4:at + 8], 'big')
+    at += 8
+    tick, events = 0, []
+
+    def number():
+        nonlocal at
+        value = 0
+        while True:
+            byte = data[at]
+            at += 1
+            value = (value << 7) | (byte & 0x7F)
+            if byte < 0x80:
+                return value
+
+    while at < end:
+        tick += number()
+        assert data[at] == 0xFF, 'the karaoke chunk holds meta events only'
+        kind = data[at + 1]
+        at += 2
+        length = number()
+        if kind == 0x05:
+            events.append((tick, data[at:at + length]))
+        at += length
+    return events
