@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,10 +45,15 @@ TEST(AssColour, TheDisplaysColoursInBlueGreenRed) {
 std::vector<Centiseconds> WipeStarts(const std::string& text, Centiseconds shownFrom) {
   std::vector<Centiseconds> starts;
   Centiseconds at = shownFrom;
-  const std::regex tag(R"(\{\\(kf?)(\d+)\})");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it) {
-    if ((*it)[1] == "kf") starts.push_back(at);
-    at += std::stoull((*it)[2]);
+  // Each tag is {\k or {\kf, a number of centiseconds, then }.
+  for (std::size_t tag = text.find("{\\k"); tag != std::string::npos;
+       tag = text.find("{\\k", tag + 1)) {
+    std::size_t digits = tag + 3;
+    if (text.compare(digits, 1, "f") == 0) {
+      starts.push_back(at);
+      ++digits;
+    }
+    at += std::stoull(text.substr(digits, text.find('}', digits) - digits));
   }
   return starts;
 }
