@@ -24,7 +24,9 @@ struct Row {
 constexpr std::array<Row, 2> kRows = {{{"Upper", 1, 130}, {"Lower", 3, 50}}};
 
 std::string TwoDigits(std::uint64_t n) {
-  return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+  std::string digits = std::to_string(n);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return digits;
 }
 
 // A text as an event's text shows it: "{" would open an override block and
@@ -46,7 +48,7 @@ std::string EventText(std::string_view text) {
 
 std::string Style(const Row& row, const KaraokeColors& colors) {
   // The sung colour is the primary one: a {\kf} wipes from the secondary.
-  return "Style: " + std::string(row.style) + ",Sans,56," + AssColour(colors.sung) + "," +
+  return std::string("Style: ") + std::string(row.style) + ",Sans,56," + AssColour(colors.sung) + "," +
          AssColour(colors.waiting) + ",&H00000000,&H80000000,-1,0,0,0,100,100,0,0,1,3,1," +
          std::to_string(row.alignment) + ",60,60," + std::to_string(row.marginV) + ",1\n";
 }
@@ -64,17 +66,18 @@ std::string AssColour(std::int32_t color) {
   const int bits = color - 30;
   const auto part = [&](int bit) -> std::string_view { return (bits >> bit & 1) ? "FF" : "00"; };
   if (bits == 7) return "&H00C0C0C0";  // the display's white is a light grey beside its own
-  return "&H00" + std::string(part(2)) + std::string(part(1)) + std::string(part(0));
+  return std::string("&H00") + std::string(part(2)) + std::string(part(1)) + std::string(part(0));
 }
 
 std::string AssKaraokeText(const TimedLine& line, Centiseconds shownFrom) {
   std::string text;
   const Centiseconds first = line.words.front().start;
-  if (first > shownFrom) text += "{\\k" + std::to_string(first - shownFrom) + "}";
+  if (first > shownFrom) text.append("{\\k").append(std::to_string(first - shownFrom)).append("}");
   for (std::size_t i = 0; i < line.words.size(); ++i) {
     const TimedWord& word = line.words[i];
     const Centiseconds end = i + 1 < line.words.size() ? line.words[i + 1].start : line.end;
-    text += "{\\kf" + std::to_string(end - word.start) + "}" + EventText(word.text);
+    text.append("{\\kf").append(std::to_string(end - word.start)).append("}");
+    text.append(EventText(word.text));
     if (word.hyphen) text += '-';
   }
   return text;
@@ -82,7 +85,7 @@ std::string AssKaraokeText(const TimedLine& line, Centiseconds shownFrom) {
 
 void WriteAss(const LyricsHeader& header, const KaraokeColors& colors, TimedLines& lines,
               ScriptSink& sink) {
-  std::string head = "[Script Info]\n; " + EventText(header.maker) + "\nTitle: " +
+  std::string head = std::string("[Script Info]\n; ") + EventText(header.maker) + "\nTitle: " +
                      EventText(header.title) +
                      "\nScriptType: v4.00+\nWrapStyle: 2\nScaledBorderAndShadow: yes\n"
                      "PlayResX: 1280\nPlayResY: 720\n\n[V4+ Styles]\n";
@@ -98,7 +101,7 @@ void WriteAss(const LyricsHeader& header, const KaraokeColors& colors, TimedLine
     const Centiseconds wanted = first > kLead ? first - kLead : 0;
     const Centiseconds shown = std::min(first, std::max(wanted, free[n % 2]));
     free[n % 2] = line->end;
-    sink.Write("Dialogue: 0," + AssTime(shown) + "," + AssTime(line->end) + "," +
+    sink.Write(std::string("Dialogue: 0,") + AssTime(shown) + "," + AssTime(line->end) + "," +
                std::string(row.style) + ",,0,0,0,," + AssKaraokeText(*line, shown) + "\n");
   }
 }

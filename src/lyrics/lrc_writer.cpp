@@ -5,7 +5,9 @@ namespace lyraskein {
 namespace {
 
 std::string TwoDigits(std::uint64_t n) {
-  return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+  std::string digits = std::to_string(n);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return digits;
 }
 
 // A text as a tag's value: a line end or "]" would end the tag.
@@ -24,7 +26,8 @@ std::string LrcTime(Centiseconds time) {
 }
 
 std::string LrcLine(const TimedLine& line) {
-  std::string out = "[" + LrcTime(line.words.front().start) + "]";
+  std::string out = "[";
+  out.append(LrcTime(line.words.front().start)).append("]");
   for (const TimedWord& word : line.words) {
     out.append("<").append(LrcTime(word.start)).append(">").append(word.text);
     if (word.hyphen) out += '-';
@@ -38,7 +41,8 @@ void WriteLrc(const LyricsHeader& header, TimedLines& lines, ScriptSink& sink) {
   if (!header.singer.empty()) head.append("[ar:").append(TagValue(header.singer)).append("]\n");
   // Whole seconds, to the nearest.
   const Centiseconds seconds = (header.length + 50) / 100;
-  head.append("[length:" + TwoDigits(seconds / 60) + ":" + TwoDigits(seconds % 60) + "]\n");
+  head.append("[length:").append(TwoDigits(seconds / 60)).append(":");
+  head.append(TwoDigits(seconds % 60)).append("]\n");
   head.append("[by:").append(TagValue(header.maker)).append("]\n");
   sink.Write(head);
   while (const std::optional<TimedLine> line = lines.Next()) sink.Write(LrcLine(*line));
