@@ -4,10 +4,9 @@
 // The first byte chooses the switches (its lowest bit /nohyphen, the next
 // one /kar; the rest, v, the words' set by v % 5, the karaoke display by
 // v / 5 % 2, /ruby by v / 10 % 2, and WRD, LRC or ASS by v / 20 % 3); the
-// rest is the input, an event list or a MIDI file. A run may end with a RunStop (that is how the program ends
-// with status 1 or 217); anything else that escapes, and every sanitizer
-// report, is a finding. The script that comes back is checked for the shape
-// a player relies on.
+// rest is the input, an event list or a MIDI file. A run may end with a RunStop (that is how the
+// program ends with status 1 or 217); anything else that escapes, and every sanitizer report, is a
+// finding. The script that comes back is checked for the shape a player relies on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -73,7 +72,8 @@ void CheckScript(std::string_view script) {
     const bool page = line == "@TCLS(1,1,80,25,0,32);";
     const bool mode = line.starts_with("@WMODE(") && line.ends_with(");");
     if (next == Next::kText || (next == Next::kTextOrCommand && !locate && !page)) {
-      if (line.starts_with("@") || line.starts_with("^")) Finding("text line read as command", line);
+      if (line.starts_with("@") || line.starts_with("^"))
+        Finding("text line read as command", line);
       next = line.ends_with(";") ? Next::kTextOrCommand : Next::kCommand;
       continue;
     }
@@ -95,11 +95,11 @@ void CheckScript(std::string_view script) {
 // byte of the input for a position line, a page line and a ";".
 void CheckSize(std::string_view script, std::int64_t measures, std::int64_t beats,
                std::size_t inputSize) {
-  constexpr std::int64_t kModeLine = 21;   // "@WMODE(-2147483648);" CR LF, at most
+  constexpr std::int64_t kModeLine = 21;            // "@WMODE(-2147483648);" CR LF, at most
   constexpr std::int64_t kBeatLines = 32 + 3 + 24;  // position, text ends, page
   const auto input = static_cast<std::int64_t>(inputSize);
-  const std::int64_t bound = std::max<std::int64_t>(measures, 0) * kModeLine +
-                             beats * kBeatLines + 2 * input + input * (kBeatLines + 3);
+  const std::int64_t bound = std::max<std::int64_t>(measures, 0) * kModeLine + beats * kBeatLines +
+                             2 * input + input * (kBeatLines + 3);
   if (static_cast<std::int64_t>(script.size()) > bound) Finding("script beyond its bound", "");
 }
 
@@ -108,7 +108,8 @@ void CheckSize(std::string_view script, std::int64_t measures, std::int64_t beat
 // 25; its text lines never read as a command, and each either empty (a
 // step) or ending in ";" (none). The last line is a command.
 void CheckKaraokeScript(std::string_view script) {
-  if (!script.empty() && !script.ends_with(";\r\n")) Finding("karaoke script ends in a text", script);
+  if (!script.empty() && !script.ends_with(";\r\n"))
+    Finding("karaoke script ends in a text", script);
   while (!script.empty()) {
     const std::size_t end = script.find("\r\n");
     if (end == std::string_view::npos) Finding("karaoke script without final CR LF", script);
@@ -120,14 +121,14 @@ void CheckKaraokeScript(std::string_view script) {
     if (line.starts_with("@LOCATE(")) {
       int row = 0;
       int column = 0;
-      if (std::sscanf(line.data(), "@LOCATE(%d;%d);", &row, &column) != 2 || row < 1 ||
-          row > 25 || column < 1 || column > 79) {
+      if (std::sscanf(line.data(), "@LOCATE(%d;%d);", &row, &column) != 2 || row < 1 || row > 25 ||
+          column < 1 || column > 79) {
         Finding("position off the display", line);
       }
       continue;
     }
-    const bool command = line.starts_with("@WMODE(") || line.starts_with("@COLOR(") ||
-                         line.starts_with("@TCLS(");
+    const bool command =
+        line.starts_with("@WMODE(") || line.starts_with("@COLOR(") || line.starts_with("@TCLS(");
     if (command && line.ends_with(");")) continue;
     if (line.starts_with("@")) Finding("unknown command", line);
     if (!line.empty() && !line.ends_with(";")) Finding("text line that waits", line);
@@ -139,7 +140,8 @@ void CheckKaraokeScript(std::string_view script) {
 void CheckTimedLyrics(std::string_view file, lyraskein::OutputFormat format) {
   if (!file.ends_with("\n")) Finding("lyrics without a final line end", file);
   if (file.find('\r') != std::string_view::npos) Finding("CR in lyrics", file);
-  const std::string_view body = format == lyraskein::OutputFormat::kLrc ? "\n[by:" : "\nFormat: Layer,";
+  const std::string_view body =
+      format == lyraskein::OutputFormat::kLrc ? "\n[by:" : "\nFormat: Layer,";
   std::size_t at = file.find(body);
   if (at == std::string_view::npos) Finding("lyrics without their header", file);
   at = file.find('\n', at + 1) + 1;
@@ -147,7 +149,8 @@ void CheckTimedLyrics(std::string_view file, lyraskein::OutputFormat format) {
   for (std::size_t end = 0; at < file.size(); at = end + 1) {
     end = file.find('\n', at);
     const std::string_view line = file.substr(at, end - at);
-    if (!line.starts_with(start) || !line.ends_with(format == lyraskein::OutputFormat::kLrc ? ">" : "")) {
+    if (!line.starts_with(start) ||
+        !line.ends_with(format == lyraskein::OutputFormat::kLrc ? ">" : "")) {
       Finding("not a timed line", line);
     }
   }

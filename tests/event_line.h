@@ -8,10 +8,11 @@
 namespace event_lines {
 
 // Number, track, channel, position, kind, gate, value, and the line end.
-inline std::string EventLine(std::string_view position, std::string_view kind, std::string_view value,
-                             std::string_view lineEnd = "\r\n") {
+inline std::string EventLine(std::string_view position, std::string_view kind,
+                             std::string_view value, std::string_view lineEnd = "\r\n") {
   std::string line = "1\t1\t--\t";
-  for (std::string_view part : {position, std::string_view("\t"), kind, std::string_view("\t\t"), value, lineEnd}) {
+  for (std::string_view part :
+       {position, std::string_view("\t"), kind, std::string_view("\t\t"), value, lineEnd}) {
     line += part;
   }
   return line;

@@ -40,13 +40,19 @@ inline std::string Meta(std::uint32_t delta, int type, std::string_view data) {
   return VarLen(delta) + Bytes({0xFF, type}) + VarLen(static_cast<std::uint32_t>(data.size())) +
          std::string(data);
 }
-inline std::string Lyric(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x05, text); }
-inline std::string Text(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x01, text); }
+inline std::string Lyric(std::uint32_t delta, std::string_view text) {
+  return Meta(delta, 0x05, text);
+}
+inline std::string Text(std::uint32_t delta, std::string_view text) {
+  return Meta(delta, 0x01, text);
+}
 inline std::string TimeSig(std::uint32_t delta, int numerator, int power, int clocks = 24,
                            int notes = 8) {
   return Meta(delta, 0x58, Bytes({numerator, power, clocks, notes}));
 }
-inline std::string Cue(std::uint32_t delta, std::string_view text) { return Meta(delta, 0x07, text); }
+inline std::string Cue(std::uint32_t delta, std::string_view text) {
+  return Meta(delta, 0x07, text);
+}
 // A set-tempo event: a quarter note of `micros` microseconds from here on.
 inline std::string Tempo(std::uint32_t delta, std::uint32_t micros) {
   return Meta(delta, 0x51, BigEndian(micros, 3));
@@ -57,7 +63,8 @@ inline std::string NoteOn(std::uint32_t delta, int key) {
 inline std::string EndOfTrack() { return Meta(0, 0x2F, ""); }
 
 inline std::string Chunk(std::string_view id, std::string_view body) {
-  return std::string(id) + BigEndian(static_cast<std::uint32_t>(body.size()), 4) + std::string(body);
+  return std::string(id) + BigEndian(static_cast<std::uint32_t>(body.size()), 4) +
+         std::string(body);
 }
 inline std::string Header(int format, int tracks, int division) {
   return Chunk("MThd", BigEndian(format, 2) + BigEndian(tracks, 2) + BigEndian(division, 2));
@@ -82,8 +89,8 @@ inline std::string XfSong(const std::string& song, std::string_view karaoke) {
 }
 
 inline std::string RiffChunk(std::string_view id, std::string_view body) {
-  std::string chunk = std::string(id) + LittleEndian32(static_cast<std::uint32_t>(body.size())) +
-                      std::string(body);
+  std::string chunk =
+      std::string(id) + LittleEndian32(static_cast<std::uint32_t>(body.size())) + std::string(body);
   if (body.size() % 2 != 0) chunk += '\0';  // chunks are padded to an even length
   return chunk;
 }

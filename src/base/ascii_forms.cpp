@@ -23,6 +23,7 @@ struct AsciiForm {
 // case ("AE" for Æ, "ae" for æ). Left out on purpose: ˆ (02C6, CP1252's
 // 88), whose "^" starting a text would make the player read the line as a
 // command, as "@" would.
+// clang-format off
 constexpr AsciiForm kAsciiForms[] = {
     {0x00A0, " "},  // the no-break space
     {0x00A1, "!"}, {0x00A2, "c"}, {0x00A3, "GBP"}, {0x00A4, "$"},  // ¡ ¢ £ ¤
@@ -102,6 +103,7 @@ constexpr AsciiForm kAsciiForms[] = {
     {0x3000, " "},  // the ideographic space
     {0xFEFF, ""},   // the byte-order mark
 };
+// clang-format on
 
 static_assert(std::is_sorted(std::begin(kAsciiForms), std::end(kAsciiForms),
                              [](const AsciiForm& a, const AsciiForm& b) {
@@ -169,9 +171,9 @@ char32_t ShiftJisPair(unsigned code) {
   if (code >= 0x8260 && code <= 0x8279) return 0xFF21 + (code - 0x8260);  // Ａ-Ｚ
   if (code >= 0x8281 && code <= 0x829A) return 0xFF41 + (code - 0x8281);  // ａ-ｚ
   const ShiftJisSign* end = std::end(kShiftJisSigns);
-  const ShiftJisSign* sign = std::lower_bound(
-      std::begin(kShiftJisSigns), end, code,
-      [](const ShiftJisSign& s, unsigned c) { return s.code < c; });
+  const ShiftJisSign* sign =
+      std::lower_bound(std::begin(kShiftJisSigns), end, code,
+                       [](const ShiftJisSign& s, unsigned c) { return s.code < c; });
   return sign != end && sign->code == code ? sign->codePoint : kUnknown;
 }
 
@@ -246,9 +248,9 @@ std::optional<std::string_view> AsciiFormOf(char32_t codePoint) {
     return AsciiCharacter(codePoint - 0xFEE0);
   }
   const AsciiForm* end = std::end(kAsciiForms);
-  const AsciiForm* form = std::lower_bound(
-      std::begin(kAsciiForms), end, codePoint,
-      [](const AsciiForm& f, char32_t c) { return f.codePoint < c; });
+  const AsciiForm* form =
+      std::lower_bound(std::begin(kAsciiForms), end, codePoint,
+                       [](const AsciiForm& f, char32_t c) { return f.codePoint < c; });
   if (form == end || form->codePoint != codePoint) return std::nullopt;
   return form->ascii;
 }

@@ -28,7 +28,9 @@ bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 
 // ---- Shift_JIS
 
-bool IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsShiftJisLead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 bool IsShiftJisTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 bool IsHalfWidthKatakana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 
@@ -116,14 +118,22 @@ char32_t OneByteLetter(Encoding encoding, unsigned char byte) {
   if (encoding == Encoding::kCp1252) {
     // The letters CP1252 puts where Latin-1 has control codes.
     switch (byte) {
-      case 0x8A: return 0x160;  // Š
-      case 0x8C: return 0x152;  // Œ
-      case 0x8E: return 0x17D;  // Ž
-      case 0x9A: return 0x161;  // š
-      case 0x9C: return 0x153;  // œ
-      case 0x9E: return 0x17E;  // ž
-      case 0x9F: return 0x178;  // Ÿ
-      default: break;
+      case 0x8A:
+        return 0x160;  // Š
+      case 0x8C:
+        return 0x152;  // Œ
+      case 0x8E:
+        return 0x17D;  // Ž
+      case 0x9A:
+        return 0x161;  // š
+      case 0x9C:
+        return 0x153;  // œ
+      case 0x9E:
+        return 0x17E;  // ž
+      case 0x9F:
+        return 0x178;  // Ÿ
+      default:
+        break;
     }
   }
   return byte >= 0xC0 || byte < 0x80 ? byte : 0;

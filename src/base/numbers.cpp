@@ -78,8 +78,8 @@ std::int32_t ParseIntegerFallback(std::string_view text) {
 void AppendDecimal(std::string& out, std::int64_t value) {
   char digits[24];
   char* end = digits + sizeof digits;
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   char* p = DigitsBefore(end, magnitude);
   if (value < 0) *--p = '-';
   out.append(p, end);

@@ -42,8 +42,8 @@ class SongConversion {
 // The collection's own part of the command line.
 struct CollectionOptions {
   std::vector<std::string> paths;
-  bool force = false;  // replace the scripts that are there
-  unsigned jobs = 0;   // songs converted at once; 0: one per processor
+  bool force = false;    // replace the scripts that are there
+  unsigned jobs = 0;     // songs converted at once; 0: one per processor
   bool verbose = false;  // name the kept songs too, not only those to act on
 };
 

@@ -34,7 +34,7 @@ constexpr ValuedSwitch kTrackSwitch = {"--TRACK", "a track number from 1"};
 constexpr ValuedSwitch kFormatSwitch = {"--FORMAT", "a format, wrd, lrc or ass,"};
 constexpr ValuedSwitch kValuedSwitches[] = {kColorsSwitch, kFromSwitch, kToSwitch, kTrackSwitch,
                                             kFormatSwitch};
-constexpr std::string_view kInfoOption = "--info";     // and the song: a form of its own
+constexpr std::string_view kInfoOption = "--info";  // and the song: a form of its own
 // Input and output, then up to one of each switch, a value apart from its
 // switch.
 constexpr std::size_t kMostArguments = 18;
@@ -50,8 +50,9 @@ void CheckInput(const std::string& path, Platform& platform) {
 // /dev/stdin` once created "/dev/stdin.wrd".
 void CheckBesideInput(const std::string& path, Platform& platform) {
   if (!platform.IsRegularFile(path)) {
-    ShowUsage(path + ": a pipe or a device, no file to put the script beside: name the output "
-                     "after it (OUTPUT.wrd, or \"\" for standard output)");
+    ShowUsage(path +
+              ": a pipe or a device, no file to put the script beside: name the output "
+              "after it (OUTPUT.wrd, or \"\" for standard output)");
   }
 }
 
@@ -143,9 +144,8 @@ bool IsSwitch(const std::string& arg) {
   }
   return word == kNoHyphenSwitch || word == kNoHyphenLongSwitch || word == kKarSwitch ||
          word == kKarLongSwitch || word == kKaraokeSwitch || word == kKaraokeLongSwitch ||
-         word == kPlainSwitch || word == kPlainLongSwitch ||
-         word == kRubySwitch || word == kRubyLongSwitch || word == kNoRubySwitch ||
-         word == kNoRubyLongSwitch;
+         word == kPlainSwitch || word == kPlainLongSwitch || word == kRubySwitch ||
+         word == kRubyLongSwitch || word == kNoRubySwitch || word == kNoRubyLongSwitch;
 }
 
 // The track number after --track: a whole number from 1.
@@ -170,9 +170,12 @@ OutputFormat TakeFormat(const Valued& taken) {
 // The format's own extension, with its dot.
 std::string_view ExtensionOf(OutputFormat format) {
   switch (format) {
-    case OutputFormat::kLrc: return ".lrc";
-    case OutputFormat::kAss: return ".ass";
-    case OutputFormat::kWrd: break;
+    case OutputFormat::kLrc:
+      return ".lrc";
+    case OutputFormat::kAss:
+      return ".ass";
+    case OutputFormat::kWrd:
+      break;
   }
   return ".wrd";
 }
@@ -211,9 +214,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 // Every switch's long name, the likeliest meant first (a tie goes to the
 // earlier).
 constexpr std::string_view kSwitchNames[] = {
-    "KARAOKE", "KAR",  "NO-HYPHEN", "PLAIN", "RUBY", "COLORS", "FROM",  "TO",
-    "TRACK",   "HELP", "VERSION",   "INFO",  "ALL",  "FORCE",  "JOBS", "NO-RUBY", "VERBOSE",
-    "FORMAT"};
+    "KARAOKE", "KAR",     "NO-HYPHEN", "PLAIN", "RUBY",  "COLORS", "FROM",    "TO",      "TRACK",
+    "HELP",    "VERSION", "INFO",      "ALL",   "FORCE", "JOBS",   "NO-RUBY", "VERBOSE", "FORMAT"};
 
 // The switch `arg` most likely meant ("--karaoke" for "--karoke" or
 // "-karaoke", "--version" for "-v"): the one it spells, else one its name
@@ -227,7 +229,7 @@ std::string NearestSwitch(const std::string& arg) {
   std::string_view nearest;
   std::size_t nearestScore = std::string::npos;
   for (const std::string_view name : kSwitchNames) {
-    const std::size_t score = name == word               ? 0
+    const std::size_t score = name == word             ? 0
                               : name.starts_with(word) ? 1
                                                        : 2 + EditDistance(word, name);
     if (score < nearestScore) {
@@ -262,9 +264,10 @@ void CheckRunSwitches(const std::vector<std::string>& args, bool skipFirst) {
     const std::string& arg = args[i];
     if (arg == "--force" || arg == "--jobs" || arg.starts_with("--jobs=")) {
       ShowUsage(arg.substr(0, arg.find('=')) +
-               " goes with --all (lyraskein --all PATH... --force --jobs N)");
+                " goes with --all (lyraskein --all PATH... --force --jobs N)");
     }
-    if (arg == "--verbose") ShowUsage("--verbose goes with --all (lyraskein --all PATH... --verbose)");
+    if (arg == "--verbose")
+      ShowUsage("--verbose goes with --all (lyraskein --all PATH... --verbose)");
     if (i == 0) continue;
     if (arg == kAllSwitch) ShowUsage("--all comes first (lyraskein --all PATH... [SWITCH...])");
     if (arg == kInfoOption) ShowUsage("--info comes first (lyraskein --info SONG)");
@@ -292,7 +295,8 @@ std::string ScriptPathBeside(const std::string& inputPath, OutputFormat format) 
   const std::size_t dot = inputPath.rfind('.');
   // A dot that starts the name hides the file; it opens no extension.
   const bool hasExtension = dot != std::string::npos && dot > nameStart;
-  return inputPath.substr(0, hasExtension ? dot : inputPath.size()) + std::string(ExtensionOf(format));
+  return inputPath.substr(0, hasExtension ? dot : inputPath.size()) +
+         std::string(ExtensionOf(format));
 }
 
 std::optional<RunSettings::Action> HelpOrVersionAsked(const std::vector<std::string>& args) {
@@ -325,8 +329,9 @@ RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& pla
   }
   if (args[0].starts_with('-') && !platform.IsExistingFile(args[0])) {
     if (IsSwitch(args[0])) {
-      ShowUsage("\"" + args[0] + "\": a switch where the song goes (lyraskein INPUT [OUTPUT.wrd] "
-               "[SWITCH...])");
+      ShowUsage("\"" + args[0] +
+                "\": a switch where the song goes (lyraskein INPUT [OUTPUT.wrd] "
+                "[SWITCH...])");
     }
     NotASwitch(args[0], true);
   }
@@ -400,9 +405,10 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
     }
   }
   if (karaokeGiven && plainGiven) {
-    ShowUsage("--karaoke and --plain: a script is one or the other (a song gets the karaoke "
-              "display unless --plain says otherwise, an event list the plain script unless "
-              "--karaoke does)");
+    ShowUsage(
+        "--karaoke and --plain: a script is one or the other (a song gets the karaoke "
+        "display unless --plain says otherwise, an event list the plain script unless "
+        "--karaoke does)");
   }
   if (colorsGiven && plainGiven) {
     ShowUsage("--colors= colours the karaoke display, which --plain turns off");
@@ -416,8 +422,9 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
                          : plainGiven ? ScriptKind::kPlain
                                       : ScriptKind::kBySong;
   if (rubyGiven && noRubyGiven) {
-    ShowUsage("--ruby and --no-ruby: the readings are shown or not (--ruby shows them after "
-              "their kanji in the plain script, --no-ruby hides them in the karaoke display)");
+    ShowUsage(
+        "--ruby and --no-ruby: the readings are shown or not (--ruby shows them after "
+        "their kanji in the plain script, --no-ruby hides them in the karaoke display)");
   }
   settings.read.ruby = rubyGiven;
   settings.read.noRuby = noRubyGiven;

@@ -17,7 +17,7 @@ struct RunSettings {
   enum class Action { kConvert, kShowHelp, kShowVersion, kShowInfo };
   Action action = Action::kConvert;
   std::string inputPath;
-  std::string outputPath;       // empty: standard output
+  std::string outputPath;  // empty: standard output
   ReadOptions read;
   ScriptOptions script;
   std::optional<Encoding> to;  // the script's; the words' own when not given

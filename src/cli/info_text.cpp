@@ -9,11 +9,11 @@ namespace {
 // What the karaoke display shows beside the words: the readings above their
 // kanji and the count-ins, measure:beat of the syllable each leads into.
 void AppendKaraokeExtras(const KaraokeExtras& extras, std::string& text) {
-  text.append("readings: " + (extras.readings == 0
-                                  ? std::string("none")
-                                  : std::to_string(extras.readings) +
-                                        " (above their kanji in the karaoke display; --no-ruby "
-                                        "hides them)") +
+  text.append("readings: " +
+              (extras.readings == 0 ? std::string("none")
+                                    : std::to_string(extras.readings) +
+                                          " (above their kanji in the karaoke display; --no-ruby "
+                                          "hides them)") +
               "\n");
   text.append("count-ins:");
   if (extras.countIns.empty()) text.append(" none");
@@ -42,7 +42,8 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
   const MidiSummary& midi = song.midiFile;
   text.append(": a MIDI file, format " + std::to_string(midi.format) + ", " +
               std::to_string(midi.ticksPerQuarter) + " ticks per quarter note, " +
-              std::to_string(midi.tracks.size()) + (midi.tracks.size() == 1 ? " track" : " tracks"));
+              std::to_string(midi.tracks.size()) +
+              (midi.tracks.size() == 1 ? " track" : " tracks"));
   if (static_cast<std::size_t>(midi.trackCount) != midi.tracks.size()) {
     text.append(" (its header counts " + std::to_string(midi.trackCount) + ")");
   }

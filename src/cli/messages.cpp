@@ -61,6 +61,7 @@ constexpr Text kWriteError = {
     "\xBE\xBC\xE3\x81\xBF\xE3\x81\xA7\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\xE3\x81\x8C\xE7\x99\xBA"
     "\xE7\x94\x9F\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82"};
 
+// clang-format off
 // The usage in Japanese: every form and switch, for --help.
 constexpr Text kHelpUsage = {
     "\x8Eg\x97p\x95\xFB\x96@:\x0A  lyraskein INPUT OUTPUT.wrd [\x83X\x83" "C\x83" "b\x83`...]"
@@ -227,6 +228,8 @@ constexpr std::string_view kHelpDescription =
     "\n"
     "Messages name the file and line at fault on standard error. When the\n"
     "script goes to standard output, every message goes to standard error.\n";
+
+// clang-format on
 
 }  // namespace
 

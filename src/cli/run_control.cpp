@@ -134,12 +134,12 @@ void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platfo
   const std::size_t recoded = RecodeSong(song, to, *converter);
   const std::size_t replaced = recoded > strays ? recoded - strays : 0;
   if (replaced != 0 && !reported) {
-    console.Diagnostic(settings.inputPath + ": " + std::to_string(replaced) +
-                       (replaced == 1 ? " character of the words has" : " characters of the words have") +
-                       " no " + std::string(NameOf(to)) + " form and became \"?\"");
+    console.Diagnostic(
+        settings.inputPath + ": " + std::to_string(replaced) +
+        (replaced == 1 ? " character of the words has" : " characters of the words have") + " no " +
+        std::string(NameOf(to)) + " form and became \"?\"");
   }
 }
-
 
 [[noreturn]] void CannotCreate(const std::string& outputPath, const std::string& whyNot) {
   FatalStop(Fatal::kWriteError, outputPath + ": cannot create the script: " + whyNot);
@@ -158,8 +158,9 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
     CannotCreate(settings.outputPath, "it is a song (a MIDI or karaoke file), not a script");
   }
   if (settings.colorsGiven && !song.karaoke) {
-    FatalStop(Fatal::kUsage, "--colors= colours the karaoke display, which an event list gets "
-                             "with --karaoke");
+    FatalStop(Fatal::kUsage,
+              "--colors= colours the karaoke display, which an event list gets "
+              "with --karaoke");
   }
   // From here a temporary file stands beside the script: an interrupt must
   // leave the run the time to take it away (RunLyraskein).

@@ -14,7 +14,6 @@ namespace lyraskein {
 
 namespace {
 
-
 bool Retained(std::string_view kind, bool lyricMode, EventKind& eventKind) {
   if (kind == kKindTimeSignature) {
     eventKind = EventKind::kTimeSignature;

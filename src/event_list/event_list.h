@@ -11,9 +11,10 @@
 namespace lyraskein {
 
 // The kind texts of field 5, as Shift_JIS bytes.
-inline constexpr std::string_view kKindTimeSignature = "\x94\x8F\x8E\x71\x8B\x4C\x8D\x86";  // 拍子記号
-inline constexpr std::string_view kKindLyric = "\x89\xCC\x8E\x8C";                          // 歌詞
-inline constexpr std::string_view kKindText = "\xC3\xB7\xBD\xC4";                           // ﾃｷｽﾄ
+inline constexpr std::string_view kKindTimeSignature =
+    "\x94\x8F\x8E\x71\x8B\x4C\x8D\x86";                             // 拍子記号
+inline constexpr std::string_view kKindLyric = "\x89\xCC\x8E\x8C";  // 歌詞
+inline constexpr std::string_view kKindText = "\xC3\xB7\xBD\xC4";   // ﾃｷｽﾄ
 
 // The input as the reader sees it: everything before the first 1A byte.
 std::string_view VisibleInput(std::string_view input);
@@ -26,7 +27,7 @@ bool DetectLyricMode(InputStream& input);
 struct LinesRead {
   std::int32_t lastMeasure = 0;  // of the last retained line
   bool retainedAny = false;
-  bool endOfFile = false;        // a 1A ended them: no later line counts
+  bool endOfFile = false;  // a 1A ended them: no later line counts
 };
 
 // Second pass over `lines`, the input or whole lines of it from a line

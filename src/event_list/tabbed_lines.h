@@ -28,9 +28,7 @@ class TabbedLine {
 
   // Field n (1 to 7): the bytes after the (n-1)-th TAB up to the next TAB
   // or the line's end; a missing field is empty.
-  std::string_view Field(int n) const {
-    return near_ ? NearField(n) : FarField(n);
-  }
+  std::string_view Field(int n) const { return near_ ? NearField(n) : FarField(n); }
 
  private:
   template <typename Visit>
@@ -94,9 +92,7 @@ class SeparatorScanner {
  private:
   static constexpr std::ptrdiff_t kBlock = 64;
 
-  static bool IsSeparator(char c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == kEndOfFile;
-  }
+  static bool IsSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == kEndOfFile; }
 
   void Mark() {
     marks_ = 0;
@@ -139,8 +135,9 @@ inline void MarkNearSeparators(const char* p, std::uint64_t& tabs, std::uint64_t
   ends = 0;
   for (int i = 0; i < 4; ++i) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i lineEnd = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)), _mm_cmpeq_epi8(bytes, eof));
+    const __m128i lineEnd =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                     _mm_cmpeq_epi8(bytes, eof));
     const auto tabBits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)));
     tabs |= std::uint64_t{tabBits} << (16 * i);
     ends |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lineEnd))} << (16 * i);

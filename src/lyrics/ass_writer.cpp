@@ -35,12 +35,20 @@ std::string EventText(std::string_view text) {
   std::string shown;
   for (const char c : text) {
     switch (c) {
-      case '{': shown += "\xEF\xBD\x9B"; break;  // ｛
-      case '}': shown += "\xEF\xBD\x9D"; break;  // ｝
-      case '\\': shown += "\xEF\xBC\xBC"; break;  // ＼
+      case '{':
+        shown += "\xEF\xBD\x9B";
+        break;  // ｛
+      case '}':
+        shown += "\xEF\xBD\x9D";
+        break;  // ｝
+      case '\\':
+        shown += "\xEF\xBC\xBC";
+        break;  // ＼
       case '\n':
-      case '\r': break;
-      default: shown += c;
+      case '\r':
+        break;
+      default:
+        shown += c;
     }
   }
   return shown;
@@ -48,8 +56,8 @@ std::string EventText(std::string_view text) {
 
 std::string Style(const Row& row, const KaraokeColors& colors) {
   // The sung colour is the primary one: a {\kf} wipes from the secondary.
-  return std::string("Style: ") + std::string(row.style) + ",Sans,56," + AssColour(colors.sung) + "," +
-         AssColour(colors.waiting) + ",&H00000000,&H80000000,-1,0,0,0,100,100,0,0,1,3,1," +
+  return std::string("Style: ") + std::string(row.style) + ",Sans,56," + AssColour(colors.sung) +
+         "," + AssColour(colors.waiting) + ",&H00000000,&H80000000,-1,0,0,0,100,100,0,0,1,3,1," +
          std::to_string(row.alignment) + ",60,60," + std::to_string(row.marginV) + ",1\n";
 }
 
@@ -85,8 +93,8 @@ std::string AssKaraokeText(const TimedLine& line, Centiseconds shownFrom) {
 
 void WriteAss(const LyricsHeader& header, const KaraokeColors& colors, TimedLines& lines,
               ScriptSink& sink) {
-  std::string head = std::string("[Script Info]\n; ") + EventText(header.maker) + "\nTitle: " +
-                     EventText(header.title) +
+  std::string head = std::string("[Script Info]\n; ") + EventText(header.maker) +
+                     "\nTitle: " + EventText(header.title) +
                      "\nScriptType: v4.00+\nWrapStyle: 2\nScaledBorderAndShadow: yes\n"
                      "PlayResX: 1280\nPlayResY: 720\n\n[V4+ Styles]\n";
   head.append(kStyleFormat);

@@ -15,8 +15,8 @@ namespace lyraskein {
 struct LyricsHeader {
   std::string_view title;
   std::string_view singer;
-  Centiseconds length = 0;   // of the song
-  std::string_view maker;    // "lyraskein VERSION"
+  Centiseconds length = 0;  // of the song
+  std::string_view maker;   // "lyraskein VERSION"
 };
 
 // "mm:ss.xx", the minutes in two digits or as many as they take.

@@ -42,7 +42,8 @@ std::optional<TimedLines::TickLine> TimedLines::NextTickLine() {
     pending_.clear();
     nextPending_ = 0;
     for (const KaraokeUnit& unit : block->units) {
-      if (pending_.empty() || unit.line != pending_.back().units.back().line) pending_.emplace_back();
+      if (pending_.empty() || unit.line != pending_.back().units.back().line)
+        pending_.emplace_back();
       pending_.back().units.push_back(unit);
     }
   }
@@ -70,7 +71,8 @@ std::optional<TimedLine> TimedLines::Next() {
   for (std::size_t i = first; i < last; ++i) {
     const KaraokeUnit& unit = line.units[i];
     timed.words.push_back(TimedWord{TrimBlanks(unit.text, i == first, i + 1 == last),
-                                    timing_.at(static_cast<std::uint64_t>(unit.step)), unit.hyphen});
+                                    timing_.at(static_cast<std::uint64_t>(unit.step)),
+                                    unit.hyphen});
   }
   const auto lastTick = static_cast<std::uint64_t>(line.units.back().step);
   const std::uint64_t held = lastTick + timing_.hold;

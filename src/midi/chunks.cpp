@@ -52,7 +52,8 @@ TrackSpan LocateMidiFile(const MidiSource& input) {
     for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<unsigned char>(head[4 + i]);
     const std::size_t begin = at + 8;
     if (id == "data") {
-      if (head.substr(8, 4) != "MThd") MidiFileFailure(begin, "RMID data chunk holds no MThd chunk");
+      if (head.substr(8, 4) != "MThd")
+        MidiFileFailure(begin, "RMID data chunk holds no MThd chunk");
       return TrackSpan{begin, std::min<std::size_t>(begin + size, fileSize)};
     }
     at = begin + size + (size & 1);
@@ -69,7 +70,8 @@ MidiHeader ReadHeader(MidiFileReader& reader, std::uint32_t& length) {
   if (!reader.TryReadBytes(4, id) || id != "MThd") MidiFileFailure(start, "no MThd chunk");
   if (!reader.TryReadBigEndian(4, length)) MidiFileFailure(start + 4, "MThd chunk cut short");
   if (length < 6) {
-    MidiFileFailure(start + 4, "MThd chunk too short (" + std::to_string(length) + " bytes, 6 needed)");
+    MidiFileFailure(start + 4,
+                    "MThd chunk too short (" + std::to_string(length) + " bytes, 6 needed)");
   }
   const std::size_t fields = reader.Offset();
   std::uint32_t format = 0, trackCount = 0, division = 0;
@@ -125,8 +127,9 @@ MidiLayout ReadLayout(const MidiSource& input) {
     const std::string_view head = input.Get(at, file.end, 8, 8, buffer);
     if (head.size() < 8) {  // cut off
       if (!tracksFound) {
-        warn(file.end, "the file ends after track " + trackNumber() + ", though its header counts " +
-                           std::to_string(wanted) + "; the tracks there are converted");
+        warn(file.end, "the file ends after track " + trackNumber() +
+                           ", though its header counts " + std::to_string(wanted) +
+                           "; the tracks there are converted");
       } else if (at < file.end) {
         junkAfterTracks();
       }
@@ -140,8 +143,8 @@ MidiLayout ReadLayout(const MidiSource& input) {
       at = begin + std::min<std::size_t>(length, remaining);
       layout.tracks.push_back(TrackSpan{begin, at, length > remaining});
       if (length > remaining) {
-        warn(file.end, "the file ends inside track " + trackNumber() +
-                           "; the words before it are converted");
+        warn(file.end,
+             "the file ends inside track " + trackNumber() + "; the words before it are converted");
         break;
       }
       continue;
@@ -149,15 +152,16 @@ MidiLayout ReadLayout(const MidiSource& input) {
     if (id == "XFKM") {
       // The song's words: a chunk cut short would lose some of them.
       if (length > remaining) {
-        MidiFileFailure(at + 4,
-                        "XFKM chunk of " + std::to_string(length) + " bytes runs past the end of the file");
+        MidiFileFailure(at + 4, "XFKM chunk of " + std::to_string(length) +
+                                    " bytes runs past the end of the file");
       }
       if (!layout.karaoke) layout.karaoke = TrackSpan{begin, begin + length};
       at = begin + length;
       continue;
     }
     if (IsChunkId(id) && length <= remaining) {
-      if (id == "XFIH" && !layout.information) layout.information = TrackSpan{begin, begin + length};
+      if (id == "XFIH" && !layout.information)
+        layout.information = TrackSpan{begin, begin + length};
       at = begin + length;
       continue;
     }
@@ -177,12 +181,14 @@ MidiLayout ReadLayout(const MidiSource& input) {
       break;
     }
     if (!layout.tracks.empty() && layout.tracks.back().end == at) {
-      warn(at, "track " + trackNumber() + " runs on past its length, up to the next track at byte " +
+      warn(at, "track " + trackNumber() +
+                   " runs on past its length, up to the next track at byte " +
                    std::to_string(next) + "; it is read to there");
       layout.tracks.back().end = next;
     } else {
       warn(at, std::to_string(next - at) + " bytes before track " +
-                   std::to_string(layout.tracks.size() + 1) + " are no chunk; they are passed over");
+                   std::to_string(layout.tracks.size() + 1) +
+                   " are no chunk; they are passed over");
     }
     at = next;
   }

@@ -15,8 +15,8 @@ constexpr int kMostDenominatorPower = 30;  // 2^31 would not fit the value text'
 TimeSignature DecodeTimeSignature(const MidiEvent& event, std::uint64_t tick,
                                   std::uint16_t ticksPerQuarter) {
   if (event.data.size() < 4) {
-    MidiFileFailure(event.offset, "time signature of " + std::to_string(event.data.size()) +
-                                      " bytes (4 needed)");
+    MidiFileFailure(event.offset,
+                    "time signature of " + std::to_string(event.data.size()) + " bytes (4 needed)");
   }
   TimeSignature signature;
   signature.tick = tick;

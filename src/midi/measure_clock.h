@@ -48,7 +48,7 @@ class MeasureClock {
 
   const std::vector<TimeSignature>& changes_;
   std::int64_t ticksPerQuarter_;
-  std::size_t next_ = 0;         // the first change not yet entered
+  std::size_t next_ = 0;  // the first change not yet entered
   std::uint64_t segmentStart_ = 0;
   std::int64_t segmentMeasure_ = 1;
   std::int64_t barTicks_ = 0;

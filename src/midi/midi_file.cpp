@@ -24,20 +24,24 @@ namespace {
 // The microseconds a quarter note lasts, as a set-tempo event's first three
 // bytes state them.
 std::uint32_t TempoOf(std::string_view data) {
-  const auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(data[i])}; };
+  const auto byte = [&](std::size_t i) {
+    return std::uint32_t{static_cast<unsigned char>(data[i])};
+  };
   return (byte(0) << 16) | (byte(1) << 8) | byte(2);
 }
 
 // How a track ended, where it ended wrongly, as one English line ("byte N:
 // track 2 ends inside an event; ...").
 void TellEnd(const TrackDecoder& decoder, std::size_t number, std::vector<std::string>& ends) {
-  const std::string where = "byte " + std::to_string(decoder.EndedAt()) + ": track " + std::to_string(number);
+  const std::string where =
+      "byte " + std::to_string(decoder.EndedAt()) + ": track " + std::to_string(number);
   switch (decoder.HowItEnded()) {
     case TrackDecoder::Ending::kEndOfTrack:
       if (decoder.EndedAt() < decoder.End()) {
         ends.push_back("byte " + std::to_string(decoder.EndedAt()) + ": " +
-                       std::to_string(decoder.End() - decoder.EndedAt()) + " bytes after the end of track " +
-                       std::to_string(number) + "; they are passed over");
+                       std::to_string(decoder.End() - decoder.EndedAt()) +
+                       " bytes after the end of track " + std::to_string(number) +
+                       "; they are passed over");
       }
       break;
     case TrackDecoder::Ending::kEndOfBytes:
@@ -58,7 +62,8 @@ void TellEnd(const TrackDecoder& decoder, std::size_t number, std::vector<std::s
 // Returns the tick its last event ends at.
 template <typename Visit>
 std::uint64_t SurveyTrack(const MidiSource& input, const MidiLayout& layout, std::size_t track,
-                          std::vector<PlacedSignature>& placed, std::vector<std::string>& ends, Visit visit) {
+                          std::vector<PlacedSignature>& placed, std::vector<std::string>& ends,
+                          Visit visit) {
   TrackDecoder decoder(input, layout.tracks[track]);
   MidiEvent event;
   std::uint64_t tick = 0;
@@ -66,8 +71,9 @@ std::uint64_t SurveyTrack(const MidiSource& input, const MidiLayout& layout, std
   while (decoder.NextMeta(event, tick, order)) {
     if (event.status != 0xFF) continue;
     if (event.metaType == kMetaTimeSignature) {
-      placed.push_back(PlacedSignature{DecodeTimeSignature(event, tick, layout.header.ticksPerQuarter), track,
-                                       order, event.offset});
+      placed.push_back(
+          PlacedSignature{DecodeTimeSignature(event, tick, layout.header.ticksPerQuarter), track,
+                          order, event.offset});
     }
     visit(event, tick, order);
   }
@@ -88,7 +94,8 @@ std::uint64_t SurveyTrack(const MidiSource& input, const MidiLayout& layout, std
 // by XfSongReader, may hold the words instead; the title is TitleFinder's.
 class MidiSongReader {
  public:
-  MidiSongReader(const MidiSource& input, TextArena& texts, RestartableEventSink& sink, const MidiWordOptions& options)
+  MidiSongReader(const MidiSource& input, TextArena& texts, RestartableEventSink& sink,
+                 const MidiWordOptions& options)
       : input_(input),
         layout_(ReadLayout(input)),
         words_(layout_.tracks.size()),
@@ -97,20 +104,21 @@ class MidiSongReader {
         options_(options) {}
 
   MidiSongFacts Facts() const {
-    return MidiSongFacts{TicksPerQuarter(), titles_.Title(), warnings_,
-                         xf_ ? xf_->NamedEncoding() : std::nullopt, origin_,
-                         TempoMap(TicksPerQuarter(), tempos_), lastTick_};
+    return MidiSongFacts{TicksPerQuarter(), titles_.Title(),
+                         warnings_,         xf_ ? xf_->NamedEncoding() : std::nullopt,
+                         origin_,           TempoMap(TicksPerQuarter(), tempos_),
+                         lastTick_};
   }
 
   std::int32_t Read() {
     if (layout_.information) {
       std::string buffer;
-      if (const auto names = ReadXfInformation(input_, *layout_.information, buffer)) titles_.AddXfNames(*names);
+      if (const auto names = ReadXfInformation(input_, *layout_.information, buffer))
+        titles_.AddXfNames(*names);
     }
     // Words chosen by track are a track's, whatever the karaoke chunk holds.
     if (layout_.karaoke && options_.track == 0) {
-      xf_.emplace(input_, *layout_.karaoke, options_.from, options_.ruby,
-                options_.readingsAbove);
+      xf_.emplace(input_, *layout_.karaoke, options_.from, options_.ruby, options_.readingsAbove);
       if (xf_->Names()) titles_.AddXfNames(*xf_->Names());
       if (xf_->HasWords()) return ReadXfSong();
     }
@@ -118,7 +126,8 @@ class MidiSongReader {
     const WordSource source = ChooseWords(words_, options_.track);
     // Meters and notes only: a script of empty beats would show nothing.
     if (!source.HasWords()) {
-      FatalStop(Fatal::kNoLyrics, "nothing to convert: no lyric or text event of any track holds a word");
+      FatalStop(Fatal::kNoLyrics,
+                "nothing to convert: no lyric or text event of any track holds a word");
     }
     origin_ = WordsOrigin{source.track + 1, source.metaType == kMetaLyric};
     if (guess_ && !spoiled_ && guess_->Source() == source) return guess_->Finish();
@@ -134,7 +143,8 @@ class MidiSongReader {
     std::uint64_t order = 0;
     LineBreak carried = LineBreak::kNone;
     while (decoder.NextMeta(event, tick, order)) {
-      if (event.status == 0xFF && event.metaType == source.metaType) feeder.Add(event, tick, order, carried);
+      if (event.status == 0xFF && event.metaType == source.metaType)
+        feeder.Add(event, tick, order, carried);
     }
     return feeder.Finish();
   }
@@ -153,30 +163,32 @@ class MidiSongReader {
   }
 
   void Survey(std::size_t track, std::vector<std::string>& ends) {
-    const std::uint64_t end = SurveyTrack(input_, layout_, track, placed_, ends, [&](const MidiEvent& event, std::uint64_t tick,
-                                                         std::uint64_t order) {
-      if (event.metaType == kMetaSetTempo) {
-        // One of fewer than three bytes states no tempo, and changes none.
-        if (event.data.size() >= 3) tempos_.push_back(TempoChange{tick, TempoOf(event.data)});
-        return;
-      }
-      if (event.metaType == kMetaTimeSignature) {
-        if (guess_) spoiled_ = true;
-        return;
-      }
-      titles_.AddMeta(track, event.metaType, event.data);
-      if (event.metaType != kMetaLyric && event.metaType != kMetaText) return;
-      if (XfWords()) return;  // the song's words are elsewhere
-      const WordSource pair{track, event.metaType};
-      TrackWords::Kind& kind = words_[track].Of(event.metaType);
-      if (!std::exchange(kind.seen, true)) TryGuess(pair);
-      if (guess_ && !spoiled_ && guess_->Source() == pair) {
-        kind.syllables += guess_->Add(event, tick, order, kind.carried);
-        spoiled_ = guess_->Overflowed();
-      } else {
-        kind.syllables += CountSyllables(event.data, kind.carried);
-      }
-    });
+    const std::uint64_t end =
+        SurveyTrack(input_, layout_, track, placed_, ends,
+                    [&](const MidiEvent& event, std::uint64_t tick, std::uint64_t order) {
+                      if (event.metaType == kMetaSetTempo) {
+                        // One of fewer than three bytes states no tempo, and changes none.
+                        if (event.data.size() >= 3)
+                          tempos_.push_back(TempoChange{tick, TempoOf(event.data)});
+                        return;
+                      }
+                      if (event.metaType == kMetaTimeSignature) {
+                        if (guess_) spoiled_ = true;
+                        return;
+                      }
+                      titles_.AddMeta(track, event.metaType, event.data);
+                      if (event.metaType != kMetaLyric && event.metaType != kMetaText) return;
+                      if (XfWords()) return;  // the song's words are elsewhere
+                      const WordSource pair{track, event.metaType};
+                      TrackWords::Kind& kind = words_[track].Of(event.metaType);
+                      if (!std::exchange(kind.seen, true)) TryGuess(pair);
+                      if (guess_ && !spoiled_ && guess_->Source() == pair) {
+                        kind.syllables += guess_->Add(event, tick, order, kind.carried);
+                        spoiled_ = guess_->Overflowed();
+                      } else {
+                        kind.syllables += CountSyllables(event.data, kind.carried);
+                      }
+                    });
     lastTick_ = std::max(lastTick_, end);
   }
 
@@ -201,8 +213,8 @@ class MidiSongReader {
   std::int32_t ReadXfSong() {
     SurveyTracks();
     std::sort(placed_.begin(), placed_.end(), Before);
-    WordFeeder feeder(WordSource{layout_.tracks.size(), kMetaLyric}, placed_, TicksPerQuarter(), texts_, sink_,
-                      false);
+    WordFeeder feeder(WordSource{layout_.tracks.size(), kMetaLyric}, placed_, TicksPerQuarter(),
+                      texts_, sink_, false);
     xf_->Feed(feeder);
     return feeder.Finish();
   }
@@ -218,14 +230,14 @@ class MidiSongReader {
   RestartableEventSink& sink_;
   std::vector<std::string> warnings_;
   const MidiWordOptions& options_;
-  std::optional<XfSongReader> xf_;  // an XF file's karaoke chunk, where words are chosen by it
+  std::optional<XfSongReader> xf_;   // an XF file's karaoke chunk, where words are chosen by it
   WordsOrigin origin_;               // the karaoke chunk's, unless a track's were taken
   std::vector<TempoChange> tempos_;  // tracks in file order, each in time order
   std::uint64_t lastTick_ = 0;
 };
 
-std::int32_t ReadSong(const MidiSource& input, TextArena& texts, RestartableEventSink& sink, MidiSongFacts* facts,
-                      const MidiWordOptions& options) {
+std::int32_t ReadSong(const MidiSource& input, TextArena& texts, RestartableEventSink& sink,
+                      MidiSongFacts* facts, const MidiWordOptions& options) {
   MidiSongReader reader(input, texts, sink, options);
   const std::int32_t lastMeasure = reader.Read();
   if (facts) *facts = reader.Facts();
@@ -245,13 +257,13 @@ Encoding GuessOf(const std::vector<std::string_view>& texts) {
 
 }  // namespace
 
-std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, RestartableEventSink& sink, MidiSongFacts* facts,
-                            const MidiWordOptions& options) {
+std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, RestartableEventSink& sink,
+                            MidiSongFacts* facts, const MidiWordOptions& options) {
   return ReadSong(HeldMidiSource(input), texts, sink, facts, options);
 }
 
-std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, RestartableEventSink& sink, MidiSongFacts* facts,
-                            const MidiWordOptions& options) {
+std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, RestartableEventSink& sink,
+                            MidiSongFacts* facts, const MidiWordOptions& options) {
   return ReadSong(StreamedMidiSource(input), texts, sink, facts, options);
 }
 
@@ -266,7 +278,8 @@ MidiSummary DescribeMidiFile(std::string_view input) {
   TitleFinder titles;
   std::string unused;  // a file held whole needs no buffer
   if (layout.information) {
-    if (const auto names = ReadXfInformation(bytes, *layout.information, unused)) titles.AddXfNames(*names);
+    if (const auto names = ReadXfInformation(bytes, *layout.information, unused))
+      titles.AddXfNames(*names);
   }
   XfKaraokeSummary karaoke;
   if (layout.karaoke) {
@@ -275,7 +288,8 @@ MidiSummary DescribeMidiFile(std::string_view input) {
     if (karaoke.names) titles.AddXfNames(*karaoke.names);
   }
   std::vector<TrackWords> words(layout.tracks.size());
-  std::vector<std::vector<std::string_view>> lyrics(layout.tracks.size()), texts(layout.tracks.size());
+  std::vector<std::vector<std::string_view>> lyrics(layout.tracks.size()),
+      texts(layout.tracks.size());
   std::vector<PlacedSignature> placed;
   std::vector<std::string> ends;  // not told: --info gives the walk's warnings only
   std::uint64_t lastTick = 0;

@@ -114,9 +114,9 @@ struct MidiSummary {
   // words are guessed to be in.
   std::string title;
   std::vector<MidiTrackSummary> tracks;  // those found
-  std::size_t chosenTrack = 0;            // from 1; 0 where no track has words
-  bool chosenLyric = false;               // lyric events, else text events
-  std::vector<std::string> warnings;      // as ReadMidiEvents gives them
+  std::size_t chosenTrack = 0;           // from 1; 0 where no track has words
+  bool chosenLyric = false;              // lyric events, else text events
+  std::vector<std::string> warnings;     // as ReadMidiEvents gives them
 };
 
 // Reads every track of `input`, held whole, for --info; the summary views

@@ -27,7 +27,8 @@ class MidiFileReader {
   MidiFileReader(std::string_view bytes, std::size_t begin, std::size_t end, std::size_t base = 0)
       : bytes_(bytes), base_(base), offset_(begin), end_(end) {}
   explicit MidiFileReader(std::string_view bytes) : MidiFileReader(bytes, 0, bytes.size()) {}
-  MidiFileReader(std::string&&, std::size_t, std::size_t, std::size_t = 0) = delete;  // would outlive the bytes
+  MidiFileReader(std::string&&, std::size_t, std::size_t,
+                 std::size_t = 0) = delete;  // would outlive the bytes
   explicit MidiFileReader(std::string&&) = delete;
 
   std::size_t Offset() const { return offset_; }
@@ -71,8 +72,8 @@ class MidiSource {
   // of them unless the file ends first, and as many more as the source has
   // at hand, up to `most` where it has to copy them. The view lasts as long
   // as the source and `buffer`, which a streamed source reads into.
-  virtual std::string_view Get(std::size_t offset, std::size_t end, std::size_t least, std::size_t most,
-                               std::string& buffer) const = 0;
+  virtual std::string_view Get(std::size_t offset, std::size_t end, std::size_t least,
+                               std::size_t most, std::string& buffer) const = 0;
   // Where the first `text` lies that starts at or after `from` and ends by
   // `end`; npos where none does.
   std::size_t Find(std::string_view text, std::size_t from, std::size_t end) const;

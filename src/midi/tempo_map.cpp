@@ -17,7 +17,8 @@ TempoMap::TempoMap(std::uint16_t ticksPerQuarter, std::vector<TempoChange> chang
     }
     // Unsigned: a hostile file's sum wraps instead of overflowing; a real
     // song's (10^9 ticks at the slowest tempo) stays far below 2^64.
-    const std::uint64_t start = last.startScaled + (change.tick - last.tick) * last.microsPerQuarter;
+    const std::uint64_t start =
+        last.startScaled + (change.tick - last.tick) * last.microsPerQuarter;
     stretches_.push_back(Stretch{change.tick, start, change.microsPerQuarter});
   }
 }
@@ -27,7 +28,8 @@ std::uint64_t TempoMap::CentisecondsAt(std::uint64_t tick) const {
   const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), tick,
                                       [](std::uint64_t t, const Stretch& s) { return t < s.tick; });
   const Stretch& stretch = *(after - 1);
-  const std::uint64_t scaled = stretch.startScaled + (tick - stretch.tick) * stretch.microsPerQuarter;
+  const std::uint64_t scaled =
+      stretch.startScaled + (tick - stretch.tick) * stretch.microsPerQuarter;
   const std::uint64_t unit = std::uint64_t{ticksPerQuarter_} * 10'000;  // a centisecond, scaled
   return (scaled + unit / 2) / unit;
 }

@@ -77,7 +77,8 @@ void TitleFinder::AddMeta(std::size_t track, std::uint8_t metaType, std::string_
   if (metaType == kMetaTrackName && track == 0 && trackName_.parts_.empty() && Names(data)) {
     trackName_.parts_.emplace_back(data.substr(0, kKeptBytes));
   }
-  if (metaType == kMetaText && data.starts_with(kTitleTag) && karaoke_.parts_.size() < kMostTitleTexts) {
+  if (metaType == kMetaText && data.starts_with(kTitleTag) &&
+      karaoke_.parts_.size() < kMostTitleTexts) {
     const std::string_view part = data.substr(kTitleTag.size());
     if (Names(part)) karaoke_.parts_.emplace_back(part.substr(0, kKeptBytes));
   }

@@ -6,7 +6,9 @@
 namespace lyraskein {
 
 TrackDecoder::TrackDecoder(const MidiSource& input, TrackSpan span)
-    : input_(input), end_(span.end), reader_(std::string_view(), span.begin, span.begin, span.begin) {
+    : input_(input),
+      end_(span.end),
+      reader_(std::string_view(), span.begin, span.begin, span.begin) {
   Fill(span.begin, kRoom);
 }
 
@@ -20,7 +22,8 @@ void TrackDecoder::Fill(std::size_t offset, std::size_t least) {
 }
 
 void TrackDecoder::FailOverrun(std::size_t at) const {
-  MidiFileFailure(at, "an MTrk chunk starts inside the track before it (that track's length runs past it)");
+  MidiFileFailure(
+      at, "an MTrk chunk starts inside the track before it (that track's length runs past it)");
 }
 
 void TrackDecoder::CheckNoChunkAfterEnd() const {
@@ -79,7 +82,8 @@ bool TrackDecoder::Decode(MidiEvent& event, bool& ended) {
   } else if (first > 0xF0) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const char status[] = {kHex[first >> 4], kHex[first & 15], '\0'};
-    MidiFileFailure(statusAt, std::string("status byte ") + status + " where an event should start");
+    MidiFileFailure(statusAt,
+                    std::string("status byte ") + status + " where an event should start");
   } else {
     // Meta and SysEx events leave running status as it was (as TiMidity++
     // does). Data bytes are counted, not judged by their high bit, as a

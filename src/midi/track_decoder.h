@@ -91,10 +91,10 @@ class TrackDecoder {
   void CheckNoChunkAfterEnd() const;
 
   const MidiSource& input_;
-  std::string buffer_;           // a streamed file's window
-  std::string_view window_;      // the track's bytes from base_ on
+  std::string buffer_;       // a streamed file's window
+  std::string_view window_;  // the track's bytes from base_ on
   std::size_t base_ = 0;
-  std::size_t end_ = 0;          // of the track
+  std::size_t end_ = 0;  // of the track
   MidiFileReader reader_;
   std::uint8_t runningStatus_ = 0;  // 0: none yet
   bool ended_ = false;
@@ -102,7 +102,8 @@ class TrackDecoder {
   std::size_t endedAt_ = 0;
 };
 
-inline bool TrackDecoder::ShortDelta(const unsigned char* p, std::uint32_t& delta, std::size_t& size) {
+inline bool TrackDecoder::ShortDelta(const unsigned char* p, std::uint32_t& delta,
+                                     std::size_t& size) {
   delta = p[0];
   size = 1;
   if (delta & 0x80) {
@@ -113,7 +114,8 @@ inline bool TrackDecoder::ShortDelta(const unsigned char* p, std::uint32_t& delt
   return true;
 }
 
-inline bool TrackDecoder::ChannelMessage(unsigned char first, std::uint8_t& status, std::size_t& size) const {
+inline bool TrackDecoder::ChannelMessage(unsigned char first, std::uint8_t& status,
+                                         std::size_t& size) const {
   if (first & 0x80) {
     status = first;
     size = 1 + kDataBytes[(first >> 4) & 7];
@@ -149,7 +151,8 @@ inline bool TrackDecoder::Next(MidiEvent& event) {
     reader_.Skip(i + size);  // at most 5 bytes: within kRoom
     return true;
   }
-  if (first != 0xFF || p[i + 1] == kMetaEndOfTrack || (p[i + 2] & 0x80)) return NextCarefully(event);
+  if (first != 0xFF || p[i + 1] == kMetaEndOfTrack || (p[i + 2] & 0x80))
+    return NextCarefully(event);
   const std::size_t length = p[i + 2];
   if (i + 3 + length > reader_.Remaining()) return NextCarefully(event);
   event = MidiEvent{delta, first, p[i + 1], window_.substr(at - base_ + i + 3, length), at};
@@ -165,7 +168,8 @@ inline bool TrackDecoder::NextMeta(MidiEvent& event, std::uint64_t& tick, std::u
     const std::size_t at = reader_.Offset();
     const auto* const start = reinterpret_cast<const unsigned char*>(window_.data()) + (at - base_);
     const unsigned char* p = start;
-    const unsigned char* const last = start + (reader_.Remaining() < kRoom ? 0 : reader_.Remaining() - kRoom);
+    const unsigned char* const last =
+        start + (reader_.Remaining() < kRoom ? 0 : reader_.Remaining() - kRoom);
     // Next's fast path, for channel messages only.
     while (p < last && p[0] != 'M') {
       std::uint32_t delta = 0;

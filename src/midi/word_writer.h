@@ -47,8 +47,8 @@ class EntryFeeder {
  public:
   // A `tentative` feeder stops at an event past the last measure instead
   // of ending the run: its words may not be the song's.
-  EntryFeeder(std::uint16_t ticksPerQuarter, const std::vector<TimeSignature>& changes, TextArena& texts,
-              EventSink& sink, bool tentative)
+  EntryFeeder(std::uint16_t ticksPerQuarter, const std::vector<TimeSignature>& changes,
+              TextArena& texts, EventSink& sink, bool tentative)
       : clock_(ticksPerQuarter, changes), texts_(texts), sink_(sink), tentative_(tentative) {}
   EntryFeeder(const EntryFeeder&) = delete;  // its measure text points into it
   EntryFeeder& operator=(const EntryFeeder&) = delete;
@@ -109,8 +109,8 @@ class EntryFeeder {
 class WordFeeder {
  public:
   // `placed`: sorted by Before; it must outlive the feeder, unchanged.
-  WordFeeder(WordSource source, const std::vector<PlacedSignature>& placed, std::uint16_t ticksPerQuarter,
-             TextArena& texts, EventSink& sink, bool tentative)
+  WordFeeder(WordSource source, const std::vector<PlacedSignature>& placed,
+             std::uint16_t ticksPerQuarter, TextArena& texts, EventSink& sink, bool tentative)
       : source_(source),
         kind_(source.metaType == kMetaLyric ? EventKind::kLyric : EventKind::kText),
         placed_(placed),
@@ -123,17 +123,18 @@ class WordFeeder {
   // The syllables of a word event of the pair at `tick`, the event's
   // `order` in its track, with the break the event before passed on in
   // `carried`; returns how many are not empty.
-  std::int64_t Add(const MidiEvent& event, std::uint64_t tick, std::uint64_t order, LineBreak& carried) {
+  std::int64_t Add(const MidiEvent& event, std::uint64_t tick, std::uint64_t order,
+                   LineBreak& carried) {
     return AddCut(tick, order, event.offset, [&](auto visit) {
       carried = ForEachSyllable(event.data, carried, &texts_, visit);
     });
   }
 
   // The same for the `order`-th lyric of an XF file's karaoke chunk.
-  std::int64_t AddXf(const XfLyric& lyric, std::uint64_t order, XfCarry& carry, const XfRules& rules) {
-    return AddCut(lyric.tick, order, lyric.offset, [&](auto visit) {
-      ForEachXfSyllable(lyric.text, carry, rules, texts_, visit);
-    });
+  std::int64_t AddXf(const XfLyric& lyric, std::uint64_t order, XfCarry& carry,
+                     const XfRules& rules) {
+    return AddCut(lyric.tick, order, lyric.offset,
+                  [&](auto visit) { ForEachXfSyllable(lyric.text, carry, rules, texts_, visit); });
   }
 
   // Hands over the time signatures after the last word; returns the
@@ -149,7 +150,8 @@ class WordFeeder {
   template <typename Cut>
   std::int64_t AddCut(std::uint64_t tick, std::uint64_t order, std::size_t offset, Cut cut) {
     const PlacedSignature here{TimeSignature{tick, 0, 0, 0, 0}, source_.track, order, offset};
-    while (next_ < placed_.size() && Before(placed_[next_], here)) entries_.AddSignature(placed_[next_++]);
+    while (next_ < placed_.size() && Before(placed_[next_], here))
+      entries_.AddSignature(placed_[next_++]);
     std::int64_t count = 0;
     cut([&](const Syllable& syllable) {
       if (!syllable.value.empty()) ++count;

@@ -8,10 +8,12 @@ namespace lyraskein {
 Syllable MakeSyllable(std::string_view piece, LineBreak breakBefore, TextArena* texts) {
   std::string_view text = piece;
   std::string counted;  // the text without its control bytes, where no arena keeps it
-  const auto controls = static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), IsControlByte));
+  const auto controls =
+      static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), IsControlByte));
   if (controls != 0) {
     const std::size_t length = piece.size() - controls;
-    char* copy = texts != nullptr ? texts->Allocate(length) : (counted.resize(length), counted.data());
+    char* copy =
+        texts != nullptr ? texts->Allocate(length) : (counted.resize(length), counted.data());
     std::copy_if(piece.begin(), piece.end(), copy, [](char c) { return !IsControlByte(c); });
     text = std::string_view(copy, length);
   }

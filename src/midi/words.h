@@ -95,7 +95,8 @@ LineBreak ForEachSyllable(std::string_view text, LineBreak carried, TextArena* t
     LineBreak ending = LineBreak::kNone;
     if (i < text.size()) {
       ending = text[i] == '\r' ? LineBreak::kLine : LineBreak::kVerse;
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF: one line mark
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;  // CR LF: one line mark
       ++i;
     }
     if (substance) {

@@ -4,7 +4,8 @@
 
 namespace lyraskein {
 
-std::optional<XfSongNames> ReadXfInformation(const MidiSource& input, TrackSpan span, std::string& buffer) {
+std::optional<XfSongNames> ReadXfInformation(const MidiSource& input, TrackSpan span,
+                                             std::string& buffer) {
   const std::size_t size = span.end - span.begin;
   return FindXfSongNames(input.Get(span.begin, span.end, size, size, buffer), span.begin);
 }
@@ -39,8 +40,8 @@ constexpr int kMostReadingEvents = 16;
 
 }  // namespace
 
-XfSongReader::XfSongReader(const MidiSource& input, TrackSpan span, std::optional<Encoding> from, bool ruby,
-                           bool readingsAbove)
+XfSongReader::XfSongReader(const MidiSource& input, TrackSpan span, std::optional<Encoding> from,
+                           bool ruby, bool readingsAbove)
     : at_(span.begin) {
   const std::size_t size = span.end - span.begin;
   chunk_ = input.Get(span.begin, span.end, size, size, bytes_);

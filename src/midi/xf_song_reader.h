@@ -19,7 +19,8 @@ namespace lyraskein {
 
 // The names in the information chunk at `span`: a damaged chunk only names
 // less. Views into `buffer` or the input.
-std::optional<XfSongNames> ReadXfInformation(const MidiSource& input, TrackSpan span, std::string& buffer);
+std::optional<XfSongNames> ReadXfInformation(const MidiSource& input, TrackSpan span,
+                                             std::string& buffer);
 
 // What --info tells of a karaoke chunk, `chunk` at byte `at` of the input,
 // read as ForEachXfMeta reads, never stopping the run.
@@ -55,9 +56,9 @@ class XfSongReader {
   void Feed(WordFeeder& feeder) const;
 
  private:
-  std::size_t at_;            // the chunk's first byte in the input
-  std::string bytes_;         // a streamed file's chunk
-  std::string_view chunk_;    // the chunk's events
+  std::size_t at_;          // the chunk's first byte in the input
+  std::string bytes_;       // a streamed file's chunk
+  std::string_view chunk_;  // the chunk's events
   XfRules rules_;
   std::optional<Encoding> encoding_;
   std::optional<XfSongNames> names_;

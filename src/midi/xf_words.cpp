@@ -21,7 +21,9 @@ std::string_view Field(std::string_view fields, int skipped) {
   return fields.substr(0, fields.find(':'));
 }
 
-std::string_view Present(std::string_view field) { return field == "-" ? std::string_view() : field; }
+std::string_view Present(std::string_view field) {
+  return field == "-" ? std::string_view() : field;
+}
 
 // The blanks between the morae of a reading: ASCII's and the wide one.
 bool IsBlank(std::string_view character) {
@@ -45,8 +47,8 @@ bool IsKanji(Encoding encoding, std::string_view c) {
 
 // A single-byte character the XF marks give a meaning to, or a control byte.
 bool IsMarkOrControl(std::string_view c) {
-  return c.size() == 1 &&
-         (static_cast<unsigned char>(c[0]) < 0x20 || std::string_view("/<>%^[]").find(c[0]) != std::string_view::npos);
+  return c.size() == 1 && (static_cast<unsigned char>(c[0]) < 0x20 ||
+                           std::string_view("/<>%^[]").find(c[0]) != std::string_view::npos);
 }
 
 }  // namespace
@@ -131,8 +133,8 @@ bool XfKaraokeReader::Next(XfLyric& lyric) {
     if (status != 0xFF) {
       static constexpr char kHex[] = "0123456789ABCDEF";
       const char hex[] = {kHex[status >> 4], kHex[status & 15], '\0'};
-      MidiFileFailure(reader_.Offset() - 1,
-                      std::string("status byte ") + hex + " in the XFKM chunk (it holds meta events only)");
+      MidiFileFailure(reader_.Offset() - 1, std::string("status byte ") + hex +
+                                                " in the XFKM chunk (it holds meta events only)");
     }
     if (!reader_.TryReadByte(type) || !reader_.TryReadVariableLength(length) ||
         !reader_.TryReadBytes(length, data)) {
@@ -176,7 +178,8 @@ std::optional<Encoding> LyricsCueEncoding(std::string_view cue) {
 std::optional<XfSongNames> ReadXfSongNames(std::string_view text) {
   if (!text.starts_with(kSongNames)) return std::nullopt;
   const std::string_view fields = text.substr(kSongNames.size());
-  return XfSongNames{Present(Field(fields, 1)), Present(Field(fields, 3)), Present(Field(fields, 5))};
+  return XfSongNames{Present(Field(fields, 1)), Present(Field(fields, 3)),
+                     Present(Field(fields, 5))};
 }
 
 std::string_view XfTextCutter::KeptValue(std::string_view value) const {
@@ -255,7 +258,8 @@ bool XfTextCutter::Next(Syllable& syllable) {
     CloseReading(done_);
     readingsEnd_ = 0;
     if (!shown_.empty()) {
-      const std::string_view value = altered ? texts_.Copy(shown_) : text_.substr(start, shown_.size());
+      const std::string_view value =
+          altered ? texts_.Copy(shown_) : text_.substr(start, shown_.size());
       syllable = Syllable{KeptValue(value), breaks_.Shown(ending)};
       if (done_) carry_.lineBreak = breaks_.Passed();
       return true;

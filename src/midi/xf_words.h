@@ -44,7 +44,8 @@ std::optional<XfSongNames> ReadXfSongNames(std::string_view text);
 // "XFhd:" and "XFln:" texts).
 class XfKaraokeReader {
  public:
-  XfKaraokeReader(std::string_view chunk, std::size_t at) : reader_(chunk, at, at + chunk.size(), at) {}
+  XfKaraokeReader(std::string_view chunk, std::size_t at)
+      : reader_(chunk, at, at + chunk.size(), at) {}
   XfKaraokeReader(std::string&&, std::size_t) = delete;  // would outlive the bytes
 
   // The next lyric event; false at the chunk's end or its end-of-track
@@ -80,8 +81,8 @@ void ForEachXfMeta(std::string_view chunk, std::size_t at, Visit visit) {
     std::uint32_t length = 0;
     std::string_view data;
     if (!reader.TryReadVariableLength(delta) || !reader.TryReadByte(status) || status != 0xFF ||
-        !reader.TryReadByte(type) || !reader.TryReadVariableLength(length) || !reader.TryReadBytes(length, data) ||
-        type == kMetaEndOfTrack || !visit(type, data)) {
+        !reader.TryReadByte(type) || !reader.TryReadVariableLength(length) ||
+        !reader.TryReadBytes(length, data) || type == kMetaEndOfTrack || !visit(type, data)) {
       return;
     }
   }
@@ -95,8 +96,8 @@ std::optional<XfSongNames> FindXfSongNames(std::string_view chunk, std::size_t a
 // Shift_JIS, "L1" Latin-1; nothing for another language, or another text.
 std::optional<Encoding> LyricsCueEncoding(std::string_view cue);
 inline constexpr std::uint8_t kMetaCuePoint = 0x07;
-inline constexpr std::string_view kLyricsCue = "$Lyrc:";  // a cue point that names the words' language
-
+inline constexpr std::string_view kLyricsCue =
+    "$Lyrc:";  // a cue point that names the words' language
 
 // How XF words are shown.
 struct XfRules {
@@ -147,8 +148,8 @@ std::string_view ReadingBeforeClose(Encoding encoding, std::string_view text, bo
 // "[", "]" and "^" are also the second bytes of wide characters. Values are
 // views into `text` where nothing was taken out, else copies in `texts`.
 template <typename Visit>
-void ForEachXfSyllable(std::string_view text, XfCarry& carry, const XfRules& rules, TextArena& texts,
-                       Visit visit);
+void ForEachXfSyllable(std::string_view text, XfCarry& carry, const XfRules& rules,
+                       TextArena& texts, Visit visit);
 
 // The steps of ForEachXfSyllable, out of line.
 class XfTextCutter {
@@ -178,8 +179,8 @@ class XfTextCutter {
 };
 
 template <typename Visit>
-void ForEachXfSyllable(std::string_view text, XfCarry& carry, const XfRules& rules, TextArena& texts,
-                       Visit visit) {
+void ForEachXfSyllable(std::string_view text, XfCarry& carry, const XfRules& rules,
+                       TextArena& texts, Visit visit) {
   XfTextCutter cutter(text, carry, rules, texts);
   Syllable syllable;
   while (cutter.Next(syllable)) visit(syllable);

@@ -38,8 +38,8 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   // The events go straight from the reader into the table, never all held at once.
   MeasureTableBuilder builder(inputKept, *options.memory);
   const bool midi = IsMidiFile(input);
-  song.karaoke = options.script == ScriptKind::kKaraoke ||
-                 (options.script == ScriptKind::kBySong && midi);
+  song.karaoke =
+      options.script == ScriptKind::kKaraoke || (options.script == ScriptKind::kBySong && midi);
   song.format = options.format;
   if (song.karaoke || options.format != OutputFormat::kWrd) builder.KeepSyllables();
   std::int32_t MeasureCount = 0;
@@ -75,7 +75,9 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
     MeasureCount = ReadEvents(input, LyricMode, options.karaokeLayout, builder);
   }
   song.table = builder.Finish(MeasureCount);
-  song.encoding = options.from ? *options.from : named ? *named : GuessEncoding(song.table.MeasureData.Texts(), midi);
+  song.encoding = options.from ? *options.from
+                  : named      ? *named
+                               : GuessEncoding(song.table.MeasureData.Texts(), midi);
   if (options.from) song.strays = FindStrayWords(song.table, *options.from);
   // A long title is cut between the words' characters.
   song.title = facts.title.Text(song.encoding);

@@ -37,10 +37,10 @@ enum class OutputFormat { kWrd, kLrc, kAss };
 
 // How a song is read.
 struct ReadOptions {
-  bool karaokeLayout = false;    // the song's own lines: always for MIDI files
-  std::optional<Encoding> from;  // the words' character set; guessed when not given
+  bool karaokeLayout = false;              // the song's own lines: always for MIDI files
+  std::optional<Encoding> from;            // the words' character set; guessed when not given
   ScriptKind script = ScriptKind::kPlain;  // a karaoke display keeps each syllable and its time
-  std::size_t track = 0;         // --track: a MIDI file's words from this track (from 1)
+  std::size_t track = 0;                   // --track: a MIDI file's words from this track (from 1)
   // An XF file's readings: after their kanji in the plain script (`ruby`);
   // above them in the karaoke display unless `noRuby`.
   bool ruby = false;
@@ -56,7 +56,7 @@ struct ScriptOptions {
   // The run setting's documented name (as MaxLyricWidth, MeasureCount and
   // LyricMode are the run's): the one exception to camelCase, kept.
   bool NoHyphen = false;
-  KaraokeColors colors;  // of a karaoke display, or of ASS karaoke
+  KaraokeColors colors;    // of a karaoke display, or of ASS karaoke
   std::string_view maker;  // "lyraskein VERSION", for the files that name who made them
 };
 
@@ -64,7 +64,7 @@ struct ScriptOptions {
 // character of it, and the first text that holds one.
 struct StrayWords {
   std::size_t bytes = 0;
-  std::string firstText;  // its bytes, as the song has them
+  std::string firstText;      // its bytes, as the song has them
   std::size_t firstByte = 0;  // in firstText, from 0
   std::int32_t measure = 0;   // where firstText is sung
 };
@@ -147,8 +147,8 @@ struct MidiWordsSummary {
 // What --info prints of a song; the summary views `input`.
 struct SongSummary {
   bool midi = false;
-  MidiSummary midiFile;      // a MIDI file
-  MidiWordsSummary words;    // a MIDI file's, where it has any
+  MidiSummary midiFile;     // a MIDI file
+  MidiWordsSummary words;   // a MIDI file's, where it has any
   EventListSummary events;  // an event list
   // A MIDI file's karaoke display (its default): its readings and
   // count-ins; nothing for a file without words, or one it cannot be made of.

@@ -21,8 +21,8 @@ namespace {
 char* MapLargePages(std::size_t size) {
   constexpr std::uintptr_t kAlign = kLargePageSize;
   // A large page needs an aligned address: map one page more and trim.
-  void* mapped = ::mmap(nullptr, size + kAlign, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      ::mmap(nullptr, size + kAlign, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t aligned = (begin + kAlign - 1) & ~(kAlign - 1);

@@ -8,9 +8,7 @@
 
 namespace lyraskein {
 
-void ReadFailure(std::string detail) {
-  UnexpectedFailure("cannot read input", std::move(detail));
-}
+void ReadFailure(std::string detail) { UnexpectedFailure("cannot read input", std::move(detail)); }
 
 void WriteFailure(std::string detail) {
   UnexpectedFailure("cannot write output", std::move(detail));

@@ -23,7 +23,7 @@ struct EventEntry {
   std::string_view measure;  // decimal text: an event list's bytes 1-5 of the position field
   std::string_view beat;     // decimal text: an event list's bytes 7-8 of the position field
   EventKind kind;
-  std::string_view value;    // after the value rule; may be empty
+  std::string_view value;                    // after the value rule; may be empty
   LineBreak breakBefore = LineBreak::kNone;  // karaoke layout only; the marker is gone from value
   std::int64_t tick = -1;  // a MIDI file's: where in the song, in its ticks; -1 for none
 };

@@ -29,8 +29,8 @@ bool SameMeter(const SignatureEntry& a, const SignatureEntry& b) {
 
 std::uint16_t PartSize(std::string_view part) {
   if (part.size() > std::numeric_limits<std::uint16_t>::max()) {
-    UnexpectedFailure("invalid time signature", "a time signature of " +
-                                                    std::to_string(part.size()) + " bytes");
+    UnexpectedFailure("invalid time signature",
+                      "a time signature of " + std::to_string(part.size()) + " bytes");
   }
   return static_cast<std::uint16_t>(part.size());
 }
@@ -55,7 +55,8 @@ MeasureDataType MeasureRecords::operator[](std::size_t m) const {
 
 std::size_t MeasureRecords::TextsAfter(std::int32_t measure) const {
   const std::uint32_t end = BeatText::Key(measure + 1, 0);
-  return PartitionPoint(texts_, texts_.size(), [end](const BeatText& text) { return text.key < end; });
+  return PartitionPoint(texts_, texts_.size(),
+                        [end](const BeatText& text) { return text.key < end; });
 }
 
 std::size_t MeasureRecords::SignaturesUpTo(std::int32_t measure) const {
@@ -96,13 +97,15 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
   std::int32_t measure = ParseInteger(entry.measure);
   std::int32_t beat = ParseInteger(entry.beat);
   if (measure < 0 || measure > kMaxMeasure) {
-    UnexpectedFailure("measure out of range", "measure \"" + std::string(entry.measure) +
-                                                  "\" has no place in the measure table",
-                      entry.measure);
+    UnexpectedFailure(
+        "measure out of range",
+        "measure \"" + std::string(entry.measure) + "\" has no place in the measure table",
+        entry.measure);
   }
   if (beat < 1) {
     UnexpectedFailure("beat out of range",
-                      "beat \"" + std::string(entry.beat) + "\" is not a beat of a measure", entry.beat);
+                      "beat \"" + std::string(entry.beat) + "\" is not a beat of a measure",
+                      entry.beat);
   }
   highestTextMeasure_ = std::max(highestTextMeasure_, measure);
   // Counted for the measure count, but never shown: no numerator is that high.
@@ -238,9 +241,8 @@ MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
   table.copiedTexts = std::move(copiedTexts_);
   table.anyLineMark = anyLineMark_;
   if (!textsInOrder_) {
-    SortInListOrder(syllables_, [](const TimedSyllable& a, const TimedSyllable& b) {
-      return a.key < b.key;
-    });
+    SortInListOrder(syllables_,
+                    [](const TimedSyllable& a, const TimedSyllable& b) { return a.key < b.key; });
   }
   table.syllables = std::move(syllables_);
   return table;

@@ -34,8 +34,9 @@ class BlockArray {
   // to a power of two, and never fewer than 4096.
   explicit BlockArray(BlockSource& memory = HeapBlocks())
       : memory_(&memory),
-        shift_(std::max(kLeastShift,
-                        static_cast<unsigned>(std::bit_width(memory.BlockSize() / sizeof(T))) - 1)) {}
+        shift_(
+            std::max(kLeastShift,
+                     static_cast<unsigned>(std::bit_width(memory.BlockSize() / sizeof(T))) - 1)) {}
 
   void push_back(const T& item) {
     if (size_ == blocks_.size() << shift_) blocks_.push_back(memory_->Take(sizeof(T) << shift_));
@@ -290,7 +291,6 @@ class MeasureTableBuilder : public RestartableEventSink {
   // since the reader may still find an earlier one.
   std::optional<RunStop> failure_;
 };
-
 
 // Numerator and denominator of a time-signature value such as "6/8 24 8":
 // the numerator runs up to the first slash, the denominator from there up to

@@ -25,10 +25,10 @@ BeatCounts::BeatCounts(const MeasureTable& table) : table_(table) {
     const std::string_view numerator = changes[i].Numerator();
     const std::int32_t n = ParseInteger(numerator);
     if (n > kMostBeats) {
-      UnexpectedFailure("numerator out of range",
-                        std::string("\"").append(numerator).append(
-                            "\" beats exceed the 255 a measure can have"),
-                        numerator);
+      UnexpectedFailure(
+          "numerator out of range",
+          std::string("\"").append(numerator).append("\" beats exceed the 255 a measure can have"),
+          numerator);
     }
     beats_.push_back(n);
   }
@@ -61,8 +61,8 @@ NextLyricFinder::Found NextLyricFinder::FindNext(std::int32_t m, std::int64_t k)
   if (k < beatCount) {
     // The measure's own later beats, up to its numerator.
     const std::uint32_t after = BeatText::Key(m, static_cast<std::int32_t>(k) + 1);
-    const std::size_t i = PartitionPoint(texts, texts.size(),
-                                         [after](const BeatText& text) { return text.key < after; });
+    const std::size_t i = PartitionPoint(
+        texts, texts.size(), [after](const BeatText& text) { return text.key < after; });
     if (i < texts.size() && texts[i].Measure() == m && texts[i].Beat() <= beatCount) {
       return At(i);
     }

@@ -24,9 +24,7 @@ class BeatCounts {
   BeatCounts(MeasureTable&&) = delete;  // keeps a reference to the table
 
   // The beats of measure m (1 to the count).
-  std::int32_t At(std::int32_t m) const {
-    return OfChanges(table_.MeasureData.SignaturesUpTo(m));
-  }
+  std::int32_t At(std::int32_t m) const { return OfChanges(table_.MeasureData.SignaturesUpTo(m)); }
   // The beats where the first `changes` changes of meter are in force.
   std::int32_t OfChanges(std::size_t changes) const { return beats_[changes]; }
 

@@ -42,8 +42,9 @@ bool StartsCommand(std::string_view text, std::size_t at) {
 // all have c's length: one for UTF-8 songs, one for Shift_JIS ones.
 bool IsOneOf(Encoding encoding, std::string_view c, std::string_view utf8,
              std::string_view shiftJis) {
-  const std::string_view set =
-      encoding == Encoding::kUtf8 ? utf8 : encoding == Encoding::kShiftJis ? shiftJis : "";
+  const std::string_view set = encoding == Encoding::kUtf8       ? utf8
+                               : encoding == Encoding::kShiftJis ? shiftJis
+                                                                 : "";
   const std::size_t size = encoding == Encoding::kUtf8 ? 3 : 2;
   if (c.size() != size) return false;
   for (std::size_t i = 0; i + size <= set.size(); i += size) {
@@ -69,8 +70,7 @@ bool IsClosingMark(Encoding encoding, std::string_view c) {
 
 // Marks it does not end with: （〔「『【
 bool IsOpeningMark(Encoding encoding, std::string_view c) {
-  return IsOneOf(encoding, c,
-                 "\xEF\xBC\x88\xE3\x80\x94\xE3\x80\x8C\xE3\x80\x8E\xE3\x80\x90",
+  return IsOneOf(encoding, c, "\xEF\xBC\x88\xE3\x80\x94\xE3\x80\x8C\xE3\x80\x8E\xE3\x80\x90",
                  "\x81\x69\x81\x6B\x81\x75\x81\x77\x81\x79");
 }
 
@@ -84,9 +84,9 @@ struct RowBreak {
 // break that fits, else cut inside its first word.
 RowBreak FirstTitleRow(Encoding encoding, std::string_view text) {
   std::optional<RowBreak> lastBreak;
-  std::size_t cut = 0;     // the longest start that fits, not before a command
-  std::size_t anyCut = 0;  // the same, before one too
-  std::int64_t width = 0;  // of text[0, i)
+  std::size_t cut = 0;      // the longest start that fits, not before a command
+  std::size_t anyCut = 0;   // the same, before one too
+  std::int64_t width = 0;   // of text[0, i)
   std::string_view before;  // the character before i; empty after blanks
   std::size_t i = 0;
   while (i < text.size()) {
@@ -261,8 +261,8 @@ void KaraokeLayout::PlaceUnderReading(std::string_view kanji, std::string_view r
       return;
     }
     StartUnit(syllable);
-    line_.units.push_back(KaraokeUnit{kanji, syllable.step, 0, column, false, reading,
-                                      readingColumn, shift > 0});
+    line_.units.push_back(
+        KaraokeUnit{kanji, syllable.step, 0, column, false, reading, readingColumn, shift > 0});
     used_ = column + kanjiWidth - 1;
     line_.readingEnd = readingColumn + readingWidth - 1;
     return;

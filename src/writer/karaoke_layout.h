@@ -69,9 +69,9 @@ struct PlacedSyllable {
 struct KaraokeUnit {
   std::string_view text;  // as shown: no mark, never starting with "@" or "^"
   std::int64_t step;
-  std::int32_t line;      // the row of its text in its block, from 0
-  std::int64_t column;    // from 1
-  bool hyphen = false;    // a "-" after it: the line's end breaks a word there
+  std::int32_t line;    // the row of its text in its block, from 0
+  std::int64_t column;  // from 1
+  bool hyphen = false;  // a "-" after it: the line's end breaks a word there
   // The reading shown on the row above, from readingColumn; empty for none.
   std::string_view reading = {};
   std::int64_t readingColumn = 0;
@@ -144,10 +144,10 @@ class KaraokeLayout {
   bool noHyphen_;
   std::int32_t blockLines_;
   bool sourceDone_ = false;
-  Line line_;                    // being filled
-  std::int64_t used_ = 0;        // its columns
+  Line line_;              // being filled
+  std::int64_t used_ = 0;  // its columns
   LineBreak pendingBreak_ = LineBreak::kNone;
-  std::deque<Line> lines_;       // ended, not yet in a block (or given back by one)
+  std::deque<Line> lines_;                 // ended, not yet in a block (or given back by one)
   std::optional<KaraokeBlock> heldBlock_;  // read to decide a merge
 };
 

@@ -21,7 +21,8 @@ std::int32_t CountInMarks(std::optional<std::int64_t> previous, std::int64_t ste
   const std::int64_t beat = std::max<std::int64_t>(meter.beatSteps, 1);
   const std::int64_t numerator = std::max(meter.numerator, 1);
   const std::int64_t marks = std::min<std::int64_t>(4, numerator);
-  if (!previous) return step >= 2 * beat ? static_cast<std::int32_t>(std::min(marks, step / beat)) : 0;
+  if (!previous)
+    return step >= 2 * beat ? static_cast<std::int32_t>(std::min(marks, step / beat)) : 0;
   return step - *previous >= 2 * numerator * beat ? static_cast<std::int32_t>(marks) : 0;
 }
 
@@ -81,7 +82,8 @@ StepMeter KaraokeClock::MeterAt(std::int32_t measure) const {
   StepMeter meter;
   meter.numerator = beats_.OfChanges(changes);
   if (stepTicks_ == 0) return meter;
-  const std::int32_t denominator = ParseInteger(change ? change->Denominator() : kDefaultDenominator);
+  const std::int32_t denominator =
+      ParseInteger(change ? change->Denominator() : kDefaultDenominator);
   const std::int64_t beatTicks = std::int64_t{4} * ticksPerQuarter_ / std::max(denominator, 1);
   meter.beatSteps = std::max<std::int64_t>(1, beatTicks / stepTicks_);
   return meter;

@@ -27,9 +27,8 @@ static_assert(std::all_of(kKaraokeScreens.begin(), kKaraokeScreens.end(),
 // Whether a syllable's text shows anything: a count-in waits for words,
 // not for a blank or a mark alone.
 bool ShowsWords(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    return c != ' ' && c != kLineMark && c != kVerseMark;
-  });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c != ' ' && c != kLineMark && c != kVerseMark; });
 }
 
 // The syllables shown, one after the other, with the count-ins before
@@ -54,8 +53,8 @@ class Onsets {
 // The syllables the clock shows, in song order, with their steps and the
 // count-ins before them.
 KaraokeLayout::Source PlacedSyllables(const MeasureTable& table, KaraokeClock& clock) {
-  return [&table, &clock, next = std::size_t{0}, onsets = Onsets()]() mutable
-         -> std::optional<PlacedSyllable> {
+  return [&table, &clock, next = std::size_t{0},
+          onsets = Onsets()]() mutable -> std::optional<PlacedSyllable> {
     const BlockArray<TimedSyllable>& syllables = table.syllables;
     while (next < syllables.size()) {
       const TimedSyllable& syllable = syllables[next++];
@@ -90,8 +89,7 @@ class BlockSchedule {
       : colors_(options.colors),
         titleRows_(TitleRows(song.encoding, song.title)),
         screen_(kKaraokeScreens[titleRows_.size()]),
-        layout_(PlacedSyllables(table, clock), song.encoding, options.noHyphen,
-                screen_.blockLines),
+        layout_(PlacedSyllables(table, clock), song.encoding, options.noHyphen, screen_.blockLines),
         out_(sink, song.encoding, screen_.parkRow, clock.Modes()),
         mark_(CountInMark(song.encoding)) {}
 
@@ -218,7 +216,8 @@ KaraokeExtras FindKaraokeExtras(const MeasureTable& table, std::uint16_t ticksPe
     if (const std::optional<std::int64_t> step = clock.StepOf(syllable)) {
       const PlacedSyllable placed = onsets.Place(syllable, *step, clock);
       if (placed.countIn > 0) {
-        extras.countIns.push_back(CountInPlace{syllable.Measure(), syllable.Beat(), placed.countIn});
+        extras.countIns.push_back(
+            CountInPlace{syllable.Measure(), syllable.Beat(), placed.countIn});
       }
     }
   }

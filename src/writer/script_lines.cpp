@@ -45,8 +45,8 @@ class CommandLine {
   void Number(std::int64_t value) {
     char digits[24];
     char* const digitsEnd = digits + sizeof digits;
-    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                              : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     char* start = DigitsBefore(digitsEnd, magnitude);
     if (value < 0) *--start = '-';
     Text(std::string_view(start, static_cast<std::size_t>(digitsEnd - start)));

@@ -93,12 +93,11 @@ inline const std::string kNullDevice = "/dev/null";
 // test's own: the console's character set decides the bytes of the
 // program's messages.
 inline RunResult RunBinary(const std::vector<std::string>& args, const std::string& input = "",
-                              const std::string& binary = LYRASKEIN_BINARY,
-                              [[maybe_unused]] const std::string& locale = "C") {
+                           const std::string& binary = LYRASKEIN_BINARY,
+                           [[maybe_unused]] const std::string& locale = "C") {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() /
-                 ("lyraskein-run-" + std::to_string(ProcessId()) + "-" +
-                  std::to_string(std::random_device{}()));
+  fs::path dir = fs::temp_directory_path() / ("lyraskein-run-" + std::to_string(ProcessId()) + "-" +
+                                              std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   WriteFile(dir / "stdin", input);
   RunResult result;
@@ -117,9 +116,9 @@ inline RunResult RunBinary(const std::vector<std::string>& args, const std::stri
 class TempDir {
  public:
   TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("lyraskein-test-" + std::to_string(ProcessId()) + "-" +
-             std::to_string(std::random_device{}()));
+    path_ =
+        std::filesystem::temp_directory_path() / ("lyraskein-test-" + std::to_string(ProcessId()) +
+                                                  "-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {

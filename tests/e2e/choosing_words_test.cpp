@@ -75,7 +75,8 @@ TEST(ChoosingWords, ATrackThatIsNotThereOrHasNoWordsIsAWrongCommandLine) {
        "--track: a track number from 1 must follow it, not \"0\""},
       {{dir / "song.mid", dir / "out.wrd", "--track", "2x"},
        "--track: a track number from 1 must follow it, not \"2x\""},
-      {{dir / "song.mid", dir / "out.wrd", "--track"}, "--track: a track number from 1 must follow it"},
+      {{dir / "song.mid", dir / "out.wrd", "--track"},
+       "--track: a track number from 1 must follow it"},
       {{dir / "list.txt", dir / "out.wrd", "--track", "1"},
        dir / "list.txt" +
            ": --track 1: an event list has no tracks to choose from (its words are its lyric "
@@ -238,7 +239,8 @@ TEST(Info, OfAMissingSongIsAWrongCommandLine) {
   RunResult run = RunBinary({"--info", dir / "missing.mid"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.starts_with(kUsageStart)) << run.out;
-  EXPECT_EQ(run.err, "lyraskein: " + dir / "missing.mid" + ": no such file, or it is a folder; see lyraskein --help\n");
+  EXPECT_EQ(run.err, "lyraskein: " + dir / "missing.mid" +
+                         ": no such file, or it is a folder; see lyraskein --help\n");
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ TEST(CommandLine, InputThatIsNoExistingFileShowsUsage) {
     RunResult run = RunBinary({input, dir / "out.wrd"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
-    EXPECT_EQ(run.err, "lyraskein: " + input + ": no such file, or it is a folder; see lyraskein --help\n");
+    EXPECT_EQ(run.err,
+              "lyraskein: " + input + ": no such file, or it is a folder; see lyraskein --help\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.wrd"));
   }
 }
@@ -139,8 +140,7 @@ TEST(CommandLine, SwitchesAreTakenInAnyLetterCaseAndOrderAndAnEmptyThirdArgument
 TEST(CommandLine, AnyOtherThirdArgumentShowsUsage) {
   for (const char* third :
        {"-nohyphen", "/NOHYPHENS", "nohyphen", "/nohyphen ", "/", "-kar", "/karaokes", "kar",
-        "--nohyphen", "--no-hyphens", "-no-hyphen", "--",
-        "--colors=0,31", "--karaoke=1"}) {
+        "--nohyphen", "--no-hyphens", "-no-hyphen", "--", "--colors=0,31", "--karaoke=1"}) {
     SCOPED_TRACE(third);
     e2e::Conversion conversion = e2e::ConvertEvents(kSong, {third});
     EXPECT_EQ(conversion.run.status, 1);
@@ -262,8 +262,8 @@ TEST(Messages, UnexpectedFailuresReportOnStandardErrorWithStatus217) {
 #ifndef _WIN32
 TEST(Input, EventListThroughAPipe) {
   // `cat` makes the standard input of lyraskein a pipe, which can be read only once.
-  RunResult run = RunBinary({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, kSong,
-                               "/bin/sh");
+  RunResult run =
+      RunBinary({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, kSong, "/bin/sh");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kSongScript);
   EXPECT_EQ(run.err, "");
@@ -294,8 +294,8 @@ TEST(Messages, FollowTheLocalesCharacterSet) {
       {"write error", {dir / "in.txt", dir / "missing/out.wrd"}, kWriteError, kWriteErrorUtf8},
   };
   const std::vector<std::pair<std::string, bool>> locales = {
-      {"C", false}, {"POSIX", false}, {"C.UTF-8", true},
-      {"xx_XX.UTF-8", true}, {"xx_XX.utf8", true}, {"ja_JP.SJIS", false}, {"xx_XX.CP932", false},
+      {"C", false},         {"POSIX", false},      {"C.UTF-8", true},      {"xx_XX.UTF-8", true},
+      {"xx_XX.utf8", true}, {"ja_JP.SJIS", false}, {"xx_XX.CP932", false},
   };
   for (const auto& [locale, utf8] : locales) {
     for (const Message& message : messages) {
@@ -320,12 +320,19 @@ TEST(Output, WhenTheScriptGoesToStandardOutputMessagesGoToStandardError) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {"no lyrics", {dir / "empty.txt", ""}, 1,
+      {"no lyrics",
+       {dir / "empty.txt", ""},
+       1,
        "lyraskein: " + dir / "empty.txt" +
            ": nothing to convert: no lyric, text or time-signature event\n" + kNoLyrics},
-      {"missing input", {dir / "absent.txt", ""}, 1,
-       "lyraskein: " + dir / "absent.txt" + ": no such file, or it is a folder; see lyraskein --help\n" + kUsage},
-      {"bad number", {dir / "bad.txt", ""}, 217,
+      {"missing input",
+       {dir / "absent.txt", ""},
+       1,
+       "lyraskein: " + dir / "absent.txt" +
+           ": no such file, or it is a folder; see lyraskein --help\n" + kUsage},
+      {"bad number",
+       {dir / "bad.txt", ""},
+       217,
        "lyraskein: " + dir / "bad.txt" + ":3: invalid number: \"0000x\" is an invalid integer\n"},
   };
   for (const Case& c : cases) {
@@ -344,20 +351,33 @@ TEST(CommandLine, HelpAndVersionAloneAnswerOnStandardOutput) {
   const std::vector<std::string> locales = {"C", "C.UTF-8"};
 #endif
   // Every form and switch, in the Japanese usage and in the English one.
-  const std::vector<std::string> everything = {
-      "lyraskein INPUT OUTPUT.wrd", "lyraskein INPUT [", "--all PATH...", "--force", "--jobs N",
-      "--verbose", "--info SONG", "--help | -h | --version", "/nohyphen, --no-hyphen", "/kar, --kar",
-      "/karaoke, --karaoke", "--colors=WAITING,SUNG", "--ruby", "--from=", "--to=", "--track N"};
+  const std::vector<std::string> everything = {"lyraskein INPUT OUTPUT.wrd",
+                                               "lyraskein INPUT [",
+                                               "--all PATH...",
+                                               "--force",
+                                               "--jobs N",
+                                               "--verbose",
+                                               "--info SONG",
+                                               "--help | -h | --version",
+                                               "/nohyphen, --no-hyphen",
+                                               "/kar, --kar",
+                                               "/karaoke, --karaoke",
+                                               "--colors=WAITING,SUNG",
+                                               "--ruby",
+                                               "--from=",
+                                               "--to=",
+                                               "--track N"};
   for (const std::string& locale : locales) {
     SCOPED_TRACE(locale);
     for (const char* option : {"--help", "-h"}) {
       RunResult help = RunBinary({option}, "", LYRASKEIN_BINARY, locale);
       EXPECT_EQ(help.status, 0);
       // 使用方法: in the locale's set
-      const std::string heading = locale == "C" ? "\x8E\x67\x97\x70\x95\xFB\x96\x40:\n"
-                                                : "使用方法:\n";
+      const std::string heading =
+          locale == "C" ? "\x8E\x67\x97\x70\x95\xFB\x96\x40:\n" : "使用方法:\n";
       EXPECT_TRUE(help.out.starts_with(heading + "  lyraskein INPUT OUTPUT.wrd [")) << help.out;
-      const std::size_t english = help.out.find("\nUsage: lyraskein INPUT OUTPUT.wrd [SWITCH...]\n");
+      const std::size_t english =
+          help.out.find("\nUsage: lyraskein INPUT OUTPUT.wrd [SWITCH...]\n");
       ASSERT_NE(english, std::string::npos) << help.out;
       for (const std::string& part : {help.out.substr(0, english), help.out.substr(english)}) {
         for (const std::string& form : everything) {
@@ -476,8 +496,10 @@ TEST(CommandLine, ASlipNamesTheRealProblemAndWritesNothing) {
   const std::string see = "; see lyraskein --help\n";
   const std::string withAll = " goes with --all (lyraskein --all PATH... --force --jobs N)";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{song, "--karoke"}, "\"--karoke\": not a switch (did you mean --karaoke?)" + file + "--karoke"},
-      {{song, "-karaoke"}, "\"-karaoke\": not a switch (did you mean --karaoke?)" + file + "-karaoke"},
+      {{song, "--karoke"},
+       "\"--karoke\": not a switch (did you mean --karaoke?)" + file + "--karoke"},
+      {{song, "-karaoke"},
+       "\"-karaoke\": not a switch (did you mean --karaoke?)" + file + "-karaoke"},
       {{song, "-v"}, "\"-v\": not a switch (did you mean --version?)" + file + "-v"},
       {{"--info"}, "--info takes one song (lyraskein --info SONG)"},
       {{"--force", song}, "--force" + withAll},
@@ -550,11 +572,12 @@ TEST(CommandLine, AnInputThatIsNoRegularFileNeedsItsOutputNamed) {
     std::string wouldHaveWritten;  // the script beside it
   };
   const std::vector<Case> cases = {
-      {"/dev/stdin redirected from a file", {"/dev/stdin"}, kSong, "/dev/stdin",
-       "/dev/stdin.wrd"},
+      {"/dev/stdin redirected from a file", {"/dev/stdin"}, kSong, "/dev/stdin", "/dev/stdin.wrd"},
       {"/dev/fd/0 redirected from a file", {"/dev/fd/0"}, kSong, "/dev/fd/0", "/dev/fd/0.wrd"},
       {"/dev/stdin, a pipe",
-       {"-c", "cat | \"$0\" /dev/stdin", LYRASKEIN_BINARY}, kSong, "/dev/stdin",
+       {"-c", "cat | \"$0\" /dev/stdin", LYRASKEIN_BINARY},
+       kSong,
+       "/dev/stdin",
        "/dev/stdin.wrd"},
       {"a FIFO, never opened", {dir / "fifo"}, "", dir / "fifo", dir / "fifo.wrd"},
       {"a FIFO and a switch", {dir / "fifo", "/kar"}, "", dir / "fifo", dir / "fifo.wrd"},
@@ -565,9 +588,11 @@ TEST(CommandLine, AnInputThatIsNoRegularFileNeedsItsOutputNamed) {
     RunResult run = RunBinary(c.args, c.input, shell ? "/bin/sh" : LYRASKEIN_BINARY);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
-    EXPECT_EQ(run.err, "lyraskein: " + c.named +
-                           ": a pipe or a device, no file to put the script beside: name the "
-                           "output after it (OUTPUT.wrd, or \"\" for standard output); see lyraskein --help\n");
+    EXPECT_EQ(
+        run.err,
+        "lyraskein: " + c.named +
+            ": a pipe or a device, no file to put the script beside: name the "
+            "output after it (OUTPUT.wrd, or \"\" for standard output); see lyraskein --help\n");
     EXPECT_FALSE(std::filesystem::exists(c.wouldHaveWritten));
   }
 }
@@ -575,7 +600,8 @@ TEST(CommandLine, AnInputThatIsNoRegularFileNeedsItsOutputNamed) {
 
 TEST(Messages, AnUnexpectedFailureNamesTheInputLine) {
   TempDir dir;
-  const std::string events = e2e::Text(1, 1, "x") + "\n" + Lyric(1, 1, "a") + Signature(2, "3/0 24 8");
+  const std::string events =
+      e2e::Text(1, 1, "x") + "\n" + Lyric(1, 1, "a") + Signature(2, "3/0 24 8");
   e2e::WriteFile(dir / "in.txt", events);
   RunResult run = RunBinary({dir / "in.txt", dir / "out.wrd"});
   EXPECT_EQ(run.status, 217);

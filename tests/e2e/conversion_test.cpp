@@ -21,7 +21,7 @@ using e2e::Signature;
 using e2e::Text;
 
 // Shift_JIS characters used below.
-const std::string kA = "\x82\xA0";         // あ
+const std::string kA = "\x82\xA0";          // あ
 const std::string kKatakanaA = "\x83\x41";  // ア: its second byte is "A"
 
 struct Case {
@@ -65,7 +65,10 @@ TEST(Reader, EveryKindOfLineEndReadsAlike) {
 TEST(Reader, A1AByteEndsTheInputForBothPasses) {
   // The lyric after the 1A is never seen: text mode, and its own line keeps
   // what stands before the 1A.
-  const std::string events = Text(1, 1, "t") + EventAt(Position(1, 2), e2e::kText, "u\x1A" "v") +
+  const std::string events = Text(1, 1, "t") +
+                             EventAt(Position(1, 2), e2e::kText,
+                                     "u\x1A"
+                                     "v") +
                              Lyric(1, 3, "x") + Text(2, 1, "y");
   ExpectScript(events, Mode(23) + Beat(1, 1, "t") + Beat(1, 2, "u") + EmptyBeats(2, 1, 3));
 }
@@ -123,17 +126,17 @@ TEST(Script, WorkedExample) {
                              Lyric(3, 3, "\x82\xAB");
   ExpectScript(events,
                "@WMODE(23);\r\n"
-               "@LOCATE(1;1);\r\n\x82\xA0\r\n"           // あ
-               "@LOCATE(1;3);\r\n\x82\xA2\r\n"           // い
-               "@LOCATE(1;5);\r\n\x82\xA4\x82\xA6\r\n"   // うえ
-               "@LOCATE(1;9);\r\n\x82\xA8\r\n"           // お
+               "@LOCATE(1;1);\r\n\x82\xA0\r\n"          // あ
+               "@LOCATE(1;3);\r\n\x82\xA2\r\n"          // い
+               "@LOCATE(1;5);\r\n\x82\xA4\x82\xA6\r\n"  // うえ
+               "@LOCATE(1;9);\r\n\x82\xA8\r\n"          // お
                "@LOCATE(1;11);\r\n\r\n"
                "@LOCATE(1;11);\r\n\r\n"
                "@LOCATE(1;11);\r\n\r\n"
                "@LOCATE(1;11);\r\n\r\n"
-               "@LOCATE(1;11);\r\n\x82\xA9\r\n"          // か
+               "@LOCATE(1;11);\r\n\x82\xA9\r\n"  // か
                "@LOCATE(1;13);\r\n\r\n"
-               "@LOCATE(1;13);\r\n\x82\xAB\r\n"          // き
+               "@LOCATE(1;13);\r\n\x82\xAB\r\n"  // き
                "@LOCATE(1;15);\r\n\r\n");
 }
 
@@ -161,20 +164,33 @@ TEST(Script, HyphenWhereALineBreaksBetweenLetters) {
     std::string script;
   };
   const std::vector<HyphenCase> cases = {
-      {"letter before letter", WrapEvents("abc", "x", "yz"), {},
+      {"letter before letter",
+       WrapEvents("abc", "x", "yz"),
+       {},
        broken + Beat(1, 70, "x-") + afterBreak},
-      {"the switch", WrapEvents("abc", "x", "yz"), {"/nohyphen"},
+      {"the switch",
+       WrapEvents("abc", "x", "yz"),
+       {"/nohyphen"},
        broken + Beat(1, 70, "x") + afterBreak},
-      {"next text full-width", WrapEvents("abc", "x", kA), {},
+      {"next text full-width",
+       WrapEvents("abc", "x", kA),
+       {},
        broken + Beat(1, 70, "x") + EmptyBeats(3, 2, 1) + Beat(2, 1, kA) + EmptyBeats(3, 2, 3)},
-      {"next text starts with a blank", WrapEvents("abc", "x", " yz"), {},
-       broken + Beat(1, 70, "x") + EmptyBeats(3, 2, 1) + Beat(2, 1, " yz") +
-           EmptyBeats(3, 2, 4)},
-      {"katakana A whose second byte is a letter", WrapEvents("abc", kKatakanaA, "yz"), {},
+      {"next text starts with a blank",
+       WrapEvents("abc", "x", " yz"),
+       {},
+       broken + Beat(1, 70, "x") + EmptyBeats(3, 2, 1) + Beat(2, 1, " yz") + EmptyBeats(3, 2, 4)},
+      {"katakana A whose second byte is a letter",
+       WrapEvents("abc", kKatakanaA, "yz"),
+       {},
        broken + Beat(1, 70, kKatakanaA) + afterBreak},
-      {"the last text of the script", WrapEvents("abc", "x", ""), {},
+      {"the last text of the script",
+       WrapEvents("abc", "x", ""),
+       {},
        broken + Beat(1, 70, "x") + EmptyBeats(3, 2, 1)},
-      {"a text that reaches the limit without crossing it", WrapEvents("ab", "x", "yz"), {},
+      {"a text that reaches the limit without crossing it",
+       WrapEvents("ab", "x", "yz"),
+       {},
        WrapScript("ab") + Beat(1, 69, "x") + EmptyBeats(3, 1, 70) + Beat(1, 70, "yz") +
            EmptyBeats(3, 2, 1)},
   };
@@ -203,10 +219,10 @@ TEST(Script, ModeLineOnEveryChangeOfTheDenominatorText) {
   const std::string events = Signature(1, "4/4 24 8") + Signature(3, "3/4 24 8") +
                              Signature(5, "6/8 24 8") + Signature(6, "6/08 24 8") +
                              Signature(7, "2/04 24 8") + Signature(8, "2/4 24 8");
-  ExpectScript(events, Mode(23) + EmptyBeats(4, 1, 1) +  // measure 1
-                           EmptyBeats(4, 1, 1) +         // 2
-                           EmptyBeats(3, 1, 1) +         // 3: numerator only, no mode line
-                           EmptyBeats(3, 1, 1) +         // 4
+  ExpectScript(events, Mode(23) + EmptyBeats(4, 1, 1) +      // measure 1
+                           EmptyBeats(4, 1, 1) +             // 2
+                           EmptyBeats(3, 1, 1) +             // 3: numerator only, no mode line
+                           EmptyBeats(3, 1, 1) +             // 4
                            Mode(11) + EmptyBeats(6, 1, 1) +  // 5: 4 -> 8
                            Mode(11) + EmptyBeats(6, 1, 1) +  // 6: "8" -> "08"
                            Mode(23) + EmptyBeats(2, 1, 1) +  // 7: "08" -> "04"
@@ -215,13 +231,12 @@ TEST(Script, ModeLineOnEveryChangeOfTheDenominatorText) {
 
 TEST(Script, ModeNumberIsNinetySixDividedByTheDenominatorLessOne) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"1", 95}, {"2", 47}, {"3", 31}, {"6", 15}, {"16", 5},
+      {"1", 95}, {"2", 47}, {"3", 31}, {"6", 15},  {"16", 5},
       {"32", 2}, {"64", 0}, {"96", 0}, {"97", -1}, {"-4", -25},
   };
   for (const auto& [denominator, mode] : cases) {
     SCOPED_TRACE(denominator);
-    ExpectScript(Signature(1, "1/" + denominator) + Lyric(1, 1, "a"),
-                 Mode(mode) + Beat(1, 1, "a"));
+    ExpectScript(Signature(1, "1/" + denominator) + Lyric(1, 1, "a"), Mode(mode) + Beat(1, 1, "a"));
   }
 }
 
@@ -251,13 +266,12 @@ TEST(Script, EveryMeasureTakesTheTimeSignatureInForce) {
       {"a value emptied by the value rule keeps the previous measure's",
        Signature(1, "3/4 24 8") + Signature(2, "@2/2") + Lyric(2, 1, "a"),
        Mode(23) + EmptyBeats(3, 1, 1) + Beat(1, 1, "a") + EmptyBeats(2, 1, 2)},
-      {"an entry before measure 1 is in force at it",
-       Signature(0, "3/8 24 8") + Lyric(1, 1, "a"), Mode(11) + Beat(1, 1, "a") + EmptyBeats(2, 1, 2)},
+      {"an entry before measure 1 is in force at it", Signature(0, "3/8 24 8") + Lyric(1, 1, "a"),
+       Mode(11) + Beat(1, 1, "a") + EmptyBeats(2, 1, 2)},
       {"an empty part of measure 1 is 4, whatever came before",
        Signature(0, "3/8 24 8") + Signature(1, "/16") + Lyric(1, 1, "a"),
        Mode(5) + Beat(1, 1, "a") + EmptyBeats(3, 1, 2)},
-      {"a time signature counts for the number of measures",
-       Lyric(1, 1, "a") + Signature(3, "2/4"),
+      {"a time signature counts for the number of measures", Lyric(1, 1, "a") + Signature(3, "2/4"),
        Mode(23) + Beat(1, 1, "a") + EmptyBeats(3, 1, 2) + EmptyBeats(4, 1, 2) +
            EmptyBeats(2, 1, 2)},
   });

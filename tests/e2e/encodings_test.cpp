@@ -4,9 +4,9 @@
 // counted; and an ASCII script is 7-bit whatever set its words came in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,7 +47,8 @@ TEST(Encodings, ASongTurnedIntoAnotherSetIsThatSetsSongByteForByte) {
     const char* same;  // the same words, already in the target set
   } cases[] = {
       {"encodings/negra_sombra_latin1.kar", {"--to=utf-8"}, "songs/Negra_Sombra.kar"},
-      {"encodings/negra_sombra_latin1.kar", {"--from=latin1", "--to=UTF-8"},
+      {"encodings/negra_sombra_latin1.kar",
+       {"--from=latin1", "--to=UTF-8"},
        "songs/Negra_Sombra.kar"},
       {"encodings/ete_cp1252.mid", {"--to=utf-8"}, "encodings/ete_utf8.mid"},
       {"encodings/sakura_utf8.mid", {"--to=shift_jis"}, "encodings/sakura_sjis.mid"},
@@ -198,17 +199,26 @@ TEST(Encodings, AnAsciiScriptIsAllSevenBitAndTheSameFromEverySet) {
     const char* same;   // the same words in another set
     const char* shown;  // a line of the script
   } cases[] = {
-      {"encodings/negra_sombra_latin1.kar", {"--to=ascii"}, "songs/Negra_Sombra.kar",
+      {"encodings/negra_sombra_latin1.kar",
+       {"--to=ascii"},
+       "songs/Negra_Sombra.kar",
        "\r\no pe\r\n"},  // ó pé
-      {"encodings/negra_sombra_latin1.kar", {"--karaoke", "--to=ascii"}, "songs/Negra_Sombra.kar",
+      {"encodings/negra_sombra_latin1.kar",
+       {"--karaoke", "--to=ascii"},
+       "songs/Negra_Sombra.kar",
        "\r\no;\r\n pe;\r\n"},
-      {"encodings/ete_cp1252.mid", {"--to=ASCII"}, "encodings/ete_utf8.mid",
-       "\r\nL'e\r\n"},  // L’é
-      {"encodings/ete_cp1252.mid", {"--to=ascii"}, "encodings/ete_utf8.mid",
+      {"encodings/ete_cp1252.mid", {"--to=ASCII"}, "encodings/ete_utf8.mid", "\r\nL'e\r\n"},  // L’é
+      {"encodings/ete_cp1252.mid",
+       {"--to=ascii"},
+       "encodings/ete_utf8.mid",
        "\r\nte \" a\r\n"},  // « a
-      {"encodings/ete_cp1252.mid", {"--to=ascii"}, "encodings/ete_utf8.mid",
+      {"encodings/ete_cp1252.mid",
+       {"--to=ascii"},
+       "encodings/ete_utf8.mid",
        "\r\ncoeurs \r\n"},  // cœurs: one column more, the next word one further on
-      {"songs/Schubert_Standchen.mid", {"--to=ascii"}, "songs/Schubert_Standchen.txt",
+      {"songs/Schubert_Standchen.mid",
+       {"--to=ascii"},
+       "songs/Schubert_Standchen.txt",
        "\r\nFlusternd \r\n"},
   };
   for (const Case& c : cases) {

@@ -34,8 +34,8 @@ TEST_P(FuzzInput, EndsWithOwnStatus) {
   // bit /nohyphen, the next /kar; the rest, v, the words' set by v % 5, the
   // karaoke display by v / 5 % 2 and /ruby by v / 10 % 2), the rest is the
   // input.
-  const std::string kept = e2e::ReadFile(fs::path(LYRASKEIN_SOURCE_DIR) / "fuzz" /
-                                         "regressions" / GetParam());
+  const std::string kept =
+      e2e::ReadFile(fs::path(LYRASKEIN_SOURCE_DIR) / "fuzz" / "regressions" / GetParam());
   ASSERT_FALSE(kept.empty());
   e2e::TempDir dir;
   e2e::WriteFile(dir / "input.txt", kept.substr(1));
@@ -43,8 +43,8 @@ TEST_P(FuzzInput, EndsWithOwnStatus) {
   const auto switches = static_cast<unsigned char>(kept[0]);
   if (switches & 1) args.push_back("/nohyphen");
   if (switches & 2) args.push_back("/kar");
-  static const char* const kFrom[] = {nullptr, "--from=shift_jis", "--from=utf-8",
-                                      "--from=cp1252", "--from=latin1"};
+  static const char* const kFrom[] = {nullptr, "--from=shift_jis", "--from=utf-8", "--from=cp1252",
+                                      "--from=latin1"};
   if (const char* from = kFrom[(switches >> 2) % 5]) args.push_back(from);
   if ((switches >> 2) / 5 % 2 != 0) args.push_back("--karaoke");
   if ((switches >> 2) / 10 % 2 != 0) args.push_back("--ruby");

@@ -1,7 +1,7 @@
 // An input file, an event list or a MIDI file, cut short by another process
-// while the real binary converts it: whenever the cut comes, the run ends with the script of the whole file
-// or of the cut one (the cut came after the run or before it), or with
-// status 217, the report and no script; never by a signal.
+// while the real binary converts it: whenever the cut comes, the run ends with the script of the
+// whole file or of the cut one (the cut came after the run or before it), or with status 217, the
+// report and no script; never by a signal.
 #include <gtest/gtest.h>
 
 // POSIX only: the input is mapped there, and another process may cut a file

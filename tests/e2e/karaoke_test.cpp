@@ -48,13 +48,13 @@ TEST_P(KaraokeScript, MatchesByteForByte) {
 // its kanji. Each with its count-ins.
 INSTANTIATE_TEST_SUITE_P(
     Songs, KaraokeScript,
-    ::testing::Values(
-        KaraokeSong{"songs/twinkle.kar", "twinkle.karaoke", {"--karaoke"}},
-        KaraokeSong{"songs/schubert_avemaria.txt", "schubert_avemaria.karaoke", {"/KARAOKE"}},
-        KaraokeSong{"encodings/negra_sombra_latin1.kar",
-                    "negra_sombra_latin1.karaoke.utf8",
-                    {"--to=utf-8", "--karaoke", "--colors=0,34"}},
-        KaraokeSong{"xf/sakura_xf.mid", "sakura_xf.karaoke.utf8", {"--to=utf-8"}}),
+    ::testing::Values(KaraokeSong{"songs/twinkle.kar", "twinkle.karaoke", {"--karaoke"}},
+                      KaraokeSong{
+                          "songs/schubert_avemaria.txt", "schubert_avemaria.karaoke", {"/KARAOKE"}},
+                      KaraokeSong{"encodings/negra_sombra_latin1.kar",
+                                  "negra_sombra_latin1.karaoke.utf8",
+                                  {"--to=utf-8", "--karaoke", "--colors=0,34"}},
+                      KaraokeSong{"xf/sakura_xf.mid", "sakura_xf.karaoke.utf8", {"--to=utf-8"}}),
     [](const ::testing::TestParamInfo<KaraokeSong>& info) {
       std::string name = info.param.golden;
       for (char& c : name) {
@@ -87,14 +87,41 @@ TEST(KaraokeScript, AJapaneseTitleWiderThanTheScreenTakesTwoRowsAndMovesTheWords
   // Row 1 holds 13 of them (78 columns: a 40th character would reach
   // column 80), row 2 the other 4; the words start on row 4.
   const std::vector<std::string> lines = {
-      "@WMODE(5);",     "@LOCATE(1;1);", "@COLOR(0);",  Times(13, sakura) + ";",
-      "@LOCATE(2;1);",  Times(4, sakura) + ";",
-      "@LOCATE(4;1);",  sa + ";",        ku + ";",      ra + ";",
-      "@LOCATE(4;1);",  "@COLOR(31);",   sa + ";",      "@LOCATE(17;1);", "@COLOR(8);",
-      "",               "",              "",            "",
-      "@LOCATE(4;3);",  "@COLOR(0);",    "@COLOR(31);", ku + ";", "@LOCATE(17;1);", "@COLOR(8);",
-      "",               "",              "",            "",
-      "@LOCATE(4;5);",  "@COLOR(0);",    "@COLOR(31);", ra + ";", "@LOCATE(17;1);", "@COLOR(8);",
+      "@WMODE(5);",
+      "@LOCATE(1;1);",
+      "@COLOR(0);",
+      Times(13, sakura) + ";",
+      "@LOCATE(2;1);",
+      Times(4, sakura) + ";",
+      "@LOCATE(4;1);",
+      sa + ";",
+      ku + ";",
+      ra + ";",
+      "@LOCATE(4;1);",
+      "@COLOR(31);",
+      sa + ";",
+      "@LOCATE(17;1);",
+      "@COLOR(8);",
+      "",
+      "",
+      "",
+      "",
+      "@LOCATE(4;3);",
+      "@COLOR(0);",
+      "@COLOR(31);",
+      ku + ";",
+      "@LOCATE(17;1);",
+      "@COLOR(8);",
+      "",
+      "",
+      "",
+      "",
+      "@LOCATE(4;5);",
+      "@COLOR(0);",
+      "@COLOR(31);",
+      ra + ";",
+      "@LOCATE(17;1);",
+      "@COLOR(8);",
   };
   std::string expected;
   for (const std::string& line : lines) expected += line + "\r\n";
@@ -123,10 +150,8 @@ TEST(ScriptKind, ASongGetsTheKaraokeDisplayAndPlainGivesTheWordsBeatByBeat) {
     std::vector<std::string> switches;
     const std::string* script;
   } cases[] = {
-      {"songs/twinkle.kar", {}, &karaoke},
-      {"songs/twinkle.kar", {"--plain"}, &plain},
-      {"songs/twinkle.kar", {"/Plain"}, &plain},
-      {"songs/twinkle.txt", {"/kar", "/PLAIN"}, &plain},
+      {"songs/twinkle.kar", {}, &karaoke},       {"songs/twinkle.kar", {"--plain"}, &plain},
+      {"songs/twinkle.kar", {"/Plain"}, &plain}, {"songs/twinkle.txt", {"/kar", "/PLAIN"}, &plain},
       {"songs/twinkle.txt", {}, &listPlain},
   };
   for (const auto& c : cases) {
@@ -165,8 +190,8 @@ TEST(ScriptKind, ColoursForAnEventListWithoutTheDisplayAreAUsageError) {
             std::string::npos)
       << run.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "song.wrd"));
-  const e2e::RunResult both = e2e::RunBinary(
-      {e2e::Fixture("songs/twinkle.kar"), dir / "song.wrd", "--plain", "--karaoke"});
+  const e2e::RunResult both =
+      e2e::RunBinary({e2e::Fixture("songs/twinkle.kar"), dir / "song.wrd", "--plain", "--karaoke"});
   EXPECT_EQ(both.status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "song.wrd"));
 }

@@ -91,8 +91,8 @@ TEST(LongSong, SameScriptInOrderAndShuffled) {
 #ifndef _WIN32
 TEST(LongSong, ThroughAPipeAsFromAFile) {
   // `cat` makes the standard input a pipe: no size known beforehand, read block by block.
-  RunResult run = RunBinary({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, InOrder(),
-                               "/bin/sh");
+  RunResult run =
+      RunBinary({"-c", "cat | \"$0\" /dev/stdin \"\"", LYRASKEIN_BINARY}, InOrder(), "/bin/sh");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out == ExpectedScript()) << "the script differs";

@@ -28,7 +28,8 @@ class LyricsGolden : public ::testing::TestWithParam<LyricsFile> {};
 TEST_P(LyricsGolden, MatchesByteForByte) {
   const LyricsFile& file = GetParam();
   e2e::TempDir dir;
-  const std::string output = dir / ("song" + std::filesystem::path(file.golden).extension().string());
+  const std::string output =
+      dir / ("song" + std::filesystem::path(file.golden).extension().string());
   std::vector<std::string> args = {e2e::Fixture(file.input), output};
   args.insert(args.end(), file.switches.begin(), file.switches.end());
 
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     Songs, LyricsGolden,
     ::testing::Values(LyricsFile{"songs/twinkle.kar", "twinkle.lrc", {}},
                       LyricsFile{"xf/sakura_xf.mid", "sakura_xf.ruby.lrc", {"--ruby"}},
-                      LyricsFile{"encodings/negra_sombra_latin1.kar", "negra_sombra_latin1.ass",
+                      LyricsFile{"encodings/negra_sombra_latin1.kar",
+                                 "negra_sombra_latin1.ass",
                                  {"--colors=0,34"}}),
     [](const ::testing::TestParamInfo<LyricsFile>& info) {
       std::string name = info.param.golden;

@@ -30,7 +30,8 @@ std::vector<std::string> MidiSongs() {
     // test.mid holds no word: its event list makes a script of empty beats,
     // the file itself the no-lyrics stop (AMidiFileWithoutAWordIsTheNoLyricsStop).
     if (entry.path().filename() == "test.mid") continue;
-    if (extension == ".mid" || extension == ".kar") names.push_back(entry.path().filename().string());
+    if (extension == ".mid" || extension == ".kar")
+      names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -76,13 +77,14 @@ TEST(LargeMidiFile, StreamedGivesTheScriptOfTheSameBytesReadWhole) {
   e2e::WriteFile(dir / "song.mid", song);
   const RunResult streamed = Convert(dir / "song.mid", dir / "song.wrd", {"--plain"});
   ASSERT_EQ(streamed.status, 0) << streamed.err;
-  const RunResult whole = RunBinary(
-      {"-c", "cat | \"$0\" /dev/stdin \"\" --plain", LYRASKEIN_BINARY}, song, "/bin/sh");
+  const RunResult whole =
+      RunBinary({"-c", "cat | \"$0\" /dev/stdin \"\" --plain", LYRASKEIN_BINARY}, song, "/bin/sh");
   ASSERT_EQ(whole.status, 0) << whole.err;
   EXPECT_TRUE(e2e::ReadFile(dir / "song.wrd") == whole.out) << "the scripts differ";
   // Every beat of 49,999 measures of 4/4 and 50,000 of 3/4 sings "la".
   std::size_t syllables = 0;
-  for (std::size_t at = whole.out.find("la"); at != std::string::npos; at = whole.out.find("la", at + 2)) {
+  for (std::size_t at = whole.out.find("la"); at != std::string::npos;
+       at = whole.out.find("la", at + 2)) {
     ++syllables;
   }
   EXPECT_EQ(syllables, 4u * 49999 + 3u * 50000);
@@ -104,8 +106,8 @@ using midi_bytes::Track;
 using Variants = std::vector<std::pair<const char*, std::string>>;
 
 // Each of `variants`, written to `fileName` in `dir`, converts to `expected`.
-void ExpectEachConvertsTo(const std::string& expected, const Variants& variants,
-                          const TempDir& dir, const std::string& fileName) {
+void ExpectEachConvertsTo(const std::string& expected, const Variants& variants, const TempDir& dir,
+                          const std::string& fileName) {
   for (const auto& [name, bytes] : variants) {
     SCOPED_TRACE(name);
     e2e::WriteFile(dir / fileName, bytes);
@@ -134,9 +136,8 @@ TEST(MidiInput, LyricsEndingInCrOrLfStartTheNextLineOrVerse) {
   // One syllable a beat in 4/4; control bytes never reach the script, and a
   // lone CR is a syllable of its own that only starts a line.
   using namespace std::string_literals;
-  const std::string events = Lyric(0, "Hel") + Lyric(480, "lo\r") +
-                             Lyric(480, "world\n") + Lyric(480, "a\0\0\0"s) +
-                             Lyric(480, "\r") + Lyric(480, "gain") +
+  const std::string events = Lyric(0, "Hel") + Lyric(480, "lo\r") + Lyric(480, "world\n") +
+                             Lyric(480, "a\0\0\0"s) + Lyric(480, "\r") + Lyric(480, "gain") +
                              Lyric(480, "x\ty");
   TempDir dir;
   e2e::WriteFile(dir / "song.mid", Song({events}, 0));
@@ -169,7 +170,8 @@ TEST(MidiInput, DamagedFilesEndWith217AndLeaveTheOldScript) {
     RunResult run = Convert(dir / "song.mid", dir / "song.wrd");
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with("lyraskein: " + dir / "song.mid" + ": invalid MIDI file: byte "))
+    EXPECT_TRUE(
+        run.err.starts_with("lyraskein: " + dir / "song.mid" + ": invalid MIDI file: byte "))
         << run.err;
     EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), "old script");
   }
@@ -184,7 +186,8 @@ TEST(MidiInput, DamageThePlayerPassesOverConvertsAsTheWholeFileWithOneWarning) {
   moreTracksCounted[11] = static_cast<char>(moreTracksCounted[11] + 1);
   std::string lastTrackCutShort = song.substr(0, song.size() - 40);
   // "JUNK" and a length byte: the literal ends at its first NUL.
-  std::string junkAfterTheEnd = song + "\x4A\x55\x4E\x4B\x03\x00\x00\x00" + std::string(4096, '\x5A');
+  std::string junkAfterTheEnd =
+      song + "\x4A\x55\x4E\x4B\x03\x00\x00\x00" + std::string(4096, '\x5A');
   struct Case {
     const char* name;
     std::string bytes;
@@ -232,8 +235,9 @@ TEST(MidiInput, AMidiFileWithoutAWordIsTheNoLyricsStop) {
     RunResult run = Convert(dir / "song.mid", dir / "song.wrd");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, noLyrics);
-    EXPECT_EQ(run.err, "lyraskein: " + dir / "song.mid" +
-                           ": nothing to convert: no lyric or text event of any track holds a word\n");
+    EXPECT_EQ(run.err,
+              "lyraskein: " + dir / "song.mid" +
+                  ": nothing to convert: no lyric or text event of any track holds a word\n");
     EXPECT_FALSE(fs::exists(dir / "song.wrd"));
   }
 }

@@ -147,8 +147,8 @@ TEST(OutputFile, FileSizeLimitEndsTheRunWithAReportNotASignal) {
   e2e::WriteFile(dir / "song.wrd", kOldScript);
 
   // One block of the shell's ulimit holds far less than the script.
-  e2e::RunResult run = Shell("ulimit -f 1 && exec \"$0\" \"$1\" \"$2\"",
-                             {e2e::Fixture(kSong), dir / "song.wrd"});
+  e2e::RunResult run =
+      Shell("ulimit -f 1 && exec \"$0\" \"$1\" \"$2\"", {e2e::Fixture(kSong), dir / "song.wrd"});
 
   EXPECT_EQ(run.status, 217) << run.err;
   EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
@@ -278,8 +278,8 @@ TEST_P(OutputThatIsTheInput, IsRefusedAndTheInputLeftUntouched) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kWriteError);
-  EXPECT_EQ(run.err,
-            "lyraskein: " + output.string() + ": cannot create the script: it is the input file itself\n");
+  EXPECT_EQ(run.err, "lyraskein: " + output.string() +
+                         ": cannot create the script: it is the input file itself\n");
   EXPECT_EQ(e2e::ReadFile(dir / "song.txt"), song);
   for (const std::string& name : Entries(dir.path())) {
     EXPECT_FALSE(name.starts_with(".")) << "left behind: " << name;
@@ -288,19 +288,18 @@ TEST_P(OutputThatIsTheInput, IsRefusedAndTheInputLeftUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, OutputThatIsTheInput,
-    ::testing::Values(
-        SameFileCase{"SamePath", [](const fs::path& in) { return in; }},
-        SameFileCase{"SpeltDifferently",
-                     [](const fs::path& in) {
-                       fs::create_directory(in.parent_path() / "sub");
-                       return in.parent_path() / "sub" / ".." / "." / in.filename();
-                     }},
-        SameFileCase{"HardLink",
-                     [](const fs::path& in) {
-                       fs::path out = in.parent_path() / "song.wrd";
-                       fs::create_hard_link(in, out);
-                       return out;
-                     }}),
+    ::testing::Values(SameFileCase{"SamePath", [](const fs::path& in) { return in; }},
+                      SameFileCase{"SpeltDifferently",
+                                   [](const fs::path& in) {
+                                     fs::create_directory(in.parent_path() / "sub");
+                                     return in.parent_path() / "sub" / ".." / "." / in.filename();
+                                   }},
+                      SameFileCase{"HardLink",
+                                   [](const fs::path& in) {
+                                     fs::path out = in.parent_path() / "song.wrd";
+                                     fs::create_hard_link(in, out);
+                                     return out;
+                                   }}),
     [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
 
 // POSIX only: creating a symbolic link takes an administrator (or developer
@@ -308,20 +307,19 @@ INSTANTIATE_TEST_SUITE_P(
 #ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(
     Links, OutputThatIsTheInput,
-    ::testing::Values(
-        SameFileCase{"SymbolicLink",
-                     [](const fs::path& in) {
-                       fs::path out = in.parent_path() / "song.wrd";
-                       fs::create_symlink(in.filename(), out);
-                       return out;
-                     }},
-        SameFileCase{"LinkToALink",
-                     [](const fs::path& in) {
-                       fs::path out = in.parent_path() / "song.wrd";
-                       fs::create_symlink(in, in.parent_path() / "middle");
-                       fs::create_symlink("middle", out);
-                       return out;
-                     }}),
+    ::testing::Values(SameFileCase{"SymbolicLink",
+                                   [](const fs::path& in) {
+                                     fs::path out = in.parent_path() / "song.wrd";
+                                     fs::create_symlink(in.filename(), out);
+                                     return out;
+                                   }},
+                      SameFileCase{"LinkToALink",
+                                   [](const fs::path& in) {
+                                     fs::path out = in.parent_path() / "song.wrd";
+                                     fs::create_symlink(in, in.parent_path() / "middle");
+                                     fs::create_symlink("middle", out);
+                                     return out;
+                                   }}),
     [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
 #endif  // _WIN32
 

@@ -53,8 +53,7 @@ class GoldenScript : public ::testing::TestWithParam<Song> {};
 TEST_P(GoldenScript, MatchesByteForByte) {
   const Song& song = GetParam();
   e2e::TempDir dir;
-  std::vector<std::string> args = {e2e::Fixture("songs/" + song.name + ".txt"),
-                                   dir / "song.wrd"};
+  std::vector<std::string> args = {e2e::Fixture("songs/" + song.name + ".txt"), dir / "song.wrd"};
   if (song.noHyphen) args.push_back("/nohyphen");
   if (song.karaoke) args.push_back("/kar");
 

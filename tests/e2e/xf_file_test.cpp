@@ -59,31 +59,28 @@ TEST(XfFile, ConvertsToItsOwnLinesAndPagesWithoutMarksOrReadings) {
   // verse: lines 4 and 7 stay empty); "^" is the blank after those
   // syllables; ">" before や and "%" after み, and the readings, show nowhere.
   const std::string expected =
-      Mode(23) +
-      Beat(1, 1) + Beat(1, 1) + Beat(1, 1) + Beat(1, 1) +
-      Beat(1, 1, "さ") + Beat(1, 3, "く") + Beat(1, 5, "ら ") + Beat(1, 8) +
-      Beat(1, 8, "さ") + Beat(1, 10, "く") + Beat(1, 12, "ら ") + Beat(1, 15) +
-      Beat(2, 1, "や") + Beat(2, 3, "よ") + Beat(2, 5, "い") + Beat(2, 7, "の") +
-      Beat(2, 9, "空") + Beat(2, 11, "は ") + Beat(2, 14) + Beat(2, 14) +
-      Beat(3, 1, "見") + Beat(3, 3, "わ") + Beat(3, 5, "た") + Beat(3, 7, "す") +
-      Beat(3, 9, "限") + Beat(3, 11, "り ") + Beat(3, 14) + Beat(3, 14) +
-      Beat(5, 1, "か") + Beat(5, 3, "す") + Beat(5, 5, "み") + Beat(5, 7, "か") +
-      Beat(5, 9, "雲") + Beat(5, 11, "か ") + Beat(5, 14) + Beat(5, 14) +
-      Beat(6, 1, "匂") + Beat(6, 3, "い") + Beat(6, 5, "ぞ") + Beat(6, 7, "出") +
-      Beat(6, 9, "ず") + Beat(6, 11, "る ") + Beat(6, 14) + Beat(6, 14) +
-      Beat(8, 1, "い") + Beat(8, 3, "ざ") + Beat(8, 5, "や ") + Beat(8, 8) +
-      Beat(8, 8, "い") + Beat(8, 10, "ざ") + Beat(8, 12, "や ") + Beat(8, 15) +
-      Beat(9, 1, "見") + Beat(9, 3, "に") + Beat(9, 5, "ゆ") + Beat(9, 7, "か") +
-      Beat(9, 9, "ん") + Beat(9, 11) + Beat(9, 11) + Beat(9, 11);
+      Mode(23) + Beat(1, 1) + Beat(1, 1) + Beat(1, 1) + Beat(1, 1) + Beat(1, 1, "さ") +
+      Beat(1, 3, "く") + Beat(1, 5, "ら ") + Beat(1, 8) + Beat(1, 8, "さ") + Beat(1, 10, "く") +
+      Beat(1, 12, "ら ") + Beat(1, 15) + Beat(2, 1, "や") + Beat(2, 3, "よ") + Beat(2, 5, "い") +
+      Beat(2, 7, "の") + Beat(2, 9, "空") + Beat(2, 11, "は ") + Beat(2, 14) + Beat(2, 14) +
+      Beat(3, 1, "見") + Beat(3, 3, "わ") + Beat(3, 5, "た") + Beat(3, 7, "す") + Beat(3, 9, "限") +
+      Beat(3, 11, "り ") + Beat(3, 14) + Beat(3, 14) + Beat(5, 1, "か") + Beat(5, 3, "す") +
+      Beat(5, 5, "み") + Beat(5, 7, "か") + Beat(5, 9, "雲") + Beat(5, 11, "か ") + Beat(5, 14) +
+      Beat(5, 14) + Beat(6, 1, "匂") + Beat(6, 3, "い") + Beat(6, 5, "ぞ") + Beat(6, 7, "出") +
+      Beat(6, 9, "ず") + Beat(6, 11, "る ") + Beat(6, 14) + Beat(6, 14) + Beat(8, 1, "い") +
+      Beat(8, 3, "ざ") + Beat(8, 5, "や ") + Beat(8, 8) + Beat(8, 8, "い") + Beat(8, 10, "ざ") +
+      Beat(8, 12, "や ") + Beat(8, 15) + Beat(9, 1, "見") + Beat(9, 3, "に") + Beat(9, 5, "ゆ") +
+      Beat(9, 7, "か") + Beat(9, 9, "ん") + Beat(9, 11) + Beat(9, 11) + Beat(9, 11);
   EXPECT_EQ(ScriptOf(kXfSong, {"--to=utf-8"}), expected);
 }
 
 TEST(XfFile, RubyShowsEachReadingAfterItsKanjiWithoutItsBlanks) {
   const std::vector<std::string> words = {
-      "さ", "く", "ら ", "さ", "く", "ら ", "や", "よ", "い", "の", "空(そら)", "は ",
-      "見(み)", "わ", "た", "す", "限(かぎ)", "り ", "か", "す", "み", "か", "雲(くも)", "か ",
-      "匂(にお)", "い", "ぞ", "出(い)", "ず", "る ", "い", "ざ", "や ", "い", "ざ", "や ",
-      "見(み)", "に", "ゆ", "か", "ん"};
+      "さ",     "く",       "ら ", "さ",     "く",       "ら ", "や",       "よ",       "い",
+      "の",     "空(そら)", "は ", "見(み)", "わ",       "た",  "す",       "限(かぎ)", "り ",
+      "か",     "す",       "み",  "か",     "雲(くも)", "か ", "匂(にお)", "い",       "ぞ",
+      "出(い)", "ず",       "る ", "い",     "ざ",       "や ", "い",       "ざ",       "や ",
+      "見(み)", "に",       "ゆ",  "か",     "ん"};
   std::vector<std::string> shown;
   for (const std::string& text : BeatTexts(ScriptOf(kXfSong, {"/Ruby", "--to=utf-8"}))) {
     if (!text.empty()) shown.push_back(text);
@@ -140,11 +137,14 @@ TEST(XfFile, ADamagedKaraokeChunkEndsWith217AndLeavesTheOldScript) {
   longer[chunk + 6] = '\x10';  // a length of some 4 KB more than there is
   const Case cases[] = {
       {"a note among the events", note,
-       "byte " + std::to_string(chunk + 9) + ": status byte 90 in the XFKM chunk (it holds meta events only)"},
+       "byte " + std::to_string(chunk + 9) +
+           ": status byte 90 in the XFKM chunk (it holds meta events only)"},
       {"a length past the file", longer,
-       "byte " + std::to_string(chunk + 4) + ": XFKM chunk of 4201 bytes runs past the end of the file"},
+       "byte " + std::to_string(chunk + 4) +
+           ": XFKM chunk of 4201 bytes runs past the end of the file"},
       {"cut short", song.substr(0, song.size() - 5),
-       "byte " + std::to_string(chunk + 4) + ": XFKM chunk of 361 bytes runs past the end of the file"},
+       "byte " + std::to_string(chunk + 4) +
+           ": XFKM chunk of 361 bytes runs past the end of the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,7 +154,8 @@ TEST(XfFile, ADamagedKaraokeChunkEndsWith217AndLeavesTheOldScript) {
     const RunResult run = RunBinary({dir / "song.mid", dir / "song.wrd"});
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "lyraskein: " + dir / "song.mid" + ": invalid MIDI file: " + c.report + "\n");
+    EXPECT_EQ(run.err,
+              "lyraskein: " + dir / "song.mid" + ": invalid MIDI file: " + c.report + "\n");
     EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), "old script");
   }
 }

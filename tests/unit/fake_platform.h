@@ -173,7 +173,7 @@ class FakePlatform : public Platform {
   bool terminal = false;
   bool interruptsCaught = false;
   bool interrupted = false;
-  int interruptAtRead = 0;  // the interrupt comes with that input read (from 1)
+  int interruptAtRead = 0;        // the interrupt comes with that input read (from 1)
   bool interruptAtWrite = false;  // the interrupt comes while a script is written
   int inputsRead = 0;
   int flushedTogether = 0;  // scripts committed after a shared flush

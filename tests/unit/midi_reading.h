@@ -46,7 +46,7 @@ inline Entry Sig(std::string measure, std::string beat, std::string value) {
   return Entry{std::move(measure), std::move(beat), EventKind::kTimeSignature, std::move(value)};
 }
 inline Entry Word(std::string measure, std::string beat, std::string value,
-           LineBreak breakBefore = LineBreak::kNone, EventKind kind = EventKind::kLyric) {
+                  LineBreak breakBefore = LineBreak::kNone, EventKind kind = EventKind::kLyric) {
   return Entry{std::move(measure), std::move(beat), kind, std::move(value), breakBefore};
 }
 
@@ -75,7 +75,8 @@ struct ReadOut {
 };
 
 // With `streamPieces`, from a stream that gives that many bytes a read.
-inline ReadOut ReadOnce(std::string_view file, std::size_t streamPieces, const MidiWordOptions& options = {}) {
+inline ReadOut ReadOnce(std::string_view file, std::size_t streamPieces,
+                        const MidiWordOptions& options = {}) {
   TextArena texts;
   Collector sink;
   ReadOut out;

@@ -64,7 +64,8 @@ class MemoryStream : public InputStream {
       : bytes_(std::move(bytes)), mostPerRead_(mostPerRead) {}
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     if (offset >= bytes_.size()) return 0;
-    const std::size_t count = std::min({size, mostPerRead_, bytes_.size() - static_cast<std::size_t>(offset)});
+    const std::size_t count =
+        std::min({size, mostPerRead_, bytes_.size() - static_cast<std::size_t>(offset)});
     bytes_.copy(buffer, count, static_cast<std::size_t>(offset));
     return count;
   }
@@ -85,7 +86,8 @@ inline std::string Describe(const EventEntry& entry) {
 }
 
 // The reader's second pass over a stream, the events described.
-inline std::pair<std::vector<std::string>, std::int32_t> ReadDescribed(InputStream& input, bool lyricMode,
+inline std::pair<std::vector<std::string>, std::int32_t> ReadDescribed(InputStream& input,
+                                                                       bool lyricMode,
                                                                        bool karaokeLayout = false) {
   struct Collector : EventSink {
     void Add(const EventEntry& entry) override { events.push_back(Describe(entry)); }

@@ -69,11 +69,16 @@ std::string_view CodesetOfLocaleName(std::string_view name) {
 // overline that no other set here writes the same.
 const char* IconvName(Encoding encoding) {
   switch (encoding) {
-    case Encoding::kShiftJis: return "CP932";
-    case Encoding::kUtf8: return "UTF-8";
-    case Encoding::kCp1252: return "CP1252";
-    case Encoding::kLatin1: return "ISO-8859-1";
-    case Encoding::kAscii: return "ASCII";
+    case Encoding::kShiftJis:
+      return "CP932";
+    case Encoding::kUtf8:
+      return "UTF-8";
+    case Encoding::kCp1252:
+      return "CP1252";
+    case Encoding::kLatin1:
+      return "ISO-8859-1";
+    case Encoding::kAscii:
+      return "ASCII";
   }
   return "";
 }
@@ -92,8 +97,9 @@ class IconvConverter : public TextConverter {
     char* next = out.data() + start;
     std::size_t outLeft = out.size() - start;
     ::iconv(state_, nullptr, nullptr, nullptr, nullptr);
-    const bool whole = ::iconv(state_, &in, &inLeft, &next, &outLeft) != static_cast<std::size_t>(-1) &&
-                       ::iconv(state_, nullptr, nullptr, &next, &outLeft) != static_cast<std::size_t>(-1);
+    const bool whole =
+        ::iconv(state_, &in, &inLeft, &next, &outLeft) != static_cast<std::size_t>(-1) &&
+        ::iconv(state_, nullptr, nullptr, &next, &outLeft) != static_cast<std::size_t>(-1);
     out.resize(whole ? static_cast<std::size_t>(next - out.data()) : start);
     return whole;
   }

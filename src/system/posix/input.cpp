@@ -137,7 +137,11 @@ class MappedFile {
  public:
   MappedFile(int fd, const struct stat& info, const char* bytes, std::size_t mappedSize,
              std::string path, MappedRegion& region)
-      : fd_(fd), info_(info), bytes_(bytes), mappedSize_(mappedSize), path_(std::move(path)),
+      : fd_(fd),
+        info_(info),
+        bytes_(bytes),
+        mappedSize_(mappedSize),
+        path_(std::move(path)),
         region_(region) {}
   ~MappedFile() {
     region_.begin.store(nullptr);
@@ -149,9 +153,7 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  void CheckUnchanged() const {
-    CheckFileUnchanged(fd_, info_, !region_.faulted.load(), path_);
-  }
+  void CheckUnchanged() const { CheckFileUnchanged(fd_, info_, !region_.faulted.load(), path_); }
 
  private:
   int fd_;
@@ -193,7 +195,9 @@ std::optional<InputBuffer> MapFile(int fd, const struct stat& info, const std::s
 class CopiedFile {
  public:
   CopiedFile(int fd, const struct stat& info, std::string path)
-      : fd_(fd), info_(info), path_(std::move(path)),
+      : fd_(fd),
+        info_(info),
+        path_(std::move(path)),
         bytes_(LargePageBlocks().Take(static_cast<std::size_t>(info.st_size))) {}
   ~CopiedFile() { ::close(fd_); }
   CopiedFile(const CopiedFile&) = delete;
@@ -204,7 +208,8 @@ class CopiedFile {
   std::string_view Read() {
     const auto size = static_cast<std::size_t>(info_.st_size);
     while (read_ < size) {
-      const ssize_t got = ::pread(fd_, bytes_.data() + read_, size - read_, static_cast<off_t>(read_));
+      const ssize_t got =
+          ::pread(fd_, bytes_.data() + read_, size - read_, static_cast<off_t>(read_));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) ReadFailure(ErrorText(path_, errno));
       if (got == 0) break;

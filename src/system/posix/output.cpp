@@ -50,7 +50,8 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
 // file to keep and nothing to rename.
 class DirectOutput : public OutputFile {
  public:
-  DirectOutput(int fd, bool owned, std::string name) : fd_(fd), owned_(owned), name_(std::move(name)) {}
+  DirectOutput(int fd, bool owned, std::string name)
+      : fd_(fd), owned_(owned), name_(std::move(name)) {}
   ~DirectOutput() override {
     if (owned_) ::close(fd_);
   }

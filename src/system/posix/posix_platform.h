@@ -29,7 +29,8 @@ inline std::string ErrorText(const std::string& path, int error) {
 }
 
 inline FileIdentity IdentityOf(const struct stat& info) {
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
 }
 
 // The input. Each call ends the run (ReadFailure) when the input can't be

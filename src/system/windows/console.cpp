@@ -23,11 +23,16 @@ bool IsConsole(HANDLE handle) {
 
 UINT CodePageOf(Encoding encoding) {
   switch (encoding) {
-    case Encoding::kShiftJis: return kShiftJisCodePage;
-    case Encoding::kUtf8: return CP_UTF8;
-    case Encoding::kCp1252: return 1252;
-    case Encoding::kLatin1: return 28591;
-    case Encoding::kAscii: return 20127;
+    case Encoding::kShiftJis:
+      return kShiftJisCodePage;
+    case Encoding::kUtf8:
+      return CP_UTF8;
+    case Encoding::kCp1252:
+      return 1252;
+    case Encoding::kLatin1:
+      return 28591;
+    case Encoding::kAscii:
+      return 20127;
   }
   return 0;
 }
@@ -41,8 +46,8 @@ class CodePageConverter : public TextConverter {
   bool Convert(std::string_view text, std::string& out) override {
     if (text.empty()) return true;
     const int size = static_cast<int>(text.size());
-    const int units = ::MultiByteToWideChar(from_, MB_ERR_INVALID_CHARS, text.data(), size,
-                                            nullptr, 0);
+    const int units =
+        ::MultiByteToWideChar(from_, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
     if (units <= 0) return false;
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
     ::MultiByteToWideChar(from_, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), units);
@@ -51,8 +56,8 @@ class CodePageConverter : public TextConverter {
     const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
     BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
-    const int bytes = ::WideCharToMultiByte(to_, flags, wide.data(), units, nullptr, 0, nullptr,
-                                            usedDefaultOut);
+    const int bytes =
+        ::WideCharToMultiByte(to_, flags, wide.data(), units, nullptr, 0, nullptr, usedDefaultOut);
     if (bytes <= 0 || usedDefault) return false;
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(bytes));
@@ -76,8 +81,7 @@ void WriteConsoleText(DWORD which, std::string_view bytes) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || bytes.empty()) return;
   if (IsConsole(handle) && ::GetConsoleOutputCP() != kShiftJisCodePage) {
     const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20));
-    const int length =
-        ::MultiByteToWideChar(kShiftJisCodePage, 0, bytes.data(), size, nullptr, 0);
+    const int length = ::MultiByteToWideChar(kShiftJisCodePage, 0, bytes.data(), size, nullptr, 0);
     if (length > 0) {
       std::wstring text(static_cast<std::size_t>(length), L'\0');
       ::MultiByteToWideChar(kShiftJisCodePage, 0, bytes.data(), size, text.data(), length);

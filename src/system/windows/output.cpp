@@ -82,9 +82,8 @@ class ReplacingOutput : public OutputFile {
     if (!::CloseHandle(handle_) && error == 0) error = ::GetLastError();
     handle_ = INVALID_HANDLE_VALUE;
     // MoveFileExW, unlike rename(), replaces an existing file.
-    if (error == 0 &&
-        !::MoveFileExW(tempPath_.c_str(), targetPath_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (error == 0 && !::MoveFileExW(tempPath_.c_str(), targetPath_.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       error = ::GetLastError();
     }
     if (error != 0) WriteFailure(ErrorText(name_, error));
@@ -139,7 +138,8 @@ std::unique_ptr<OutputFile> CreateReplacing(const std::wstring& target, const st
       return std::make_unique<ReplacingOutput>(handle, std::move(temp), target, name);
     }
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return RefuseFor(whyNot, error);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      return RefuseFor(whyNot, error);
   }
   return Refuse(whyNot, "no free name for a temporary file beside it");
 }
@@ -150,8 +150,7 @@ std::wstring FinalPath(HANDLE handle, const std::wstring& fallback) {
   const DWORD size = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
   if (size == 0) return fallback;
   std::wstring path(size, L'\0');
-  const DWORD length =
-      ::GetFinalPathNameByHandleW(handle, path.data(), size, FILE_NAME_NORMALIZED);
+  const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), size, FILE_NAME_NORMALIZED);
   if (length == 0 || length >= size) return fallback;
   path.resize(length);
   return path;
@@ -205,10 +204,12 @@ std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const std::str
   const std::wstring finalPath = FinalPath(handle, target);
   ::CloseHandle(handle);
   if (!known) return Refuse(whyNot, "its file information can't be read");
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Refuse(whyNot, "it is a folder");
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return Refuse(whyNot, "it is a folder");
   if (IsInput(IdentityOf(info), inputPath)) return Refuse(whyNot, "it is the input file itself");
   // A read-only script is not to be replaced, as it could not be written over.
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return Refuse(whyNot, "it is read-only");
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return Refuse(whyNot, "it is read-only");
   return CreateReplacing(finalPath, path, whyNot);
 }
 

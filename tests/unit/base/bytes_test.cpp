@@ -41,7 +41,8 @@ TEST(CopyBytes, CopiesEverySizeExactlyAndNothingBeyond) {
   for (std::size_t size = 0; size <= 40; ++size) {
     std::string target(48, '.');
     CopyBytes(target.data() + 3, source.data() + 1, size);
-    EXPECT_EQ(target, "..." + source.substr(1, size) + std::string(45 - size, '.')) << size << " bytes";
+    EXPECT_EQ(target, "..." + source.substr(1, size) + std::string(45 - size, '.'))
+        << size << " bytes";
   }
 }
 

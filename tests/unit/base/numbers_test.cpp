@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, IntegerConversion,
     ::testing::Values(
         // positions as the sequencer writes them
-        IntegerCase{"00001", true, 1}, IntegerCase{"00012", true, 12}, IntegerCase{"99999", true, 99999},
-        IntegerCase{"01", true, 1}, IntegerCase{"0", true, 0},
+        IntegerCase{"00001", true, 1}, IntegerCase{"00012", true, 12},
+        IntegerCase{"99999", true, 99999}, IntegerCase{"01", true, 1}, IntegerCase{"0", true, 0},
         // blanks and TABs before, sign
         IntegerCase{"  \t7", true, 7}, IntegerCase{"+5", true, 5}, IntegerCase{"-5", true, -5},
         IntegerCase{"\t-0012", true, -12},
@@ -59,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"$100000000", false, 0},
         IntegerCase{"000000000000000000000000000042", true, 42},
         // a NUL byte ends the number
-        IntegerCase{std::string("12\0zz", 5), true, 12}, IntegerCase{std::string("\0" "1", 2), false, 0},
+        IntegerCase{std::string("12\0zz", 5), true, 12},
+        IntegerCase{std::string("\0"
+                                "1",
+                                2),
+                    false, 0},
         // rejected
         IntegerCase{"", false, 0}, IntegerCase{"   ", false, 0}, IntegerCase{"+", false, 0},
         IntegerCase{"-", false, 0}, IntegerCase{"$", false, 0}, IntegerCase{"0x", false, 0},

@@ -24,7 +24,9 @@ const std::vector<NamePair> kRoundTrips = {
     {"two-byte and the last of the plane", u"\u00E9\uFFFF", "\xC3\xA9\xEF\xBF\xBF"},
     {"astral pair", u"\U0001F3B5\U0010FFFF", "\xF0\x9F\x8E\xB5\xF4\x8F\xBF\xBF"},
     {"lone high surrogate", std::u16string{u'a', char16_t(0xD800)}, "a\xED\xA0\x80"},
-    {"lone low surrogate", std::u16string{char16_t(0xDC00), u'b'}, "\xED\xB0\x80" "b"},
+    {"lone low surrogate", std::u16string{char16_t(0xDC00), u'b'},
+     "\xED\xB0\x80"
+     "b"},
     {"low before high", std::u16string{char16_t(0xDC00), char16_t(0xD800)},
      "\xED\xB0\x80\xED\xA0\x80"},
 };
@@ -46,8 +48,8 @@ TEST(WideText, BytesThatAreNoWtf8BecomeReplacementCharacters) {
       {"past U+10FFFF", u"\uFFFD\uFFFD\uFFFD\uFFFD", "\xF4\x90\x80\x80"},
       {"lone continuation byte", u"\uFFFD", "\x80"},
       {"Shift_JIS bytes", u"\uFFFD\\", "\x95\x5C"},
-      {"surrogate pair spelt as two surrogates",
-       std::u16string{char16_t(0xD83C), char16_t(0xFFFD)}, "\xED\xA0\xBC\xED\xBE\xB5"},
+      {"surrogate pair spelt as two surrogates", std::u16string{char16_t(0xD83C), char16_t(0xFFFD)},
+       "\xED\xA0\xBC\xED\xBE\xB5"},
   };
   for (const NamePair& c : cases) {
     SCOPED_TRACE(c.name);

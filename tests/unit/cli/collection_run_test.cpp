@@ -220,7 +220,8 @@ TEST(RunCollection, ABadCommandLineShowsUsageAndSaysWhy) {
       {{"--all", "--trak", "music"},
        "lyraskein: \"--trak\": not a switch (did you mean --track?); see lyraskein --help\n"},
       {{"--all", "music", "--track", "0"},
-       "lyraskein: --track: a track number from 1 must follow it, not \"0\"; see lyraskein --help\n"},
+       "lyraskein: --track: a track number from 1 must follow it, not \"0\"; see lyraskein "
+       "--help\n"},
       {{"--all", "music", "--force", "--force"},
        "lyraskein: \"--force\": given twice (each switch at most once); see lyraskein --help\n"},
       {{"--all", "music", "--jobs=2", "--jobs", "3"},

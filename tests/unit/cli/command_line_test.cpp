@@ -23,20 +23,23 @@ TEST(ParseCommandLine, AcceptsTheSwitchesInAnyCaseOrAnEmptyThirdArgument) {
     bool noHyphen;
     bool karaoke;
     bool ruby = false;
-  } cases[] = {{{"in.txt", "out.wrd"}, false, false},
-               {{"in.txt", "out.wrd", "/nohyphen"}, true, false},
-               {{"in.txt", "out.wrd", "/NoHyphen"}, true, false},
-               {{"in.txt", "out.wrd", "--no-hyphen"}, true, false},
-               {{"in.txt", "out.wrd", "--No-Hyphen", "/kar"}, true, true},
-               {{"in.txt", "out.wrd", "--KAR", "--no-hyphen"}, true, true},
-               {{"in.txt", "out.wrd", "/ruby"}, false, false, true},
-               {{"in.txt", "out.wrd", "--Ruby", "/kar"}, false, true, true},
-               {{"in.txt", "out.wrd", "--from=shift_jis", "/RUBY", "/nohyphen", "--to=utf-8", "--kar"},
-                true, true, true},
-               {{"in.txt", "out.wrd", ""}, false, false},
-               {{"in.txt", ""}, false, false},
-               {{"in.txt", "./-"}, false, false},
-               {{"in.txt", "./--karoke"}, false, false}};
+  } cases[] = {
+      {{"in.txt", "out.wrd"}, false, false},
+      {{"in.txt", "out.wrd", "/nohyphen"}, true, false},
+      {{"in.txt", "out.wrd", "/NoHyphen"}, true, false},
+      {{"in.txt", "out.wrd", "--no-hyphen"}, true, false},
+      {{"in.txt", "out.wrd", "--No-Hyphen", "/kar"}, true, true},
+      {{"in.txt", "out.wrd", "--KAR", "--no-hyphen"}, true, true},
+      {{"in.txt", "out.wrd", "/ruby"}, false, false, true},
+      {{"in.txt", "out.wrd", "--Ruby", "/kar"}, false, true, true},
+      {{"in.txt", "out.wrd", "--from=shift_jis", "/RUBY", "/nohyphen", "--to=utf-8", "--kar"},
+       true,
+       true,
+       true},
+      {{"in.txt", "out.wrd", ""}, false, false},
+      {{"in.txt", ""}, false, false},
+      {{"in.txt", "./-"}, false, false},
+      {{"in.txt", "./--karoke"}, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     RunSettings settings = ParseCommandLine(c.args, platform);
@@ -74,16 +77,18 @@ TEST(ParseCommandLine, ColoursThatDoNotReadTheSameEverywhereAreAUsageError) {
   FakePlatform platform;
   platform.files["in.txt"] = kSong;
   for (const char* colors : {"--colors=0,0", "--colors=0,7", "--colors=31", "--colors=31,",
-                             "--colors=,31", "--colors=0,31,32", "--colors=x1,31",
-                             "--colors=0, 31", "--colors=0,40", "--colors=0,$1F"}) {
+                             "--colors=,31", "--colors=0,31,32", "--colors=x1,31", "--colors=0, 31",
+                             "--colors=0,40", "--colors=0,$1F"}) {
     SCOPED_TRACE(colors);
-    const RunStop stop =
-        StopOf([&] { ParseCommandLine({"in.txt", "out.wrd", "--karaoke", colors}, platform); });
+    const RunStop stop = StopOf([&] {
+      ParseCommandLine({"in.txt", "out.wrd", "--karaoke", colors}, platform);
+    });
     EXPECT_EQ(stop.fatal, Fatal::kUsage);
     EXPECT_NE(stop.message.find("not two colours"), std::string::npos) << stop.message;
   }
-  const RunStop plain = StopOf(
-      [&] { ParseCommandLine({"in.txt", "out.wrd", "--colors=0,31", "--plain"}, platform); });
+  const RunStop plain = StopOf([&] {
+    ParseCommandLine({"in.txt", "out.wrd", "--colors=0,31", "--plain"}, platform);
+  });
   EXPECT_EQ(plain.fatal, Fatal::kUsage);
   EXPECT_NE(plain.message.find("which --plain turns off"), std::string::npos) << plain.message;
 }
@@ -105,8 +110,9 @@ TEST(ParseCommandLine, TheScriptsKindIsTheSongsUnlessASwitchSaysOtherwise) {
     SCOPED_TRACE(testing::PrintToString(args));
     EXPECT_EQ(ParseCommandLine(args, platform).read.script, kind);
   }
-  const RunStop both = StopOf(
-      [&] { ParseCommandLine({"in.kar", "out.wrd", "--plain", "--karaoke"}, platform); });
+  const RunStop both = StopOf([&] {
+    ParseCommandLine({"in.kar", "out.wrd", "--plain", "--karaoke"}, platform);
+  });
   EXPECT_EQ(both.fatal, Fatal::kUsage);
   EXPECT_NE(both.message.find("one or the other"), std::string::npos) << both.message;
 }
@@ -176,10 +182,18 @@ TEST(ParseCommandLine, AValuedSwitchTakesItsValueEitherWay) {
       {{"in.kar", "out.wrd", "--TRACK", "12", "/kar"}, "out.wrd", 12, {}, {}, 31},
       {{"in.kar", "--track", "2"}, "in.wrd", 2, {}, {}, 31},
       {{"in.kar", "--Track=2", "--to", "utf-8"}, "in.wrd", 2, {}, Encoding::kUtf8, 31},
-      {{"in.kar", "--from", "cp1252", "--to=ascii"}, "in.wrd", 0, Encoding::kCp1252,
-       Encoding::kAscii, 31},
-      {{"in.kar", "out.wrd", "--colors", "0,32", "--from=latin1"}, "out.wrd", 0,
-       Encoding::kLatin1, {}, 32},
+      {{"in.kar", "--from", "cp1252", "--to=ascii"},
+       "in.wrd",
+       0,
+       Encoding::kCp1252,
+       Encoding::kAscii,
+       31},
+      {{"in.kar", "out.wrd", "--colors", "0,32", "--from=latin1"},
+       "out.wrd",
+       0,
+       Encoding::kLatin1,
+       {},
+       32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -196,10 +210,10 @@ TEST(ParseCollectionCommandLine, AValuedSwitchsValueIsNoPath) {
   FakePlatform platform;
   platform.folders = {"d2"};
   platform.files["d2/in.kar"] = kSong;
-  const CollectionSettings settings = ParseCollectionCommandLine(
-      {"--all", "d2", "--track", "1", "--jobs", "2", "--from", "cp1252", "--to=utf-8",
-       "--colors", "30,32"},
-      platform);
+  const CollectionSettings settings =
+      ParseCollectionCommandLine({"--all", "d2", "--track", "1", "--jobs", "2", "--from", "cp1252",
+                                  "--to=utf-8", "--colors", "30,32"},
+                                 platform);
   EXPECT_EQ(settings.options.paths, std::vector<std::string>{"d2"});
   EXPECT_EQ(settings.options.jobs, 2u);
   EXPECT_EQ(settings.each.read.track, 1u);
@@ -239,7 +253,8 @@ TEST(ParseCommandLine, TheFormatIsTheOutputsExtensionsUnlessFormatSaysIt) {
     EXPECT_EQ(settings.outputPath, c.output);
   }
   platform.folders = {"d"};
-  const CollectionSettings all = ParseCollectionCommandLine({"--all", "d", "--format", "lrc"}, platform);
+  const CollectionSettings all =
+      ParseCollectionCommandLine({"--all", "d", "--format", "lrc"}, platform);
   EXPECT_EQ(all.each.read.format, OutputFormat::kLrc);
 }
 
@@ -265,7 +280,9 @@ TEST(ParseCommandLine, WhatLrcAndAssCannotTakeIsAUsageError) {
     EXPECT_NE(stop.message.find(c.said), std::string::npos) << stop.message;
   }
   // ASS takes the colours, and ASCII is UTF-8.
-  EXPECT_EQ(ParseCommandLine({"in.kar", "out.ass", "--colors=0,32", "--to=ascii"}, platform).script.colors.sung, 32);
+  EXPECT_EQ(ParseCommandLine({"in.kar", "out.ass", "--colors=0,32", "--to=ascii"}, platform)
+                .script.colors.sung,
+            32);
 }
 
 TEST(ScriptPathBeside, ReplacesTheExtensionInTheInputsFolder) {

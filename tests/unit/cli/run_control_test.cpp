@@ -19,30 +19,39 @@ namespace lyraskein {
 namespace {
 
 const std::string kSong = event_lines::EventLine("00001:01:000", kKindLyric, "ab");
-const std::string kScript = "@WMODE(23);\r\n@LOCATE(1;1);\r\nab\r\n@LOCATE(1;3);\r\n\r\n"
-                            "@LOCATE(1;3);\r\n\r\n@LOCATE(1;3);\r\n\r\n";
+const std::string kScript =
+    "@WMODE(23);\r\n@LOCATE(1;1);\r\nab\r\n@LOCATE(1;3);\r\n\r\n"
+    "@LOCATE(1;3);\r\n\r\n@LOCATE(1;3);\r\n\r\n";
 
 // The fixed messages, as Shift_JIS and as UTF-8 bytes.
 // 使用方法: Lyraskein  <入力タブ区切りテキストファイル>  <出力WRDファイル>  [/nohyphen]
 // （"/nohyphen"は行末にハイフンを付けないオプションです）
 const std::string kUsageShiftJis =
     "\x8Eg\x97p\x95\xFB\x96@: Lyraskein  <\x93\xFC\x97\xCD\x83^\x83u\x8B\xE6\x90\xD8\x82\xE8\x83"
-    "e\x83L\x83X\x83g\x83t\x83@\x83" "C\x83\x8B>  <\x8Fo\x97\xCDWRD\x83t\x83@\x83" "C\x83\x8B>  "
+    "e\x83L\x83X\x83g\x83t\x83@\x83"
+    "C\x83\x8B>  <\x8Fo\x97\xCDWRD\x83t\x83@\x83"
+    "C\x83\x8B>  "
     "[/nohyphen]\r\n"
-    "\x81i\"/nohyphen\"\x82\xCD\x8Ds\x96\x96\x82\xC9\x83n\x83" "C\x83t\x83\x93\x82\xF0\x95t\x82"
+    "\x81i\"/nohyphen\"\x82\xCD\x8Ds\x96\x96\x82\xC9\x83n\x83"
+    "C\x83t\x83\x93\x82\xF0\x95t\x82"
     "\xAF\x82\xC8\x82\xA2\x83I\x83v\x83V\x83\x87\x83\x93\x82\xC5\x82\xB7\x81j\r\n";
 const std::string kUsageUtf8 =
     "使用方法: Lyraskein  <入力タブ区切りテキストファイル>  <出力WRDファイル>  [/nohyphen]\r\n"
     "（\"/nohyphen\"は行末にハイフンを付けないオプションです）\r\n";
 // WRDファイルの書き込みでエラーが発生しました。
 const std::string kWriteErrorShiftJis =
-    "WRD\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC5\x83G"
-    "\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\r\n";
+    "WRD\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC5\x83G"
+    "\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+    "B\r\n";
 const std::string kWriteErrorUtf8 = "WRDファイルの書き込みでエラーが発生しました。\r\n";
 // 入力ファイルが違うか、歌詞がないようです。
 const std::string kNoLyricsShiftJis =
-    "\x93\xFC\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x88\xE1\x82\xA4\x82\xA9\x81" "A\x89\xCC"
-    "\x8E\x8C\x82\xAA\x82\xC8\x82\xA2\x82\xE6\x82\xA4\x82\xC5\x82\xB7\x81" "B\r\n";
+    "\x93\xFC\x97\xCD\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x88\xE1\x82\xA4\x82\xA9\x81"
+    "A\x89\xCC"
+    "\x8E\x8C\x82\xAA\x82\xC8\x82\xA2\x82\xE6\x82\xA4\x82\xC5\x82\xB7\x81"
+    "B\r\n";
 const std::string kNoLyricsUtf8 = "入力ファイルが違うか、歌詞がないようです。\r\n";
 
 // A run of the program on FakePlatform with "in.txt" holding `input`.
@@ -61,30 +70,35 @@ struct FakeRun {
 TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, ""},
-      {{"absent.txt"}, "lyraskein: absent.txt: no such file, or it is a folder; see lyraskein --help\n"},
+      {{"absent.txt"},
+       "lyraskein: absent.txt: no such file, or it is a folder; see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "/nohyphen", "x"},
        "lyraskein: \"x\": not a switch; see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "/ruby", "--ruby"},
        "lyraskein: \"--ruby\": given twice (each switch at most once); see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "/rubi"}, "\"/rubi\": not a switch (did you mean --ruby?)"},
       {{"in.txt", "out.wrd", "--to=latin1"},
-       "lyraskein: \"--to=latin1\": not an encoding for --to (one of utf-8, shift_jis, ascii); see lyraskein --help\n"},
+       "lyraskein: \"--to=latin1\": not an encoding for --to (one of utf-8, shift_jis, ascii); see "
+       "lyraskein --help\n"},
       {{"in.txt", "out.wrd", "--FROM=koi8-r"},
        "\"--FROM=koi8-r\": not an encoding for --FROM (one of utf-8, shift_jis, cp1252, latin1)"},
       {{"in.txt", "out.wrd", "--from", "koi8-r"},
        "\"--from koi8-r\": not an encoding for --from (one of utf-8, shift_jis, cp1252, latin1)"},
       {{"in.txt", "out.wrd", "--from=ascii"}, "not an encoding for --from"},
       {{"in.txt", "out.wrd", "--from="}, "not an encoding for --from"},
-      {{"in.txt", "out.wrd", "--to"}, "lyraskein: --to: an encoding must follow it; see lyraskein --help\n"},
+      {{"in.txt", "out.wrd", "--to"},
+       "lyraskein: --to: an encoding must follow it; see lyraskein --help\n"},
       {{"in.txt", "out.wrd", "--karaoke", "--COLORS"},
        "lyraskein: --colors: two colours WAITING,SUNG must follow it; see lyraskein --help\n"},
-      {{"in.txt", "out.wrd", "--to=utf-8", "--to", "shift_jis"},
-       "\"--to shift_jis\": given twice"},
+      {{"in.txt", "out.wrd", "--to=utf-8", "--to", "shift_jis"}, "\"--to shift_jis\": given twice"},
       {{"in.txt", "out.wrd", "--track=2", "--track", "2"}, "\"--track 2\": given twice"},
       {{"in.txt", "out.wrd", "--track=x"},
-       "lyraskein: --track: a track number from 1 must follow it, not \"x\"; see lyraskein --help\n"},
-      {{"absent.txt", "out.wrd"}, "lyraskein: absent.txt: no such file, or it is a folder; see lyraskein --help\n"},
-      {{"in.txt", "out.wrd", "-nohyphen"}, "\"-nohyphen\": not a switch (did you mean --no-hyphen?)"},
+       "lyraskein: --track: a track number from 1 must follow it, not \"x\"; see lyraskein "
+       "--help\n"},
+      {{"absent.txt", "out.wrd"},
+       "lyraskein: absent.txt: no such file, or it is a folder; see lyraskein --help\n"},
+      {{"in.txt", "out.wrd", "-nohyphen"},
+       "\"-nohyphen\": not a switch (did you mean --no-hyphen?)"},
       {{"in.txt", "out.wrd", "/NOHYPHENS"}, "\"/NOHYPHENS\": not a switch"},
       {{"in.txt", "out.wrd", "--nohyphen"}, "\"--nohyphen\": not a switch"},
       {{"in.txt", "out.wrd", "/nohyphen", "--no-hyphen"}, "\"--no-hyphen\": given twice"},
@@ -117,35 +131,47 @@ TEST(RunLyraskein, ASlipNamesTheRealProblemAndWritesNothing) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"in.txt", "--karoke"},
        "\"--karoke\": not a switch (did you mean --karaoke?); to name a file that begins with "
-       "\"-\", write ./--karoke" + see},
+       "\"-\", write ./--karoke" +
+           see},
       {{"in.txt", "-karaoke"},
        "\"-karaoke\": not a switch (did you mean --karaoke?); to name a file that begins with "
-       "\"-\", write ./-karaoke" + see},
+       "\"-\", write ./-karaoke" +
+           see},
       {{"in.txt", "-v"},
        "\"-v\": not a switch (did you mean --version?); to name a file that begins with \"-\", "
-       "write ./-v" + see},
+       "write ./-v" +
+           see},
       {{"in.txt", "--trak=3", "/kar"},
        "\"--trak=3\": not a switch (did you mean --track?); to name a file that begins with "
-       "\"-\", write ./--trak=3" + see},
+       "\"-\", write ./--trak=3" +
+           see},
       {{"in.txt", "-"},
        "\"-\": not a switch; to name a file that begins with \"-\", write ./-" + see},
-      {{"in.txt", "out.wrd", "--karoke"}, "\"--karoke\": not a switch (did you mean --karaoke?)" + see},
+      {{"in.txt", "out.wrd", "--karoke"},
+       "\"--karoke\": not a switch (did you mean --karaoke?)" + see},
       {{"--karoke", "out.wrd"},
        "\"--karoke\": not a switch (did you mean --karaoke?); to name a file that begins with "
-       "\"-\", write ./--karoke" + see},
+       "\"-\", write ./--karoke" +
+           see},
       {{"--kar", "in.txt"},
        "\"--kar\": a switch where the song goes (lyraskein INPUT [OUTPUT.wrd] [SWITCH...])" + see},
       {{"--info"}, "--info takes one song (lyraskein --info SONG)" + see},
       {{"--info", "in.txt", "out.wrd"}, "--info takes one song (lyraskein --info SONG)" + see},
       {{"in.txt", "--info"}, "--info comes first (lyraskein --info SONG)" + see},
-      {{"--force", "in.txt"}, "--force goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
+      {{"--force", "in.txt"},
+       "--force goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
       {{"in.txt", "out.wrd", "--force"},
        "--force goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
-      {{"in.txt", "--jobs", "2"}, "--jobs goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
-      {{"in.txt", "--jobs=2"}, "--jobs goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
-      {{"in.txt", "--verbose"}, "--verbose goes with --all (lyraskein --all PATH... --verbose)" + see},
-      {{"--all", "in.txt", "--verbose", "--verbose"}, "\"--verbose\": given twice (each switch at most once)" + see},
-      {{"in.txt", "out.wrd", "--all"}, "--all comes first (lyraskein --all PATH... [SWITCH...])" + see},
+      {{"in.txt", "--jobs", "2"},
+       "--jobs goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
+      {{"in.txt", "--jobs=2"},
+       "--jobs goes with --all (lyraskein --all PATH... --force --jobs N)" + see},
+      {{"in.txt", "--verbose"},
+       "--verbose goes with --all (lyraskein --all PATH... --verbose)" + see},
+      {{"--all", "in.txt", "--verbose", "--verbose"},
+       "\"--verbose\": given twice (each switch at most once)" + see},
+      {{"in.txt", "out.wrd", "--all"},
+       "--all comes first (lyraskein --all PATH... [SWITCH...])" + see},
   };
   for (const auto& [args, why] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -232,13 +258,15 @@ TEST(RunLyraskein, OneArgumentWritesTheScriptBesideTheInput) {
   same.files["song.wrd"] = kSong;
   EXPECT_EQ(RunLyraskein({"song.wrd"}, same), 1);
   EXPECT_EQ(same.out, kWriteErrorShiftJis);
-  EXPECT_EQ(same.err, "lyraskein: song.wrd: cannot create the script: it is the input file itself\n");
+  EXPECT_EQ(same.err,
+            "lyraskein: song.wrd: cannot create the script: it is the input file itself\n");
   EXPECT_EQ(same.files["song.wrd"], kSong);
 }
 
 TEST(RunLyraskein, AnOutputThatCannotBeCreatedIsTheWriteErrorStopWithTheReason) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"missing/out.wrd", "lyraskein: missing/out.wrd: cannot create the script: No such file or directory\n"},
+      {"missing/out.wrd",
+       "lyraskein: missing/out.wrd: cannot create the script: No such file or directory\n"},
       {"in.txt", "lyraskein: in.txt: cannot create the script: it is the input file itself\n"},
   };
   for (const auto& [output, why] : cases) {
@@ -301,7 +329,8 @@ TEST(RunLyraskein, AnOutputThatIsASongIsRefusedAndKept) {
     EXPECT_EQ(platform.files["two.kar"], song);
   }
   // A script, or anything else that is no song, is replaced as ever.
-  for (const std::string& old : {std::string("@WMODE(23);\r\n"), std::string("MThX"), std::string()}) {
+  for (const std::string& old :
+       {std::string("@WMODE(23);\r\n"), std::string("MThX"), std::string()}) {
     SCOPED_TRACE(old);
     FakePlatform platform;
     platform.files["in.txt"] = kSong;
@@ -346,8 +375,11 @@ TEST(RunLyraskein, WhenTheScriptGoesToStandardOutputEveryMessageGoesToStandardEr
       {"no lyrics", {"in.txt", ""}, "", kNoLyricsShiftJis, 1},
       {"missing input", {"absent.txt", ""}, kSong, kUsageShiftJis, 1},
       {"bad switch", {"in.txt", "", "/x"}, kSong, kUsageShiftJis, 1},
-      {"bad number", {"in.txt", ""}, event_lines::EventLine("0000x:01:000", kKindLyric, "a"),
-       "\"0000x\" is an invalid integer\n", 217},
+      {"bad number",
+       {"in.txt", ""},
+       event_lines::EventLine("0000x:01:000", kKindLyric, "a"),
+       "\"0000x\" is an invalid integer\n",
+       217},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,11 +415,12 @@ TEST(RunLyraskein, AnUnexpectedFailureNamesTheInputsLine) {
        "in.txt:3: invalid number: \"0x\" is an invalid integer"},
       {"measure, lone CR lines", "head\r1\t1\t--\t0000x:01:000" + lyric + "\r",
        "in.txt:2: invalid number: \"0000x\" is an invalid integer"},
-      {"zero denominator", "1\t1\t--\t00001:01:000" + lyric + "\r\n1\t1\t--\t00002:01:000" +
-                               signature + "3/0 24 8\r\n",
+      {"zero denominator",
+       "1\t1\t--\t00001:01:000" + lyric + "\r\n1\t1\t--\t00002:01:000" + signature + "3/0 24 8\r\n",
        "in.txt:2: division by zero: Division by zero"},
-      {"numerator", "1\t1\t--\t00001:01:000" + signature + "3 /4 24 8\r\n" +
-                        "1\t1\t--\t00001:01:000" + lyric + "\r\n",
+      {"numerator",
+       "1\t1\t--\t00001:01:000" + signature + "3 /4 24 8\r\n" + "1\t1\t--\t00001:01:000" + lyric +
+           "\r\n",
        "in.txt:1: invalid number: \"3 \" is an invalid integer"},
   };
   // A streamed list holds no line to point at: the report must still name it.
@@ -407,14 +440,14 @@ TEST(RunLyraskein, AStreamedInputGivesTheScriptOfTheInputHeldWhole) {
   const std::string lyric = "\t" + std::string(kKindLyric) + "\t\t";
   const std::string signature = "\t" + std::string(kKindTimeSignature) + "\t\t";
   const std::string list = "1\t1\t--\t00001:01:000" + signature + "3/4 24 8\r\n" +
-                           "1\t1\t--\t00001:01:000" + lyric + "/ka\r\n" +
-                           "1\t1\t--\t00002:03:000" + lyric + "ra\r\n" +
-                           "1\t1\t--\t00003:01:000" + signature + "6/8 24 8\r\n" +
-                           "1\t1\t--\t00004:02:000" + lyric + "\\su\r\n";
+                           "1\t1\t--\t00001:01:000" + lyric + "/ka\r\n" + "1\t1\t--\t00002:03:000" +
+                           lyric + "ra\r\n" + "1\t1\t--\t00003:01:000" + signature +
+                           "6/8 24 8\r\n" + "1\t1\t--\t00004:02:000" + lyric + "\\su\r\n";
   namespace mb = midi_bytes;
-  const std::string midi = mb::Song({mb::TimeSig(0, 3, 2) + mb::Lyric(0, "ka") + mb::Lyric(480, "ra")});
-  for (const auto& [name, input] : {std::pair<std::string, std::string>{"event list", list},
-                                    {"MIDI file", midi}}) {
+  const std::string midi =
+      mb::Song({mb::TimeSig(0, 3, 2) + mb::Lyric(0, "ka") + mb::Lyric(480, "ra")});
+  for (const auto& [name, input] :
+       {std::pair<std::string, std::string>{"event list", list}, {"MIDI file", midi}}) {
     SCOPED_TRACE(name);
     const FakeRun whole({"in.txt", "out.wrd", "/kar"}, input);
     const FakeRun streamed({"in.txt", "out.wrd", "/kar"}, input, false, 3);

@@ -55,7 +55,7 @@ TEST(ForEachLine, AFinalLineEndAddsNoEmptyLine) {
 
 TEST(DetectLyricMode, NeedsTabLyricTabAnywhereInALine) {
   EXPECT_TRUE(DetectLyricMode(Event("00001:01:000", kLyric, "a")));
-  EXPECT_TRUE(DetectLyricMode("x\ty\t" + kLyric + "\tz"));  // not field 5: still counts
+  EXPECT_TRUE(DetectLyricMode("x\ty\t" + kLyric + "\tz"));            // not field 5: still counts
   EXPECT_FALSE(DetectLyricMode("1\t2\t3\t00001:01:000\t" + kLyric));  // no TAB after it
   EXPECT_FALSE(DetectLyricMode(Event("00001:01:000", kText, "a")));
   EXPECT_FALSE(DetectLyricMode("\x1A" + Event("00001:01:000", kLyric, "a")));  // after the end
@@ -78,7 +78,8 @@ TEST(ReadEvents, KeepsLyricsAndSignaturesInLyricMode) {
 }
 
 TEST(ReadEvents, KeepsTextEventsWhenThereIsNoLyric) {
-  std::string input = Event("00001:01:000", kText, "la") + "\n" + Event("00003:02:000", kText, "li");
+  std::string input =
+      Event("00001:01:000", kText, "la") + "\n" + Event("00003:02:000", kText, "li");
   ReadResult read = ReadEvents(input, false);
   EXPECT_EQ(Values(read), (std::vector<std::string>{"la", "li"}));
   EXPECT_EQ(read.measureCount, 3);
@@ -89,13 +90,18 @@ TEST(ReadEvents, ValueRuleEmptiesCommandsAndLongValues) {
   std::string fourteenAndOne;
   for (int i = 0; i < 14; ++i) fourteenAndOne += fullWidth;
   std::string fifteen = fourteenAndOne.substr(0, 28) + fullWidth;
-  std::vector<std::string> values = {"@KMIDI KARAOKE FILE", "^x", std::string(29, 'a'),
-                                     std::string(30, 'a'), fourteenAndOne + "a", fifteen, "a@"};
+  std::vector<std::string> values = {"@KMIDI KARAOKE FILE",
+                                     "^x",
+                                     std::string(29, 'a'),
+                                     std::string(30, 'a'),
+                                     fourteenAndOne + "a",
+                                     fifteen,
+                                     "a@"};
   std::string input;
   for (const std::string& value : values) input += Event("00001:01:000", kLyric, value) + "\r\n";
-  EXPECT_EQ(Values(ReadEvents(input, true)),
-            (std::vector<std::string>{"", "", std::string(29, 'a'), "", fourteenAndOne + "a", "",
-                                      "a@"}));
+  EXPECT_EQ(
+      Values(ReadEvents(input, true)),
+      (std::vector<std::string>{"", "", std::string(29, 'a'), "", fourteenAndOne + "a", "", "a@"}));
 }
 
 TEST(ReadEvents, KaraokeLayoutTakesTheLineMarkOffBeforeTheValueRule) {
@@ -108,10 +114,10 @@ TEST(ReadEvents, KaraokeLayoutTakesTheLineMarkOffBeforeTheValueRule) {
       {"\\Twin", "Twin", LineBreak::kVerse},
       {"<Up", "Up", LineBreak::kVerse},
       {"/", "", LineBreak::kLine},
-      {"//x", "/x", LineBreak::kLine},          // one mark only
-      {"/@T title", "", LineBreak::kLine},      // no command left for the player
+      {"//x", "/x", LineBreak::kLine},      // one mark only
+      {"/@T title", "", LineBreak::kLine},  // no command left for the player
       {"/" + std::string(29, 'a'), std::string(29, 'a'), LineBreak::kLine},
-      {"are./ ", "are./ ", LineBreak::kNone},   // a mark only counts first
+      {"are./ ", "are./ ", LineBreak::kNone},  // a mark only counts first
       {"@/x", "", LineBreak::kNone},
   };
   for (const Case& c : cases) {
@@ -145,8 +151,10 @@ TEST(ReadEvents, TakesOnlyFieldSeven) {
 
 TEST(ReadEvents, StopsReadingAt1A) {
   std::string input = Event("00001:01:000", kLyric, "a") + "\r\n" +
-                      Event("00002:01:000", kLyric, "b\x1A" "c") + "\r\n" +
-                      Event("00003:01:000", kLyric, "d") + "\r\n";
+                      Event("00002:01:000", kLyric,
+                            "b\x1A"
+                            "c") +
+                      "\r\n" + Event("00003:01:000", kLyric, "d") + "\r\n";
   ReadResult read = ReadEvents(input, true);
   EXPECT_EQ(Values(read), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(read.measureCount, 2);
@@ -160,8 +168,8 @@ TEST(ReadEvents, MeasureCountIsTheLastRetainedLine) {
 }
 
 TEST(ReadEvents, NothingRetainedIsTheNoLyricsStop) {
-  for (const std::string& input : std::vector<std::string>{
-           "", "1\t2\t3\t00001:01:000", Event("00001:01:000", kText, "a")}) {
+  for (const std::string& input :
+       std::vector<std::string>{"", "1\t2\t3\t00001:01:000", Event("00001:01:000", kText, "a")}) {
     RunStop stop = StopOf([&] { ReadEvents(input, true); }, "retained something from: " + input);
     EXPECT_EQ(stop.kind, RunStop::Kind::kFatal);
     EXPECT_EQ(stop.fatal, Fatal::kNoLyrics);
@@ -173,9 +181,8 @@ TEST(ReadEvents, BadMeasureDigitsOnARetainedLineAreUnexpected) {
   EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
   EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
   // Lines that are not retained are never converted.
-  EXPECT_NO_THROW(ReadEvents(Event("junk", "\xC9\xB0\xC4", "") + "\n" +
-                                 Event("00001:01:000", kLyric, "a"),
-                             true));
+  EXPECT_NO_THROW(ReadEvents(
+      Event("junk", "\xC9\xB0\xC4", "") + "\n" + Event("00001:01:000", kLyric, "a"), true));
 }
 
 // A large list is read as a stream, a piece at a time. Wherever the
@@ -185,26 +192,29 @@ TEST(ReadEventsFromAStream, GivesTheEventsOfTheWholeListWhereverTheReadsEnd) {
   const std::string longLine = Event("00002:01:000", kText, std::string(300'000, 'x'));
   const std::vector<std::pair<std::string, std::string>> lists = {
       {"CR LF", Event("00001:01:000", kSignature, "3/4 24 8") + "\r\n" +
-                    Event("00001:02:000", kLyric, "ka") + "\r\n" + Event("00002:01:000", kLyric, "ra")},
+                    Event("00001:02:000", kLyric, "ka") + "\r\n" +
+                    Event("00002:01:000", kLyric, "ra")},
       {"LF, lone CR, empty lines", Event("00001:01:000", kLyric, "a") + "\n\r\n\r" +
                                        Event("00001:02:000", kLyric, "b") + "\r\r" +
                                        Event("00003:04:000", kLyric, "c") + "\n"},
-      {"a line longer than a piece", Event("00001:01:000", kText, "a") + "\r\n" + longLine + "\r\n" +
-                                         Event("00003:01:000", kText, "b") + "\r\n"},
+      {"a line longer than a piece", Event("00001:01:000", kText, "a") + "\r\n" + longLine +
+                                         "\r\n" + Event("00003:01:000", kText, "b") + "\r\n"},
       {"1A inside a line", Event("00001:01:000", kLyric, "a") + "\r\n" +
-                               Event("00002:01:000", kLyric, "b\x1A" "c") + "\r\n" +
-                               Event("00003:01:000", kLyric, "d") + "\r\n"},
+                               Event("00002:01:000", kLyric,
+                                     "b\x1A"
+                                     "c") +
+                               "\r\n" + Event("00003:01:000", kLyric, "d") + "\r\n"},
       {"1A at a line start", Event("00001:01:000", kLyric, "a") + "\r\n\x1A" +
                                  Event("00003:01:000", kLyric, "d") + "\r\n"},
-      {"karaoke marks", Event("00001:01:000", kLyric, "/a") + "\r\n" + Event("00001:02:000", kLyric, "\\b")},
+      {"karaoke marks",
+       Event("00001:01:000", kLyric, "/a") + "\r\n" + Event("00001:02:000", kLyric, "\\b")},
       // A line longer than a piece is shortened as it comes: what is read
       // of it must not change.
       {"fields longer than a piece", LongFields("/" + std::string(29, 'v')) + "\r\n" +
                                          LongFields("/" + std::string(30, 'w')) + "\r\n"},
-      {"1A in a line longer than a piece", Event("00001:01:000", kLyric, "a") + "\r\n" +
-                                               Event("00002:01:000", kLyric, "b") + "\t" + longLine +
-                                               "\x1A" + longLine + "\r\n" +
-                                               Event("00003:01:000", kLyric, "c") + "\r\n"},
+      {"1A in a line longer than a piece",
+       Event("00001:01:000", kLyric, "a") + "\r\n" + Event("00002:01:000", kLyric, "b") + "\t" +
+           longLine + "\x1A" + longLine + "\r\n" + Event("00003:01:000", kLyric, "c") + "\r\n"},
       {"a lone CR where a piece ends", PieceLongLine() + "\r" + Event("00002:01:000", kText, "b")},
   };
   for (const auto& [name, list] : lists) {
@@ -212,8 +222,8 @@ TEST(ReadEventsFromAStream, GivesTheEventsOfTheWholeListWhereverTheReadsEnd) {
     const ReadResult whole = ReadEvents(list, lyricMode, true);
     std::vector<std::string> expected;
     for (const EventEntry& entry : whole.events) expected.push_back(Describe(entry));
-    for (const std::size_t perRead : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64},
-                                      std::size_t{1} << 20}) {
+    for (const std::size_t perRead :
+         {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64}, std::size_t{1} << 20}) {
       SCOPED_TRACE(name + ", " + std::to_string(perRead) + " bytes a read");
       MemoryStream detect(list, perRead);
       EXPECT_EQ(DetectLyricMode(detect), lyricMode);
@@ -247,7 +257,8 @@ TEST(ReadEventsFromAStream, StopsAsTheWholeListDoes) {
   EXPECT_EQ(stop.kind, RunStop::Kind::kFatal);
   EXPECT_EQ(stop.fatal, Fatal::kNoLyrics);
 
-  MemoryStream badMeasure(Event("00001:01:000", kLyric, "a") + "\r\n" + Event("0000x:01:000", kLyric, "b"), 4);
+  MemoryStream badMeasure(
+      Event("00001:01:000", kLyric, "a") + "\r\n" + Event("0000x:01:000", kLyric, "b"), 4);
   stop = StopOf([&] { ReadDescribed(badMeasure, true); });
   EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
   EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");

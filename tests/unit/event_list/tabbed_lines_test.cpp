@@ -29,10 +29,10 @@ std::vector<std::string> ByTabbedLine(std::string_view text) {
 }
 
 TEST(TabbedLine, CutsFieldsOneToSevenAsSplitFieldDoes) {
-  for (std::string_view line : {"1\t1\t--\t00001:01:000\t\x89\xCC\x8E\x8C\t\tka",
-                                "1\t2\t3\t4\t5\t6\t7\t8\t9",  // fields past 7 are not looked at
-                                "\t\t\t\t\t\t\t", "a\tb", "no tab", "\t",
-                                "1\t1\t--\t00001:01:000\t\x89\xCC\x8E\x8C"}) {
+  for (std::string_view line :
+       {"1\t1\t--\t00001:01:000\t\x89\xCC\x8E\x8C\t\tka",
+        "1\t2\t3\t4\t5\t6\t7\t8\t9",  // fields past 7 are not looked at
+        "\t\t\t\t\t\t\t", "a\tb", "no tab", "\t", "1\t1\t--\t00001:01:000\t\x89\xCC\x8E\x8C"}) {
     EXPECT_EQ(ByTabbedLine(line), BySplitField(line)) << line;
   }
 }

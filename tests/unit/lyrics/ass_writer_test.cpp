@@ -20,7 +20,10 @@ TEST(AssTime, HoursMinutesSecondsAndCentiseconds) {
   const struct {
     Centiseconds time;
     const char* spelled;
-  } cases[] = {{0, "0:00:00.00"}, {199, "0:00:01.99"}, {6000, "0:01:00.00"}, {360000, "1:00:00.00"},
+  } cases[] = {{0, "0:00:00.00"},
+               {199, "0:00:01.99"},
+               {6000, "0:01:00.00"},
+               {360000, "1:00:00.00"},
                {3'599'99 + 360000, "1:59:59.99"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spelled);
@@ -65,10 +68,15 @@ TEST(AssKaraokeText, EverySyllableWipesFromItsOwnStart) {
     Centiseconds shownFrom;
     const char* spelled;
   } cases[] = {
-      {"shown ahead: a wait first", {{{"Twin", 192}, {"kle", 240}}, 288}, 0, R"({\k192}{\kf48}Twin{\kf48}kle)"},
+      {"shown ahead: a wait first",
+       {{{"Twin", 192}, {"kle", 240}}, 288},
+       0,
+       R"({\k192}{\kf48}Twin{\kf48}kle)"},
       {"shown as it is sung: no wait", {{{"a", 500}, {"b", 501}}, 700}, 500, R"({\kf1}a{\kf199}b)"},
       {"braces and backslashes show as themselves, full width",
-       {{{"{x}\\N", 100, true}}, 150}, 0, "{\\k100}{\\kf50}\xEF\xBD\x9Bx\xEF\xBD\x9D\xEF\xBC\xBCN-"},
+       {{{"{x}\\N", 100, true}}, 150},
+       0,
+       "{\\k100}{\\kf50}\xEF\xBD\x9Bx\xEF\xBD\x9D\xEF\xBC\xBCN-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,7 +98,8 @@ std::vector<std::string> DialoguesOf(const std::string& file) {
   StringSink sink(out);
   WriteScript(song, ScriptOptions{}, sink);
   std::vector<std::string> dialogues;
-  for (std::size_t at = out.find("\nDialogue: "); at != std::string::npos; at = out.find("\nDialogue: ", at + 1)) {
+  for (std::size_t at = out.find("\nDialogue: "); at != std::string::npos;
+       at = out.find("\nDialogue: ", at + 1)) {
     dialogues.push_back(out.substr(at + 1, out.find('\n', at + 1) - at - 1));
   }
   return dialogues;

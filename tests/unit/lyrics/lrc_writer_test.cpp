@@ -20,9 +20,8 @@ TEST(LrcTime, MinutesSecondsAndCentiseconds) {
   const struct {
     Centiseconds time;
     const char* spelled;
-  } cases[] = {{0, "00:00.00"},     {5, "00:00.05"},      {199, "00:01.99"},
-               {5999, "00:59.99"}, {6000, "01:00.00"},   {599'999, "99:59.99"},
-               {600'000, "100:00.00"}};
+  } cases[] = {{0, "00:00.00"},    {5, "00:00.05"},       {199, "00:01.99"},     {5999, "00:59.99"},
+               {6000, "01:00.00"}, {599'999, "99:59.99"}, {600'000, "100:00.00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spelled);
     EXPECT_EQ(LrcTime(c.time), c.spelled);
@@ -64,7 +63,6 @@ std::string LrcOf(const std::string& file, bool ruby = false) {
   return out;
 }
 
-
 TEST(WriteLrc, TheSongsOwnLinesTimedThroughItsTempo) {
   const struct {
     const char* name;
@@ -80,12 +78,13 @@ TEST(WriteLrc, TheSongsOwnLinesTimedThroughItsTempo) {
        "[00:02.00]<00:02.00>lit<00:02.50>tle<00:02.50>\n"},
       {"a rest: the last syllable of a line is held a whole note at most; the song's last "
        "until the song ends",
-       Song({Tempo(0, 1'000'000), Lyric(0, "a") + Lyric(480, "b\r") + Lyric(9600, "c") +
-                                      midi_bytes::NoteOn(960, 60)}),
+       Song({Tempo(0, 1'000'000),
+             Lyric(0, "a") + Lyric(480, "b\r") + Lyric(9600, "c") + midi_bytes::NoteOn(960, 60)}),
        "[length:00:23]\n[by:lyraskein 9.9]\n"
        "[00:00.00]<00:00.00>a<00:01.00>b<00:05.00>\n"
        "[00:21.00]<00:21.00>c<00:23.00>\n"},
-      {"blanks that open or end a line go", Song({Lyric(0, " one ") + Lyric(480, "two ") + Lyric(480, "/ three")}),
+      {"blanks that open or end a line go",
+       Song({Lyric(0, " one ") + Lyric(480, "two ") + Lyric(480, "/ three")}),
        "[length:00:01]\n[by:lyraskein 9.9]\n"
        "[00:00.00]<00:00.00>one <00:00.50>two<00:01.00>\n"
        "[00:01.00]<00:01.00>three<00:01.00>\n"},

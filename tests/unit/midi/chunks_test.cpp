@@ -36,25 +36,30 @@ TEST(MidiLayout, FindsTracksAmongOtherChunks) {
   const Case cases[] = {
       {"two tracks", Header(1, 2, 96) + track + track, {{22, 30}, {38, 46}}},
       {"a chunk of another kind between them",
-       Header(1, 2, 96) + track + Chunk("XFIH", "abc") + track, {{22, 30}, {49, 57}}},
+       Header(1, 2, 96) + track + Chunk("XFIH", "abc") + track,
+       {{22, 30}, {49, 57}}},
       {"a longer header: its extra bytes passed over",
        Chunk("MThd", BigEndian(1, 2) + BigEndian(1, 2) + BigEndian(96, 2) + "ext") + track,
        {{25, 33}}},
       {"fewer tracks than the header counts", Header(1, 5, 96) + track, {{22, 30}}},
       {"format 0 reads one track only", Header(0, 2, 96) + track + track, {{22, 30}}},
-      {"a chunk after the counted tracks is never read", Header(1, 1, 96) + track + track,
+      {"a chunk after the counted tracks is never read",
+       Header(1, 1, 96) + track + track,
        {{22, 30}}},
       {"the last track cut short: it ends with the file",
-       Header(1, 1, 96) + std::string("MTrk") + BigEndian(400, 4) + NoteOn(0, 60), {{22, 26}}},
+       Header(1, 1, 96) + std::string("MTrk") + BigEndian(400, 4) + NoteOn(0, 60),
+       {{22, 26}}},
       {"junk after the last track claiming 48 MB",
-       Header(1, 3, 96) + track + Bytes({0x03, 0x00, 0x00, 0x00}) + BigEndian(48u << 20, 4) + std::string(3000, 'j'),
+       Header(1, 3, 96) + track + Bytes({0x03, 0x00, 0x00, 0x00}) + BigEndian(48u << 20, 4) +
+           std::string(3000, 'j'),
        {{22, 30}}},
       {"a chunk header cut off by the end", Header(1, 2, 96) + track + "MTr", {{22, 30}}},
       {"a track longer than its length says runs on to the next MTrk",
        Header(1, 2, 96) + "MTrk" + BigEndian(2, 4) + NoteOn(0, 60) + EndOfTrack() + track,
        {{22, 30}, {38, 46}}},
       {"junk where a chunk should start: the walk goes on at the next MTrk",
-       Header(1, 2, 96) + track + Bytes({0x01, 0x02, 0x03, 0x04, 0x05}) + track, {{22, 35}, {43, 51}}},
+       Header(1, 2, 96) + track + Bytes({0x01, 0x02, 0x03, 0x04, 0x05}) + track,
+       {{22, 35}, {43, 51}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,11 +94,13 @@ TEST(MidiLayout, FindsTheFileInsideAnRmidWhereverItsDataChunkLies) {
       {"data first", Rmid({RiffChunk("data", smf), info, bank}), 20},
       {"info and a sound bank before it", Rmid({info, bank, RiffChunk("data", smf)}),
        12 + info.size() + bank.size() + 8},
-      {"a wrong RIFF length", [&] {
+      {"a wrong RIFF length",
+       [&] {
          std::string file = Rmid({info, RiffChunk("data", smf)});
          file.replace(4, 4, LittleEndian32(4));
          return file;
-       }(), 12 + info.size() + 8},
+       }(),
+       12 + info.size() + 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

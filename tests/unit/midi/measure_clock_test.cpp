@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace lyraskein {
 namespace {
 
@@ -46,19 +45,42 @@ TEST(MidiMeasureClock, PlacesTicksOnMeasuresAndBeats) {
     std::vector<std::pair<std::uint64_t, BeatPosition>> ticks;
   };
   const Case cases[] = {
-      {"4/4 until a signature", 480, {},
-       {{0, {1, 1}}, {479, {1, 1}}, {480, {1, 2}}, {1919, {1, 4}}, {1920, {2, 1}}, {19200, {11, 1}}}},
-      {"one at tick 0 replaces 4/4", 480, {{0, 3, 2, 24, 8}},
+      {"4/4 until a signature",
+       480,
+       {},
+       {{0, {1, 1}},
+        {479, {1, 1}},
+        {480, {1, 2}},
+        {1919, {1, 4}},
+        {1920, {2, 1}},
+        {19200, {11, 1}}}},
+      {"one at tick 0 replaces 4/4",
+       480,
+       {{0, 3, 2, 24, 8}},
        {{0, {1, 1}}, {1440, {2, 1}}, {2879, {2, 3}}}},
-      {"6/8: beats of an eighth", 96, {{0, 6, 3, 36, 8}},
+      {"6/8: beats of an eighth",
+       96,
+       {{0, 6, 3, 36, 8}},
        {{47, {1, 1}}, {48, {1, 2}}, {287, {1, 6}}, {288, {2, 1}}}},
-      {"a change cuts a bar short and starts a measure", 480, {{2400, 3, 2, 24, 8}},
+      {"a change cuts a bar short and starts a measure",
+       480,
+       {{2400, 3, 2, 24, 8}},
        {{1920, {2, 1}}, {2399, {2, 1}}, {2400, {3, 1}}, {2400 + 1440, {4, 1}}}},
-      {"a change on a bar line", 480, {{3840, 2, 2, 24, 8}, {3840 + 960 * 2, 5, 3, 24, 8}},
-       {{3839, {2, 4}}, {3840, {3, 1}}, {3840 + 960, {4, 1}}, {5760, {5, 1}}, {5760 + 1200, {6, 1}}}},
-      {"a bar of more beats than its numerator", 96, {{0, 3, 8, 24, 8}},  // beat 1 tick, bar 4
+      {"a change on a bar line",
+       480,
+       {{3840, 2, 2, 24, 8}, {3840 + 960 * 2, 5, 3, 24, 8}},
+       {{3839, {2, 4}},
+        {3840, {3, 1}},
+        {3840 + 960, {4, 1}},
+        {5760, {5, 1}},
+        {5760 + 1200, {6, 1}}}},
+      {"a bar of more beats than its numerator",
+       96,
+       {{0, 3, 8, 24, 8}},  // beat 1 tick, bar 4
        {{0, {1, 1}}, {3, {1, 4}}, {5, {2, 2}}}},
-      {"bar and beat rounded apart", 96, {{0, 3, 7, 24, 8}},  // beat 3 ticks, bar 9
+      {"bar and beat rounded apart",
+       96,
+       {{0, 3, 7, 24, 8}},  // beat 3 ticks, bar 9
        {{8, {1, 3}}, {9, {2, 1}}}},
   };
   for (const Case& c : cases) {
@@ -87,9 +109,9 @@ TEST(MidiMeasureClock, AgreesWithThePlainWalkOnRandomSongs) {
       tick += std::uniform_int_distribution<int>(i == 0 ? 0 : 1, 5000)(random);
       int power = std::uniform_int_distribution<int>(0, 5)(random);
       while ((4 * division >> power) == 0) --power;
-      changes.push_back(TimeSignature{tick, static_cast<std::uint8_t>(
-                                                std::uniform_int_distribution<int>(1, 13)(random)),
-                                      static_cast<std::uint8_t>(power), 24, 8});
+      changes.push_back(TimeSignature{
+          tick, static_cast<std::uint8_t>(std::uniform_int_distribution<int>(1, 13)(random)),
+          static_cast<std::uint8_t>(power), 24, 8});
     }
     MeasureClock clock(division, changes);
     std::uint64_t at = 0;

@@ -52,11 +52,13 @@ TEST(MidiReadEvents, AStreamThatEndsBeforeItsSizeEndsTheReading) {
     std::uint64_t Size() const override { return size; }
     std::size_t size;
   };
-  const std::string file = Song({TimeSig(0, 3, 2), Lyric(0, "a") + Meta(0, 0x7F, std::string(300, 'x')) +
-                                                       NoteOn(5, 60) + Lyric(480, "b")});
+  const std::string file =
+      Song({TimeSig(0, 3, 2), Lyric(0, "a") + Meta(0, 0x7F, std::string(300, 'x')) + NoteOn(5, 60) +
+                                  Lyric(480, "b")});
   for (std::size_t cut = 0; cut < file.size(); ++cut) {
     for (const std::size_t pieces : {1, 1 << 20}) {
-      SCOPED_TRACE("cut at " + std::to_string(cut) + ", " + std::to_string(pieces) + " bytes a read");
+      SCOPED_TRACE("cut at " + std::to_string(cut) + ", " + std::to_string(pieces) +
+                   " bytes a read");
       CutStream stream(file, cut, pieces);
       TextArena texts;
       Collector sink;
@@ -74,9 +76,9 @@ TEST(MidiReadEvents, AStreamThatEndsBeforeItsSizeEndsTheReading) {
 TEST(MidiReadEvents, MergesSignaturesFromEveryTrackWithTheWords) {
   // Tick 1920 is measure 2 in 4/4; the change to 3/4 comes from another
   // track than the words, and at equal ticks the lower track goes first.
-  const std::string file = Song({TimeSig(0, 4, 2) + TimeSig(1920, 3, 2),
-                                 Lyric(0, "a") + Lyric(1920, "b") + Lyric(1440, "c"),
-                                 TimeSig(3360, 6, 3, 36, 8)});
+  const std::string file =
+      Song({TimeSig(0, 4, 2) + TimeSig(1920, 3, 2),
+            Lyric(0, "a") + Lyric(1920, "b") + Lyric(1440, "c"), TimeSig(3360, 6, 3, 36, 8)});
   const ReadOut read = Read(file);
   EXPECT_EQ(read.entries, (std::vector<Entry>{
                               Sig("1", "1", "4/4 24 8"),
@@ -90,7 +92,8 @@ TEST(MidiReadEvents, MergesSignaturesFromEveryTrackWithTheWords) {
 }
 
 TEST(MidiReadEvents, AtEqualTicksTracksThenOrderInTheTrack) {
-  const std::string file = Song({Lyric(0, "a") + TimeSig(0, 3, 2) + Lyric(0, "b") + TimeSig(0, 2, 2)});
+  const std::string file =
+      Song({Lyric(0, "a") + TimeSig(0, 3, 2) + Lyric(0, "b") + TimeSig(0, 2, 2)});
   EXPECT_EQ(Read(file).entries, (std::vector<Entry>{
                                     Word("1", "1", "a"),
                                     Sig("1", "1", "3/4 24 8"),
@@ -113,23 +116,34 @@ TEST(MidiReadEvents, HandsOverTheWordsWhileItSurveysWhereNothingCanMoveThem) {
     std::vector<std::string> values;
     int restarts;  // the sink made to forget the words it was handed first
   } cases[] = {
-      {"signatures first, then the words", Song({TimeSig(0, 3, 2), NoteOn(0, 60) + Lyric(0, "a") + Lyric(9, "b")}),
-       {"3/4 24 8", "a", "b"}, 0},
+      {"signatures first, then the words",
+       Song({TimeSig(0, 3, 2), NoteOn(0, 60) + Lyric(0, "a") + Lyric(9, "b")}),
+       {"3/4 24 8", "a", "b"},
+       0},
       {"karaoke header texts before the words' track",
        Song({TimeSig(0, 3, 2), Text(0, "@KMIDI") + Text(0, "@T"), Text(0, "la") + Text(0, "lo")}),
-       {"3/4 24 8", "la", "lo"}, 1},
-      {"a first pair with fewer words", Song({Text(0, "(c) 1999"), Lyric(0, "a") + Lyric(9, "b")}),
-       {"a", "b"}, 1},
-      {"a signature after the first word", Song({Lyric(0, "a") + TimeSig(1920, 3, 2) + Lyric(0, "b")}),
-       {"a", "3/4 24 8", "b"}, 1},
-      {"a signature in a later track", Song({Lyric(0, "a") + Lyric(3840, "b"), TimeSig(1920, 3, 2)}),
-       {"a", "3/4 24 8", "b"}, 1},
+       {"3/4 24 8", "la", "lo"},
+       1},
+      {"a first pair with fewer words",
+       Song({Text(0, "(c) 1999"), Lyric(0, "a") + Lyric(9, "b")}),
+       {"a", "b"},
+       1},
+      {"a signature after the first word",
+       Song({Lyric(0, "a") + TimeSig(1920, 3, 2) + Lyric(0, "b")}),
+       {"a", "3/4 24 8", "b"},
+       1},
+      {"a signature in a later track",
+       Song({Lyric(0, "a") + Lyric(3840, "b"), TimeSig(1920, 3, 2)}),
+       {"a", "3/4 24 8", "b"},
+       1},
       {"a first pair past the last measure, not the song's",
-       Song({TimeSig(0, 1, 2), farText, std::string() + Lyric(0, "1") + Lyric(0, "2") + Lyric(0, "3") +
-                                           Lyric(0, "4") + Lyric(0, "5") + Lyric(0, "6") + Lyric(0, "7") +
-                                           Lyric(0, "8") + Lyric(0, "9") + Lyric(0, "10") + Lyric(0, "11")},
+       Song({TimeSig(0, 1, 2), farText,
+             std::string() + Lyric(0, "1") + Lyric(0, "2") + Lyric(0, "3") + Lyric(0, "4") +
+                 Lyric(0, "5") + Lyric(0, "6") + Lyric(0, "7") + Lyric(0, "8") + Lyric(0, "9") +
+                 Lyric(0, "10") + Lyric(0, "11")},
             1, 1),
-       {"1/4 24 8", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}, 1},
+       {"1/4 24 8", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,14 +154,15 @@ TEST(MidiReadEvents, HandsOverTheWordsWhileItSurveysWhereNothingCanMoveThem) {
   // The same words as the song's stop the run at the first word past it,
   // the last one (its 4-byte delta first).
   const std::string far = Song({TimeSig(0, 1, 2), farText}, 1, 1);
-  EXPECT_EQ(FailureOf(far),
-            "byte " + std::to_string(far.rfind("\xFF\x01\x01q") - 4) + ": event past measure 2147483647");
+  EXPECT_EQ(FailureOf(far), "byte " + std::to_string(far.rfind("\xFF\x01\x01q") - 4) +
+                                ": event past measure 2147483647");
 }
 
 TEST(MidiReadEvents, ASongWithoutAWordStopsWithTheNoLyricsMessageAndSaysWhy) {
   // Its meters alone would make a script of empty beats that shows nothing.
-  for (const std::string& file : {Song({TimeSig(0, 3, 2) + NoteOn(0, 60)}),
-                                  Song({TimeSig(0, 3, 2), Text(0, "@KMIDI KARAOKE FILE") + Lyric(0, "")})}) {
+  for (const std::string& file :
+       {Song({TimeSig(0, 3, 2) + NoteOn(0, 60)}),
+        Song({TimeSig(0, 3, 2), Text(0, "@KMIDI KARAOKE FILE") + Lyric(0, "")})}) {
     SCOPED_TRACE(testing::PrintToString(file));
     RunStop stop = StopOf([&] { Read(file); });
     EXPECT_EQ(stop.kind, RunStop::Kind::kFatal);
@@ -181,8 +196,9 @@ TEST(MidiReadEvents, WritesLargeMeasureNumbersAndDenominatorsInFull) {
 
 TEST(MidiXfFile, TheKaraokeChunksWordsAreTheSongsOnTheFilesTicks) {
   // 3/4, then 4/4 from measure 3 (tick 2880), where a lyric falls too.
-  const std::string song = Song({TimeSig(0, 3, 2) + TimeSig(2880, 4, 2),
-                                 Lyric(0, "track") + Lyric(480, "words") + Lyric(480, "more") + NoteOn(0, 60)});
+  const std::string song =
+      Song({TimeSig(0, 3, 2) + TimeSig(2880, 4, 2),
+            Lyric(0, "track") + Lyric(480, "words") + Lyric(480, "more") + NoteOn(0, 60)});
   const std::string file =
       midi_bytes::XfSong(song, midi_bytes::Cue(0, "$Lyrc:1:270:JP") + Text(0, "XFln:JP:Song") +
                                    midi_bytes::Cue(0, "&s") + Lyric(480, "la/") + Lyric(480, "lo") +
@@ -204,8 +220,10 @@ TEST(MidiXfFile, TheKaraokeChunksWordsAreTheSongsOnTheFilesTicks) {
 }
 
 TEST(MidiXfFile, FoundInFormat0AndInsideAnRmidFile) {
-  const std::string karaoke = midi_bytes::Cue(0, "$Lyrc:1:0:JP") + Lyric(0, "la/") + Lyric(480, "lo");
-  const std::string format0 = midi_bytes::XfSong(Song({TimeSig(0, 3, 2) + Lyric(0, "x")}, 0), karaoke);
+  const std::string karaoke =
+      midi_bytes::Cue(0, "$Lyrc:1:0:JP") + Lyric(0, "la/") + Lyric(480, "lo");
+  const std::string format0 =
+      midi_bytes::XfSong(Song({TimeSig(0, 3, 2) + Lyric(0, "x")}, 0), karaoke);
   const std::vector<Entry> expected = {Sig("1", "1", "3/4 24 8"), Word("1", "1", "la"),
                                        Word("1", "2", "lo", LineBreak::kLine)};
   EXPECT_EQ(Read(format0).entries, expected);
@@ -214,8 +232,8 @@ TEST(MidiXfFile, FoundInFormat0AndInsideAnRmidFile) {
 }
 
 TEST(MidiXfFile, ItsNamesAreTheTitleBeforeAKaraokeFilesOrATracks) {
-  const std::string song =
-      Song({Meta(0, 0x03, "Track name") + Text(0, "@TKaraoke title") + Text(0, "la") + Text(480, "lo")});
+  const std::string song = Song(
+      {Meta(0, 0x03, "Track name") + Text(0, "@TKaraoke title") + Text(0, "la") + Text(480, "lo")});
   const std::string names = Text(0, "XFln:L1:Stille Nacht:Gruber:Mohr:-:Chor:DD");
   const std::string information = Chunk("XFIH", Text(0, "XFhd:1818::Carol") + names + EndOfTrack());
   struct Case {
@@ -226,14 +244,16 @@ TEST(MidiXfFile, ItsNamesAreTheTitleBeforeAKaraokeFilesOrATracks) {
   const Case cases[] = {
       {"in the information chunk", song + information + Chunk("XFKM", Lyric(0, "a") + EndOfTrack()),
        "Stille Nacht - Chor - Mohr"},
-      {"in the karaoke chunk, even without words", song + Chunk("XFKM", names + Lyric(0, "/") + EndOfTrack()),
-       "Stille Nacht - Chor - Mohr"},
+      {"in the karaoke chunk, even without words",
+       song + Chunk("XFKM", names + Lyric(0, "/") + EndOfTrack()), "Stille Nacht - Chor - Mohr"},
       {"the information chunk's first",
        song + information + Chunk("XFKM", Text(0, "XFln:L1:Other") + Lyric(0, "a") + EndOfTrack()),
        "Stille Nacht - Chor - Mohr"},
-      {"fields left out", song + Chunk("XFIH", Text(0, "XFln:L1:Title:-:::-:") + EndOfTrack()), "Title"},
+      {"fields left out", song + Chunk("XFIH", Text(0, "XFln:L1:Title:-:::-:") + EndOfTrack()),
+       "Title"},
       {"a damaged information chunk names nothing after its damage",
-       song + Chunk("XFIH", Text(0, "XFhd:") + Bytes({0x00, 0x90, 60, 100}) + names), "Karaoke title"},
+       song + Chunk("XFIH", Text(0, "XFhd:") + Bytes({0x00, 0x90, 60, 100}) + names),
+       "Karaoke title"},
       {"no XF names", song, "Karaoke title"},
   };
   for (const Case& c : cases) {
@@ -243,12 +263,14 @@ TEST(MidiXfFile, ItsNamesAreTheTitleBeforeAKaraokeFilesOrATracks) {
 }
 
 TEST(MidiXfFile, AKaraokeChunkWithoutWordsLeavesTheTracksWords) {
-  const std::string file = midi_bytes::XfSong(Song({Lyric(0, "a") + Lyric(480, "b")}),
-                                              midi_bytes::Cue(0, "$Lyrc:1:0:L1") + Lyric(0, "/") + Lyric(0, "^x"));
+  const std::string file =
+      midi_bytes::XfSong(Song({Lyric(0, "a") + Lyric(480, "b")}),
+                         midi_bytes::Cue(0, "$Lyrc:1:0:L1") + Lyric(0, "/") + Lyric(0, "^x"));
   // "^x" shows " x": the chunk has words after all.
   EXPECT_EQ(Values(Read(file)), (std::vector<std::string>{"", " x"}));
-  const std::string wordless = midi_bytes::XfSong(Song({Lyric(0, "a") + Lyric(480, "b")}),
-                                                  midi_bytes::Cue(0, "$Lyrc:1:0:L1") + Lyric(0, "/") + Lyric(0, "[x]"));
+  const std::string wordless =
+      midi_bytes::XfSong(Song({Lyric(0, "a") + Lyric(480, "b")}),
+                         midi_bytes::Cue(0, "$Lyrc:1:0:L1") + Lyric(0, "/") + Lyric(0, "[x]"));
   const ReadOut read = Read(wordless);
   EXPECT_EQ(Values(read), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(read.named, Encoding::kLatin1);
@@ -261,8 +283,8 @@ TEST(MidiXfFile, ReadingsShowOnlyWhenAskedAndWideCharactersKeepTheirBytes) {
   const std::string tan = "\x92\x57";
   const std::string reading = "\x82\xA0 \x82\xED";
   const std::string taaZo = "\x83\x5E\x81\x5B\x83\x5D";
-  const std::string file =
-      midi_bytes::XfSong(Song({NoteOn(0, 60)}), Lyric(0, tan + "[" + reading + "]") + Lyric(480, taaZo));
+  const std::string file = midi_bytes::XfSong(
+      Song({NoteOn(0, 60)}), Lyric(0, tan + "[" + reading + "]") + Lyric(480, taaZo));
   const ReadOut plain = Read(file);
   EXPECT_EQ(Values(plain), (std::vector<std::string>{tan, taaZo}));
   EXPECT_EQ(plain.named, std::nullopt);
@@ -277,10 +299,12 @@ TEST(MidiXfFile, ADamagedKaraokeChunkStopsTheRunNamingItsByte) {
   const std::string song = Song({Lyric(0, "a")});
   const std::string chunkStart = song + "XFKM";
   EXPECT_EQ(FailureOf(chunkStart + BigEndian(100, 4) + Lyric(0, "b") + EndOfTrack()),
-            "byte " + std::to_string(chunkStart.size()) + ": XFKM chunk of 100 bytes runs past the end of the file");
+            "byte " + std::to_string(chunkStart.size()) +
+                ": XFKM chunk of 100 bytes runs past the end of the file");
   const std::string cut = Lyric(0, "b") + Bytes({0x00, 0xFF, 0x05, 0x09}) + "abc";
   EXPECT_EQ(FailureOf(chunkStart + BigEndian(static_cast<std::uint32_t>(cut.size()), 4) + cut),
-            "byte " + std::to_string(chunkStart.size() + 4 + 5) + ": XFKM event cut short by the end of its chunk");
+            "byte " + std::to_string(chunkStart.size() + 4 + 5) +
+                ": XFKM event cut short by the end of its chunk");
   const std::string note = Lyric(0, "b") + NoteOn(0, 60);
   EXPECT_EQ(FailureOf(chunkStart + BigEndian(static_cast<std::uint32_t>(note.size()), 4) + note),
             "byte " + std::to_string(chunkStart.size() + 4 + 6) +
@@ -316,7 +340,8 @@ TEST_F(MidiFailure, Format2NamesTheFormatField) {
   Set(kFormat, BigEndian(2, 2));
   EXPECT_EQ(FailureOf(file_), "byte 8: format 2 (only formats 0 and 1 play their tracks together)");
   Set(kFormat, BigEndian(0x100, 2));
-  EXPECT_EQ(FailureOf(file_), "byte 8: format 256 (only formats 0 and 1 play their tracks together)");
+  EXPECT_EQ(FailureOf(file_),
+            "byte 8: format 256 (only formats 0 and 1 play their tracks together)");
 }
 
 TEST_F(MidiFailure, SmpteDivisionNamesTheDivisionField) {
@@ -336,7 +361,8 @@ TEST_F(MidiFailure, StatusByteWhereNoneCanBeNamesItsOffset) {
   for (const auto& [status, hex] : statuses) {
     SCOPED_TRACE(hex);
     Set(kEvents + 1, std::string(1, static_cast<char>(status)));  // the first lyric's FF
-    EXPECT_EQ(FailureOf(file_), std::string("byte 23: status byte ") + hex + " where an event should start");
+    EXPECT_EQ(FailureOf(file_),
+              std::string("byte 23: status byte ") + hex + " where an event should start");
   }
 }
 
@@ -356,14 +382,16 @@ TEST_F(MidiFailure, TrackOverrunningTheNextNamesWhereThatOneStarts) {
   // The first track (events 22-35, next chunk at 36) claims 4 bytes more.
   Set(18, BigEndian(14 + 4, 4));
   EXPECT_EQ(FailureOf(file_),
-            "byte 36: an MTrk chunk starts inside the track before it (that track's length runs past it)");
+            "byte 36: an MTrk chunk starts inside the track before it (that track's length runs "
+            "past it)");
 }
 
 TEST_F(MidiFailure, TrackWithoutEndOverrunningTheNextNamesWhereThatOneStarts) {
   file_ = Header(1, 2, 96) + std::string("MTrk") + BigEndian(100, 4) + Lyric(0, "a") +
           Track(Lyric(0, "b") + EndOfTrack());
   EXPECT_EQ(FailureOf(file_),
-            "byte 27: an MTrk chunk starts inside the track before it (that track's length runs past it)");
+            "byte 27: an MTrk chunk starts inside the track before it (that track's length runs "
+            "past it)");
 }
 
 TEST_F(MidiFailure, TimeSignatureWithoutABeatNamesItsEvent) {
@@ -375,8 +403,10 @@ TEST_F(MidiFailure, TimeSignatureWithoutABeatNamesItsEvent) {
   const Case cases[] = {
       {"numerator 0", TimeSig(0, 0, 2), "byte 22: time signature with numerator 0"},
       {"denominator 2^31", TimeSig(0, 4, 31), "byte 22: time signature with denominator 2^31"},
-      {"a beat under one tick", TimeSig(0, 4, 9), "byte 22: time signature whose beat is shorter than one tick"},
-      {"three bytes", Meta(0, 0x58, "\x04\x02\x18"), "byte 22: time signature of 3 bytes (4 needed)"},
+      {"a beat under one tick", TimeSig(0, 4, 9),
+       "byte 22: time signature whose beat is shorter than one tick"},
+      {"three bytes", Meta(0, 0x58, "\x04\x02\x18"),
+       "byte 22: time signature of 3 bytes (4 needed)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,7 +417,8 @@ TEST_F(MidiFailure, TimeSignatureWithoutABeatNamesItsEvent) {
 TEST_F(MidiFailure, RmidWithoutMidiDataNamesWhereItLooked) {
   const std::string info = RiffChunk("LIST", "INFO");
   EXPECT_EQ(FailureOf(Rmid({info})), "byte 24: RMID file without a data chunk");
-  EXPECT_EQ(FailureOf(Rmid({info, RiffChunk("data", "RIFF")})), "byte 32: RMID data chunk holds no MThd chunk");
+  EXPECT_EQ(FailureOf(Rmid({info, RiffChunk("data", "RIFF")})),
+            "byte 32: RMID data chunk holds no MThd chunk");
 }
 
 // ------------------------------------------------------------ leniency
@@ -400,36 +431,47 @@ TEST(MidiLenient, DamagedButClearFilesConvertAndSayWhatWasPassedOver) {
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"no end-of-track event", Header(1, 1, 96) + Track(events),
+      {"no end-of-track event",
+       Header(1, 1, 96) + Track(events),
        {"byte 36: track 1 ends without its end-of-track event; it is read to its last byte"}},
       {"bytes after the end-of-track event",
        Header(1, 1, 96) + Track(events + EndOfTrack() + Bytes({0x00, 0xF4, 0x81})),
        {"byte 40: 3 bytes after the end of track 1; they are passed over"}},
       {"the last track cut short",
-       Header(1, 2, 96) + Track(EndOfTrack()) + "MTrk" + BigEndian(5000, 4) + events + Bytes({0x00, 0xFF, 0x05, 0x10}),
+       Header(1, 2, 96) + Track(EndOfTrack()) + "MTrk" + BigEndian(5000, 4) + events +
+           Bytes({0x00, 0xFF, 0x05, 0x10}),
        {"byte 52: the file ends inside track 2; the words before it are converted"}},
-      {"fewer tracks than the header says", Header(1, 9, 96) + Track(events + EndOfTrack()),
-       {"byte 40: the file ends after track 1, though its header counts 9; the tracks there are converted"}},
+      {"fewer tracks than the header says",
+       Header(1, 9, 96) + Track(events + EndOfTrack()),
+       {"byte 40: the file ends after track 1, though its header counts 9; the tracks there are "
+        "converted"}},
       {"kilobytes of junk after the last track",
-       Header(1, 1, 96) + Track(events + EndOfTrack()) + Bytes({0x7F, 0x03, 0x00, 0x00}) + std::string(4000, '\xA5'),
+       Header(1, 1, 96) + Track(events + EndOfTrack()) + Bytes({0x7F, 0x03, 0x00, 0x00}) +
+           std::string(4000, '\xA5'),
        {"byte 40: 4004 bytes after track 1 are no chunk; they are passed over"}},
       {"junk read as a chunk header claiming 48 MB",
-       Header(1, 3, 96) + Track(events + EndOfTrack()) + Bytes({0x7F, 0x03, 0x00, 0x00}) + BigEndian(48u << 20, 4) +
-           std::string(4000, '\xA5'),
+       Header(1, 3, 96) + Track(events + EndOfTrack()) + Bytes({0x7F, 0x03, 0x00, 0x00}) +
+           BigEndian(48u << 20, 4) + std::string(4000, '\xA5'),
        {"byte 40: 4008 bytes after track 1 are no chunk; they are passed over"}},
-      {"data bytes above 7F", Header(1, 1, 96) + Track(Bytes({0x00, 0x90, 0xBC, 0xE4}) + events + EndOfTrack()),
+      {"data bytes above 7F",
+       Header(1, 1, 96) + Track(Bytes({0x00, 0x90, 0xBC, 0xE4}) + events + EndOfTrack()),
        {}},
       {"a track longer than its length says",
        Header(1, 2, 96) + "MTrk" + BigEndian(3, 4) + events + EndOfTrack() + Track(NoteOn(0, 60)),
-       {"byte 25: track 1 runs on past its length, up to the next track at byte 40; it is read to there"}},
-      {"a longer header", Chunk("MThd", BigEndian(1, 2) + BigEndian(1, 2) + BigEndian(96, 2) + "xx") +
-                              Track(events + EndOfTrack()), {}},
+       {"byte 25: track 1 runs on past its length, up to the next track at byte 40; it is read to "
+        "there"}},
+      {"a longer header",
+       Chunk("MThd", BigEndian(1, 2) + BigEndian(1, 2) + BigEndian(96, 2) + "xx") +
+           Track(events + EndOfTrack()),
+       {}},
       {"a chunk of another kind after the tracks",
-       Header(1, 1, 96) + Track(events + EndOfTrack()) + Chunk("XFIH", "abc"), {}},
+       Header(1, 1, 96) + Track(events + EndOfTrack()) + Chunk("XFIH", "abc"),
+       {}},
       {"an RMID with info and a sound bank",
        Rmid({RiffChunk("LIST", "INFOICMT" + LittleEndian32(3) + "abc" + '\0'),
              RiffChunk("RIFF", "DLS " + RiffChunk("vers", "12345")),
-             RiffChunk("data", Header(0, 1, 96) + Track(events + EndOfTrack()))}), {}},
+             RiffChunk("data", Header(0, 1, 96) + Track(events + EndOfTrack()))}),
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,8 +488,9 @@ TEST(MidiLenient, ATrackEndingInsideAnEventSaysWhereThatEventStarts) {
   const std::string file = Header(0, 1, 96) + Track(events.substr(0, events.size() - 2));
   const ReadOut read = Read(file);
   EXPECT_EQ(read.entries, (std::vector<Entry>{Word("1", "1", "a")}));
-  EXPECT_EQ(read.warnings, (std::vector<std::string>{
-                               "byte 27: track 1 ends inside an event; the words before it are converted"}));
+  EXPECT_EQ(read.warnings,
+            (std::vector<std::string>{
+                "byte 27: track 1 ends inside an event; the words before it are converted"}));
 }
 
 // ------------------------------------------------------------ bundled songs
@@ -486,7 +529,8 @@ std::vector<Entry> ExportedEntries(const std::string& list, int track, EventKind
     if (breakBefore != LineBreak::kNone) value.erase(0, 1);
     if (!value.empty() && (value[0] == '@' || value[0] == '^' || value.size() >= 30)) value.clear();
     entries.push_back(Word(std::to_string(ParseInteger(position.substr(0, 5))),
-                           std::to_string(ParseInteger(position.substr(6, 2))), value, breakBefore, kind));
+                           std::to_string(ParseInteger(position.substr(6, 2))), value, breakBefore,
+                           kind));
   });
   return entries;
 }

@@ -73,7 +73,8 @@ TEST(MidiFileReader, ReadsBigEndianAndStopsAtTheWindowsEnd) {
 
 TEST(MidiSource, HeldAndStreamedGiveTheSameBytesAndFindTheSameTexts) {
   // "MTrk" at the start, across every boundary of short reads, and at the end.
-  const std::string file = "MTrk" + std::string(9, 'x') + "MTrk" + std::string(5, 'M') + "MTr" + "MTrk";
+  const std::string file =
+      "MTrk" + std::string(9, 'x') + "MTrk" + std::string(5, 'M') + "MTr" + "MTrk";
   const HeldMidiSource held(file);
   for (const std::size_t pieces : {1, 3, 5, 1 << 20}) {
     MemoryStream stream(file, pieces);
@@ -81,8 +82,8 @@ TEST(MidiSource, HeldAndStreamedGiveTheSameBytesAndFindTheSameTexts) {
     ASSERT_EQ(streamed.size(), held.size());
     for (std::size_t from = 0; from <= file.size(); ++from) {
       for (std::size_t end = from; end <= file.size(); ++end) {
-        SCOPED_TRACE(std::to_string(pieces) + " bytes a read, from " + std::to_string(from) + " to " +
-                     std::to_string(end));
+        SCOPED_TRACE(std::to_string(pieces) + " bytes a read, from " + std::to_string(from) +
+                     " to " + std::to_string(end));
         ASSERT_EQ(streamed.Find("MTrk", from, end), held.Find("MTrk", from, end));
         std::string heldBuffer, streamedBuffer;
         const std::string_view whole = held.Get(from, end, 4, 4, heldBuffer);

@@ -28,19 +28,30 @@ TEST(TempoMap, PutsEveryTickInRealTime) {
   const Case cases[] = {
       {"no tempo event: 120 a minute", 480, {}, {{0, 0}, {480, 50}, {960, 100}, {48000, 5000}}},
       {"one at tick 0 replaces the default", 480, {{0, 1'000'000}}, {{480, 100}, {720, 150}}},
-      {"one later: the default before it", 480, {{960, 250'000}},
+      {"one later: the default before it",
+       480,
+       {{960, 250'000}},
        {{480, 50}, {960, 100}, {1440, 125}, {1920, 150}}},
-      {"many: a ritardando, each stretch from where the last ended", 96,
+      {"many: a ritardando, each stretch from where the last ended",
+       96,
        {{0, 500'000}, {96, 600'000}, {192, 700'000}, {288, 800'000}},
        {{96, 50}, {192, 110}, {288, 180}, {384, 260}, {336, 220}}},
-      {"from several tracks, in any order", 480, {{1920, 1'000'000}, {0, 400'000}, {960, 800'000}},
+      {"from several tracks, in any order",
+       480,
+       {{1920, 1'000'000}, {0, 400'000}, {960, 800'000}},
        {{960, 80}, {1920, 240}, {2400, 340}}},
-      {"two on one tick: the later track's wins", 480, {{480, 250'000}, {480, 2'000'000}},
+      {"two on one tick: the later track's wins",
+       480,
+       {{480, 250'000}, {480, 2'000'000}},
        {{480, 50}, {720, 150}}},
-      {"a change between two syllables moves only the later one", 480, {{600, 1'000'000}},
+      {"a change between two syllables moves only the later one",
+       480,
+       {{600, 1'000'000}},
        {{480, 50}, {600, 63}, {840, 113}}},
       {"a half rounds up, from the exact time", 3, {{0, 5'000}}, {{1, 0}, {3, 1}, {6, 1}, {9, 2}}},
-      {"no rounding adds up: a third of a centisecond a tick", 3, {{0, 10'000}, {3'000, 10'000}},
+      {"no rounding adds up: a third of a centisecond a tick",
+       3,
+       {{0, 10'000}, {3'000, 10'000}},
        {{1, 0}, {2, 1}, {2'999, 1'000}, {3'001, 1'000}, {30'001, 10'000}}},
       {"no ticks per quarter: every tick at 0", 0, {{0, 1'000'000}}, {{0, 0}, {480, 0}}},
   };
@@ -58,7 +69,6 @@ TEST(TempoMap, DefaultIsOneHundredAndTwentyAMinute) {
   EXPECT_EQ(TempoMap(96).CentisecondsAt(96 * 120), 6000u);
 }
 
-
 TEST(MidiReadEvents, TakesTheTempoOfEveryTrackAndWhereTheSongEnds) {
   struct Case {
     const char* name;
@@ -68,14 +78,15 @@ TEST(MidiReadEvents, TakesTheTempoOfEveryTrackAndWhereTheSongEnds) {
     std::uint64_t lastTick;
   };
   const Case cases[] = {
-      {"format 0", Song({Tempo(0, 1'000'000) + Lyric(480, "a") + Tempo(0, 250'000) + Lyric(480, "b")}, 0),
-       960, 125, 960},
-      {"on a track without words", Song({Tempo(480, 1'000'000), Lyric(960, "a") + Lyric(960, "b")}), 1920, 350,
-       1920},
-      {"a stated tempo of too few bytes changes nothing", Song({Meta(0, 0x51, "\x0F"), Lyric(960, "a")}), 960, 100,
-       960},
-      {"the song ends at its last event of any track", Song({Lyric(0, "a"), midi_bytes::NoteOn(5000, 60)}), 480,
-       50, 5000},
+      {"format 0",
+       Song({Tempo(0, 1'000'000) + Lyric(480, "a") + Tempo(0, 250'000) + Lyric(480, "b")}, 0), 960,
+       125, 960},
+      {"on a track without words", Song({Tempo(480, 1'000'000), Lyric(960, "a") + Lyric(960, "b")}),
+       1920, 350, 1920},
+      {"a stated tempo of too few bytes changes nothing",
+       Song({Meta(0, 0x51, "\x0F"), Lyric(960, "a")}), 960, 100, 960},
+      {"the song ends at its last event of any track",
+       Song({Lyric(0, "a"), midi_bytes::NoteOn(5000, 60)}), 480, 50, 5000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

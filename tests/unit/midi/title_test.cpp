@@ -19,7 +19,9 @@ struct Meta {
   std::string data;
 };
 
-Meta TrackName(std::size_t track, std::string name) { return {track, kMetaTrackName, std::move(name)}; }
+Meta TrackName(std::size_t track, std::string name) {
+  return {track, kMetaTrackName, std::move(name)};
+}
 Meta TitleTag(std::string text) { return {0, kMetaText, "@T" + text}; }
 
 TEST(TitleFinder, XfNamesThenKaraokeTextsThenTheFirstTracksName) {
@@ -31,23 +33,39 @@ TEST(TitleFinder, XfNamesThenKaraokeTextsThenTheFirstTracksName) {
     std::string title;
   };
   const Case cases[] = {
-      {"XF names: title, singer, lyricist", {carol}, {TitleTag("Karaoke"), TrackName(0, "Track")},
+      {"XF names: title, singer, lyricist",
+       {carol},
+       {TitleTag("Karaoke"), TrackName(0, "Track")},
        "Stille Nacht - Chor - Mohr"},
       {"XF fields left out", {XfSongNames{"Title", {}, {}}}, {}, "Title"},
       {"the first XF names that name something win",
-       {XfSongNames{" ", "", "\x01"}, XfSongNames{"Second", {}, {}}, XfSongNames{"Third", {}, {}}}, {},
+       {XfSongNames{" ", "", "\x01"}, XfSongNames{"Second", {}, {}}, XfSongNames{"Third", {}, {}}},
+       {},
        "Second"},
       {"one @T text", {}, {TitleTag("Twinkle"), TrackName(0, "Track")}, "Twinkle"},
-      {"two @T texts", {}, {TitleTag("Negra Sombra"), TitleTag("Xoan Montes")}, "Negra Sombra - Xoan Montes"},
+      {"two @T texts",
+       {},
+       {TitleTag("Negra Sombra"), TitleTag("Xoan Montes")},
+       "Negra Sombra - Xoan Montes"},
       {"three @T texts", {}, {TitleTag("A"), TitleTag("B"), TitleTag("C")}, "A - B - C"},
-      {"a fourth @T text is passed over", {}, {TitleTag("A"), TitleTag("B"), TitleTag("C"), TitleTag("D")},
+      {"a fourth @T text is passed over",
+       {},
+       {TitleTag("A"), TitleTag("B"), TitleTag("C"), TitleTag("D")},
        "A - B - C"},
-      {"an @T text naming nothing does not count", {},
-       {TitleTag(""), TitleTag("  "), TitleTag("A"), TitleTag("B"), TitleTag("C"), TitleTag("D")}, "A - B - C"},
+      {"an @T text naming nothing does not count",
+       {},
+       {TitleTag(""), TitleTag("  "), TitleTag("A"), TitleTag("B"), TitleTag("C"), TitleTag("D")},
+       "A - B - C"},
       {"@T texts of any track", {}, {TitleTag("A"), Meta{2, kMetaText, "@TB"}}, "A - B"},
-      {"@T in a lyric event is a word", {}, {Meta{0, kMetaLyric, "@TLyric"}, TrackName(0, "Track")}, "Track"},
+      {"@T in a lyric event is a word",
+       {},
+       {Meta{0, kMetaLyric, "@TLyric"}, TrackName(0, "Track")},
+       "Track"},
       {"the first track's name", {}, {TrackName(1, "Piano"), TrackName(0, "Song")}, "Song"},
-      {"its first name that names something", {}, {TrackName(0, "\x01 "), TrackName(0, "Song")}, "Song"},
+      {"its first name that names something",
+       {},
+       {TrackName(0, "\x01 "), TrackName(0, "Song")},
+       "Song"},
       {"control bytes, leading blanks and commands go", {}, {TitleTag("@ ^Ti\ttle\r\n")}, "Title"},
       {"none", {}, {TrackName(1, "Piano"), Meta{0, kMetaText, "Text"}}, ""},
   };
@@ -72,9 +90,16 @@ TEST(SongTitle, ItsNameAndTheSingerWhereTheFileNamesOne) {
   const Case cases[] = {
       {"XF names", {XfSongNames{"Stille Nacht", "Mohr", "Chor"}}, {}, "Stille Nacht", "Chor"},
       {"XF without a singer", {XfSongNames{"Title", "Mohr", {}}}, {}, "Title", ""},
-      {"a singer's name shown as a title's would be", {XfSongNames{"T", {}, "\x01 Chor"}}, {}, "T", "Chor"},
-      {"@T texts: the second may name the author", {}, {TitleTag("Negra Sombra"), TitleTag("Xoan Montes")},
-       "Negra Sombra", ""},
+      {"a singer's name shown as a title's would be",
+       {XfSongNames{"T", {}, "\x01 Chor"}},
+       {},
+       "T",
+       "Chor"},
+      {"@T texts: the second may name the author",
+       {},
+       {TitleTag("Negra Sombra"), TitleTag("Xoan Montes")},
+       "Negra Sombra",
+       ""},
       {"the first track's name", {}, {TrackName(0, "Song")}, "Song", ""},
       {"none", {}, {}, "", ""},
   };
@@ -109,16 +134,16 @@ TEST(TitleFinder, CutsALongPartBetweenCharactersOfTheWordsSet) {
       {"160 single bytes", std::string(170, 'x'), Encoding::kCp1252, std::string(160, 'x')},
       {"Latin-1: any byte ends a character", std::string(159, 'x') + "\xE9\xE9", Encoding::kLatin1,
        std::string(159, 'x') + "\xE9"},
-      {"Shift_JIS: a pair crossing byte 160 goes whole", "x" + Repeat(sakura, 27), Encoding::kShiftJis,
-       "x" + Repeat(sakura, 26) + "\x82\xB3"},
-      {"Shift_JIS: a second byte that reads as ASCII stays with its first", std::string(159, 'x') + "\x83\x5E",
-       Encoding::kShiftJis, std::string(159, 'x')},
-      {"UTF-8: a character crossing byte 160 goes whole", std::string(158, 'x') + ka + ka, Encoding::kUtf8,
-       std::string(158, 'x')},
+      {"Shift_JIS: a pair crossing byte 160 goes whole", "x" + Repeat(sakura, 27),
+       Encoding::kShiftJis, "x" + Repeat(sakura, 26) + "\x82\xB3"},
+      {"Shift_JIS: a second byte that reads as ASCII stays with its first",
+       std::string(159, 'x') + "\x83\x5E", Encoding::kShiftJis, std::string(159, 'x')},
+      {"UTF-8: a character crossing byte 160 goes whole", std::string(158, 'x') + ka + ka,
+       Encoding::kUtf8, std::string(158, 'x')},
       {"UTF-8: one ending at byte 160 stays", std::string(157, 'x') + ka + ka, Encoding::kUtf8,
        std::string(157, 'x') + ka},
-      {"blanks and control bytes count before they go", "  \x01" + std::string(170, 'x'), Encoding::kUtf8,
-       std::string(157, 'x')},
+      {"blanks and control bytes count before they go", "  \x01" + std::string(170, 'x'),
+       Encoding::kUtf8, std::string(157, 'x')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,14 +60,15 @@ TEST(EntryFeeder, PastTheLastMeasureStopsTheRunUnlessTentative) {
   EXPECT_EQ(sink.entries, (std::vector<Entry>{Word("2147483647", "4", "last")}));
 
   EntryFeeder sure(1, changes, texts, sink, false);
-  const RunStop stop = StopOf([&] { sure.Add(past, 77, EventKind::kLyric, "past", LineBreak::kNone); });
+  const RunStop stop =
+      StopOf([&] { sure.Add(past, 77, EventKind::kLyric, "past", LineBreak::kNone); });
   EXPECT_EQ(stop.message, "byte 77: event past measure 2147483647");
 }
 
 TEST(WordFeeder, PutsEachSignatureWhereItFallsInTheMergedSong) {
   // Track 1's words; signatures of tracks 0 and 2, sorted by Before.
-  const std::vector<PlacedSignature> placed = {SixEight(0, 0, 0), SixEight(1440, 0, 1), SixEight(1440, 2, 0),
-                                               SixEight(2880, 1, 9)};
+  const std::vector<PlacedSignature> placed = {SixEight(0, 0, 0), SixEight(1440, 0, 1),
+                                               SixEight(1440, 2, 0), SixEight(2880, 1, 9)};
   TextArena texts;
   Collector sink;
   WordFeeder feeder(WordSource{1, kMetaLyric}, placed, kQuarter, texts, sink, false);

@@ -48,8 +48,11 @@ TEST(MidiSyllables, CutsTextsAtLineMarksAndReadsKaraokeMarks) {
       {"a LF inside splits it", "ka\nna\r", kVerse, {{"ka", kVerse}, {"na", kVerse}}, kLine},
       {"a leading mark joins the break from before", "\rka", kNone, {{"ka", kLine}}, kNone},
       {"other control bytes are never copied", "k\ta\x01", kNone, {{"ka", kNone}}, kNone},
-      {"a piece of control bytes only is no syllable", "ka\r\x01\x02\rna", kNone,
-       {{"ka", kNone}, {"na", kLine}}, kNone},
+      {"a piece of control bytes only is no syllable",
+       "ka\r\x01\x02\rna",
+       kNone,
+       {{"ka", kNone}, {"na", kLine}},
+       kNone},
       {"only marks: one empty syllable, the marks pass on", "\r\n", kVerse, {{"", kVerse}}, kLine},
       {"empty text: one empty syllable", "", kLine, {{"", kLine}}, kNone},
       {"slash: a new line", "/How", kNone, {{"How", kLine}}, kNone},
@@ -63,10 +66,16 @@ TEST(MidiSyllables, CutsTextsAtLineMarksAndReadsKaraokeMarks) {
       {"a mark, then an at-sign", "/@T", kNone, {{"", kLine}}, kNone},
       {"29 bytes are kept", std::string(29, 'x'), kNone, {{std::string(29, 'x'), kNone}}, kNone},
       {"30 bytes are emptied", std::string(30, 'x'), kNone, {{"", kNone}}, kNone},
-      {"the length counts no mark and no control byte", "/" + std::string(29, 'x') + "\x01", kNone,
-       {{std::string(29, 'x'), kLine}}, kNone},
-      {"bytes above 7F are copied as they are", "\x89\xCC\xC3\xB7", kNone,
-       {{"\x89\xCC\xC3\xB7", kNone}}, kNone},
+      {"the length counts no mark and no control byte",
+       "/" + std::string(29, 'x') + "\x01",
+       kNone,
+       {{std::string(29, 'x'), kLine}},
+       kNone},
+      {"bytes above 7F are copied as they are",
+       "\x89\xCC\xC3\xB7",
+       kNone,
+       {{"\x89\xCC\xC3\xB7", kNone}},
+       kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +93,8 @@ TEST(MidiSyllables, ValuesAreViewsIntoTheTextUnlessBytesWereLeftOut) {
   TextArena texts;
   const std::string text = "ka\rna\x01";
   std::vector<std::string_view> values;
-  ForEachSyllable(text, LineBreak::kNone, &texts, [&](const Syllable& s) { values.push_back(s.value); });
+  ForEachSyllable(text, LineBreak::kNone, &texts,
+                  [&](const Syllable& s) { values.push_back(s.value); });
   ASSERT_EQ(values.size(), 2u);
   EXPECT_EQ(values[0].data(), text.data());
   EXPECT_EQ(values[1], "na");
@@ -100,23 +110,36 @@ TEST(MidiReadEvents, TakesTheWordsOfOnePairOnly) {
   };
   const Case cases[] = {
       {"the track with most syllables",
-       Song({Text(0, "Piano"), Lyric(0, "a") + Lyric(10, "b"), Lyric(0, "x") + Lyric(10, "y") + Lyric(10, "z")}),
-       {"x", "y", "z"}, EventKind::kLyric},
+       Song({Text(0, "Piano"), Lyric(0, "a") + Lyric(10, "b"),
+             Lyric(0, "x") + Lyric(10, "y") + Lyric(10, "z")}),
+       {"x", "y", "z"},
+       EventKind::kLyric},
       {"the kind with most syllables within a track",
-       Song({Lyric(0, "a") + Text(0, "p") + Text(0, "q")}), {"p", "q"}, EventKind::kText},
+       Song({Lyric(0, "a") + Text(0, "p") + Text(0, "q")}),
+       {"p", "q"},
+       EventKind::kText},
       {"on a tie lyric events beat text events",
-       Song({Text(0, "p") + Text(0, "q"), Lyric(0, "a") + Lyric(0, "b")}), {"a", "b"}, EventKind::kLyric},
+       Song({Text(0, "p") + Text(0, "q"), Lyric(0, "a") + Lyric(0, "b")}),
+       {"a", "b"},
+       EventKind::kLyric},
       {"on a tie of one kind the first track",
-       Song({Text(0, "p"), Lyric(0, "a"), Lyric(0, "b")}), {"a"}, EventKind::kLyric},
+       Song({Text(0, "p"), Lyric(0, "a"), Lyric(0, "b")}),
+       {"a"},
+       EventKind::kLyric},
       {"empty syllables do not count, but are handed over",
        Song({Text(0, "@KMIDI") + Text(0, "@T") + Text(0, "@I") + Text(0, "la"),
              Lyric(0, "x") + Lyric(0, "y")}),
-       {"x", "y"}, EventKind::kLyric},
+       {"x", "y"},
+       EventKind::kLyric},
       {"the chosen pair's empty syllables still come",
-       Song({Text(0, "@KMIDI") + Text(0, "\\la") + Text(0, "/lo")}), {"", "la", "lo"}, EventKind::kText},
+       Song({Text(0, "@KMIDI") + Text(0, "\\la") + Text(0, "/lo")}),
+       {"", "la", "lo"},
+       EventKind::kText},
       {"a karaoke text track beside a lyric track with fewer lines",
-       Song({Lyric(0, "one") + Lyric(0, "two"), Text(0, "one") + Text(0, "two") + Text(0, "three")}),
-       {"one", "two", "three"}, EventKind::kText},
+       Song(
+           {Lyric(0, "one") + Lyric(0, "two"), Text(0, "one") + Text(0, "two") + Text(0, "three")}),
+       {"one", "two", "three"},
+       EventKind::kText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,11 +22,11 @@ using midi_bytes::Text;
 
 // Shift_JIS bytes of the words the cases use. タ, ー and ゾ end in the bytes
 // of "^", "[" and "]".
-constexpr const char* kTan = "\x92\x57";           // 淡
-constexpr const char* kA = "\x82\xA0";             // あ
-constexpr const char* kWa = "\x82\xED";            // わ
+constexpr const char* kTan = "\x92\x57";                    // 淡
+constexpr const char* kA = "\x82\xA0";                      // あ
+constexpr const char* kWa = "\x82\xED";                     // わ
 constexpr const char* kTaaZo = "\x83\x5E\x81\x5B\x83\x5D";  // ターゾ
-constexpr const char* kWideBlank = "\x81\x40";     // the wide blank
+constexpr const char* kWideBlank = "\x81\x40";              // the wide blank
 
 std::string S(std::initializer_list<const char*> parts) {
   std::string text;
@@ -65,31 +65,64 @@ TEST(XfSyllables, MarksAndReadingsAsTheyShow) {
   const Encoding sjis = Encoding::kShiftJis;
   const Case cases[] = {
       {"a plain syllable", {"la"}, sjis, "[la]|", "[la]|"},
-      {"a new line after a syllable passes to the next", {"la/", "lo"}, sjis, "[la]/[lo]|", "[la]/[lo]|"},
+      {"a new line after a syllable passes to the next",
+       {"la/", "lo"},
+       sjis,
+       "[la]/[lo]|",
+       "[la]/[lo]|"},
       {"a new line before a syllable", {"/la"}, sjis, "/[la]|", "/[la]|"},
-      {"a new page inside a text starts a syllable at the same place", {"la<lo"}, sjis, "[la]<[lo]|",
+      {"a new page inside a text starts a syllable at the same place",
+       {"la<lo"},
+       sjis,
+       "[la]<[lo]|",
        "[la]<[lo]|"},
       {"marks in a row: the verse wins", {"la/", "<lo"}, sjis, "[la]<[lo]|", "[la]<[lo]|"},
-      {"a text of marks only is an empty syllable; its mark passes on", {"la", "/", "lo"}, sjis,
-       "[la][]/[lo]|", "[la][]/[lo]|"},
+      {"a text of marks only is an empty syllable; its mark passes on",
+       {"la", "/", "lo"},
+       sjis,
+       "[la][]/[lo]|",
+       "[la][]/[lo]|"},
       {"CR and LF as in other files", {"la\r\nlo\n"}, sjis, "[la]/[lo]|<", "[la]/[lo]|<"},
       {"^ is a blank", {"^la^"}, sjis, "[ la ]|", "[ la ]|"},
       {"> and % are not shown", {">la%lo"}, sjis, "[lalo]|", "[lalo]|"},
-      {"a reading after a kanji", {S({kTan, "[", kA, " ", kWa, "]"})}, sjis, S({"[", kTan, "]|"}),
+      {"a reading after a kanji",
+       {S({kTan, "[", kA, " ", kWa, "]"})},
+       sjis,
+       S({"[", kTan, "]|"}),
        S({"[", kTan, "(", kA, kWa, ")]|"})},
-      {"a reading with wide blanks", {S({kTan, "[", kA, kWideBlank, kWa, "]"})}, sjis, S({"[", kTan, "]|"}),
+      {"a reading with wide blanks",
+       {S({kTan, "[", kA, kWideBlank, kWa, "]"})},
+       sjis,
+       S({"[", kTan, "]|"}),
        S({"[", kTan, "(", kA, kWa, ")]|"})},
-      {"a reading over two events", {S({kTan, "[", kA}), S({kWa, "]/"})}, sjis, S({"[", kTan, "][]|/"}),
+      {"a reading over two events",
+       {S({kTan, "[", kA}), S({kWa, "]/"})},
+       sjis,
+       S({"[", kTan, "][]|/"}),
        S({"[", kTan, "(", kA, "][", kWa, ")]|/"})},
-      {"a reading left open", {S({kTan, "[", kA})}, sjis, S({"[", kTan, "]|+"}), S({"[", kTan, "(", kA, "]|+"})},
+      {"a reading left open",
+       {S({kTan, "[", kA})},
+       sjis,
+       S({"[", kTan, "]|+"}),
+       S({"[", kTan, "(", kA, "]|+"})},
       {"a stray closing bracket is not shown", {"la]lo"}, sjis, "[lalo]|", "[lalo]|"},
-      {"Shift_JIS characters that end in ^, [ and ] are kept", {S({kTaaZo, "/"})}, sjis,
-       S({"[", kTaaZo, "]|/"}), S({"[", kTaaZo, "]|/"})},
-      {"in Latin-1 every [ opens a reading", {"Ma[ma]^mia"}, Encoding::kLatin1, "[Ma mia]|", "[Ma(ma) mia]|"},
+      {"Shift_JIS characters that end in ^, [ and ] are kept",
+       {S({kTaaZo, "/"})},
+       sjis,
+       S({"[", kTaaZo, "]|/"}),
+       S({"[", kTaaZo, "]|/"})},
+      {"in Latin-1 every [ opens a reading",
+       {"Ma[ma]^mia"},
+       Encoding::kLatin1,
+       "[Ma mia]|",
+       "[Ma(ma) mia]|"},
       {"control bytes are dropped", {std::string("la\0\tlo", 6)}, sjis, "[lalo]|", "[lalo]|"},
       {"a player command is emptied", {"@WMODE(5)/"}, sjis, "[]|/", "[]|/"},
-      {"30 bytes or more are emptied", {std::string(29, 'x'), std::string(30, 'y')}, sjis,
-       "[" + std::string(29, 'x') + "][]|", "[" + std::string(29, 'x') + "][]|"},
+      {"30 bytes or more are emptied",
+       {std::string(29, 'x'), std::string(30, 'y')},
+       sjis,
+       "[" + std::string(29, 'x') + "][]|",
+       "[" + std::string(29, 'x') + "][]|"},
       {"an empty text keeps its place", {"la/", "", "lo"}, sjis, "[la]/[][lo]|", "[la]/[][lo]|"},
   };
   for (const Case& c : cases) {
@@ -140,21 +173,35 @@ TEST(XfSyllables, ReadingsKeptAboveTheirKanji) {
     Encoding encoding;
     std::string cut;
   } cases[] = {
-      {"over its kanji, without its blanks", {S({kTan, "[", kA, " ", kWa, "]"})}, sjis,
+      {"over its kanji, without its blanks",
+       {S({kTan, "[", kA, " ", kWa, "]"})},
+       sjis,
        S({"[{", kTan, "|", kA, kWa, "}]|"})},
-      {"over the run of kanji right before it", {S({kO, kHana, kMi, "[", kA, "]", kO})}, sjis,
+      {"over the run of kanji right before it",
+       {S({kO, kHana, kMi, "[", kA, "]", kO})},
+       sjis,
        S({"[", kO, "{", kHana, kMi, "|", kA, "}", kO, "]|"})},
-      {"each reading over its own kanji", {S({kHana, "[", kA, "]", kMi, "[", kWa, "]"})}, sjis,
+      {"each reading over its own kanji",
+       {S({kHana, "[", kA, "]", kMi, "[", kWa, "]"})},
+       sjis,
        S({"[{", kHana, "|", kA, "}{", kMi, "|", kWa, "}]|"})},
-      {"over two events: whole with its kanji", {S({kTan, "[", kA}), S({kWa, "]/"})}, sjis,
+      {"over two events: whole with its kanji",
+       {S({kTan, "[", kA}), S({kWa, "]/"})},
+       sjis,
        S({"[{", kTan, "|", kA, kWa, "}][]|/"})},
-      {"over three events", {S({kTan, "[", kA}), kWa, S({kA, "]"})}, sjis,
+      {"over three events",
+       {S({kTan, "[", kA}), kWa, S({kA, "]"})},
+       sjis,
        S({"[{", kTan, "|", kA, kWa, kA, "}][][]|"})},
-      {"no kanji: over the word since the last blank", {"la^Ma[ma]"}, Encoding::kLatin1,
+      {"no kanji: over the word since the last blank",
+       {"la^Ma[ma]"},
+       Encoding::kLatin1,
        "[la {Ma|ma}]|"},
       {"nothing before it: not kept", {"[ma]la"}, Encoding::kLatin1, "[la]|"},
       {"the value rule counts the words, not the reading",
-       {tenKanji + "[" + tenKana + "]"}, sjis, "[{" + tenKanji + "|" + tenKana + "}]|"},
+       {tenKanji + "[" + tenKana + "]"},
+       sjis,
+       "[{" + tenKanji + "|" + tenKana + "}]|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +240,8 @@ TEST(XfSyllables, WithoutXfMarksCutAsATracksText) {
         ForEachSyllable(text, carried, &texts, [&](const Syllable& s) { track += described(s); });
     std::string xf;
     XfCarry carry{carried, false};
-    ForEachXfSyllable(text, carry, XfRules{}, texts, [&](const Syllable& s) { xf += described(s); });
+    ForEachXfSyllable(text, carry, XfRules{}, texts,
+                      [&](const Syllable& s) { xf += described(s); });
     EXPECT_EQ(xf, track);
     EXPECT_EQ(carry.lineBreak, trackPassed);
   }
@@ -204,7 +252,8 @@ TEST(XfSyllables, AnUnchangedTextIsAViewOfItsOwnBytes) {
   TextArena texts;
   XfCarry carry;
   std::vector<std::string_view> values;
-  ForEachXfSyllable(text, carry, XfRules{}, texts, [&](const Syllable& s) { values.push_back(s.value); });
+  ForEachXfSyllable(text, carry, XfRules{}, texts,
+                    [&](const Syllable& s) { values.push_back(s.value); });
   ASSERT_EQ(values.size(), 2u);
   EXPECT_EQ(values[0].data(), text.data());
   EXPECT_EQ(values[1].data(), text.data() + 7);
@@ -274,8 +323,9 @@ ChunkRead ReadChunk(std::string_view chunk) {
 
 TEST(XfKaraokeChunk, LyricsOnTheFilesTicksAndTheSetItsCueNames) {
   const std::string head = Cue(0, "$Lyrc:1:270:JP") + Text(0, "XFln:JP:Song") + Cue(0, "&s");
-  const std::string chunk = head + Lyric(480, "la") + Meta(0, 0x7F, "\x43\x7B") + Lyric(240, "/lo") +
-                            Cue(0, "$Lyrc:1:270:L1") + EndOfTrack() + Lyric(0, "after");
+  const std::string chunk = head + Lyric(480, "la") + Meta(0, 0x7F, "\x43\x7B") +
+                            Lyric(240, "/lo") + Cue(0, "$Lyrc:1:270:L1") + EndOfTrack() +
+                            Lyric(0, "after");
   const ChunkRead karaoke = ReadChunk(chunk);
   ASSERT_EQ(karaoke.lyrics.size(), 2u);
   EXPECT_EQ(karaoke.lyrics[0].tick, 480u);
@@ -283,7 +333,7 @@ TEST(XfKaraokeChunk, LyricsOnTheFilesTicksAndTheSetItsCueNames) {
   EXPECT_EQ(karaoke.lyrics[0].offset, kAt + head.size());
   EXPECT_EQ(karaoke.lyrics[1].tick, 720u);
   EXPECT_EQ(karaoke.lyrics[1].text, "/lo");
-  EXPECT_EQ(karaoke.encoding, Encoding::kShiftJis);  // the first cue names it
+  EXPECT_EQ(karaoke.encoding, Encoding::kShiftJis);    // the first cue names it
   const ChunkRead unended = ReadChunk(Lyric(0, "x"));  // no end-of-track: the chunk ends it
   EXPECT_EQ(unended.lyrics.size(), 1u);
   EXPECT_EQ(unended.encoding, std::nullopt);

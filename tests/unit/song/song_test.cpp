@@ -22,16 +22,20 @@ TEST(PrepareSong, AnXfFilesCueNamesItsWordsSetUnlessTheCommandLineDoes) {
     Encoding encoding;
   };
   const Case cases[] = {
-      {"L1", midi_bytes::XfSong(midi_bytes::Song({""}), midi_bytes::Cue(0, "$Lyrc:1:0:L1") + utf8Like),
+      {"L1",
+       midi_bytes::XfSong(midi_bytes::Song({""}), midi_bytes::Cue(0, "$Lyrc:1:0:L1") + utf8Like),
        std::nullopt, Encoding::kLatin1},
-      {"no cue: the guess", midi_bytes::XfSong(midi_bytes::Song({""}), utf8Like), std::nullopt, Encoding::kUtf8},
-      {"JP", midi_bytes::XfSong(midi_bytes::Song({""}), midi_bytes::Cue(0, "$Lyrc:1:0:JP") + katakana),
+      {"no cue: the guess", midi_bytes::XfSong(midi_bytes::Song({""}), utf8Like), std::nullopt,
+       Encoding::kUtf8},
+      {"JP",
+       midi_bytes::XfSong(midi_bytes::Song({""}), midi_bytes::Cue(0, "$Lyrc:1:0:JP") + katakana),
        std::nullopt, Encoding::kShiftJis},
       {"JP, but --from says otherwise",
-       midi_bytes::XfSong(midi_bytes::Song({""}), midi_bytes::Cue(0, "$Lyrc:1:0:JP") + katakana), Encoding::kCp1252,
+       midi_bytes::XfSong(midi_bytes::Song({""}), midi_bytes::Cue(0, "$Lyrc:1:0:JP") + katakana),
+       Encoding::kCp1252, Encoding::kCp1252},
+      {"a cue in a track names nothing",
+       midi_bytes::Song({midi_bytes::Cue(0, "$Lyrc:1:0:JP") + katakana}), std::nullopt,
        Encoding::kCp1252},
-      {"a cue in a track names nothing", midi_bytes::Song({midi_bytes::Cue(0, "$Lyrc:1:0:JP") + katakana}),
-       std::nullopt, Encoding::kCp1252},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

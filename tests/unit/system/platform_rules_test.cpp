@@ -53,9 +53,9 @@ TEST(ReadToEnd, ReadsEveryByteWhateverPiecesTheSourceGivesAtMostAMebibyteARead) 
     std::size_t size;
     std::size_t piece;
   } cases[] = {
-      {0, 1},                           // an empty pipe
-      {1000, 1},                        // a byte at a time
-      {300'000, 4096},                  // a pipe's usual pieces, past the first growth
+      {0, 1},                              // an empty pipe
+      {1000, 1},                           // a byte at a time
+      {300'000, 4096},                     // a pipe's usual pieces, past the first growth
       {3 * kMebibyte + 5, 4 * kMebibyte},  // a source that would give more than asked
   };
   for (const auto& c : cases) {

@@ -127,7 +127,7 @@ TEST(SystemPlatform, ConsoleWantsUtf8ExactlyWhereTheLocalesCharacterSetIsUtf8) {
       {"POSIX", nullptr, "C.UTF-8", false},  // LC_ALL wins over LANG
       {"C.UTF-8", nullptr, nullptr, true},
       {nullptr, nullptr, "C.UTF-8", true},
-      {"", "C.UTF-8", "C", true},           // an empty variable counts as unset
+      {"", "C.UTF-8", "C", true},  // an empty variable counts as unset
       {nullptr, nullptr, nullptr, false},
       // Named but not installed: the name's character set decides.
       {"xx_XX.UTF-8", nullptr, nullptr, true},
@@ -138,8 +138,8 @@ TEST(SystemPlatform, ConsoleWantsUtf8ExactlyWhereTheLocalesCharacterSetIsUtf8) {
   std::unique_ptr<Platform> platform = MakeSystemPlatform();
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "LC_ALL=" << (c.all ? c.all : "(unset)") << " LC_CTYPE="
-                                    << (c.ctype ? c.ctype : "(unset)")
+    SCOPED_TRACE(testing::Message() << "LC_ALL=" << (c.all ? c.all : "(unset)")
+                                    << " LC_CTYPE=" << (c.ctype ? c.ctype : "(unset)")
                                     << " LANG=" << (c.lang ? c.lang : "(unset)"));
     LocaleVariables variables(c.all, c.ctype, c.lang);
     EXPECT_EQ(platform->ConsoleWantsUtf8(), c.utf8);
@@ -161,12 +161,12 @@ TEST(SystemPlatform, ConvertsBetweenTheWordsSetsOrRefusesTheWholeText) {
   } cases[] = {
       {Encoding::kShiftJis, Encoding::kUtf8, "\x95\x5C\\~", true, "\xE8\xA1\xA8\\~"},  // 表\~
       {Encoding::kUtf8, Encoding::kShiftJis, "\xE3\x81\x95\xEF\xBD\xBB", true,
-       "\x82\xB3\xBB"},                                                          // さｻ
+       "\x82\xB3\xBB"},  // さｻ
       {Encoding::kLatin1, Encoding::kUtf8, "caf\xE9", true, "caf\xC3\xA9"},
       {Encoding::kCp1252, Encoding::kUtf8, "don\x92t \x80", true, "don\xE2\x80\x99t \xE2\x82\xAC"},
       {Encoding::kUtf8, Encoding::kShiftJis, "caf\xC3\xA9", false, ""},  // no é in Shift_JIS
       {Encoding::kUtf8, Encoding::kUtf8, "a\xFF", false, ""},
-      {Encoding::kShiftJis, Encoding::kUtf8, "\x82", false, ""},          // cut short
+      {Encoding::kShiftJis, Encoding::kUtf8, "\x82", false, ""},  // cut short
       // Into ASCII by the program's own table, the same on every system.
       {Encoding::kLatin1, Encoding::kAscii, "M\xFCller \xAB\xDF\xBB", true, "Muller \"ss\""},
       {Encoding::kCp1252, Encoding::kAscii, "\x93\x9C\x94\x85", true, "\"oe\"..."},
@@ -184,7 +184,8 @@ TEST(SystemPlatform, ConvertsBetweenTheWordsSetsOrRefusesTheWholeText) {
 }
 
 TEST_F(OutputFolder, RenameThatFailsIsAnUnexpectedFailureAndRemovesTheTemporaryFile) {
-  std::unique_ptr<OutputFile> output = platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
+  std::unique_ptr<OutputFile> output =
+      platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
   ASSERT_NE(output, nullptr);
   output->Write("@WMODE(23);\r\n");
   // Something else puts a folder where the script was to go.
@@ -200,8 +201,10 @@ TEST_F(OutputFolder, RenameThatFailsIsAnUnexpectedFailureAndRemovesTheTemporaryF
 }
 
 TEST_F(OutputFolder, TwoRunsOnOneTargetEachGetTheirOwnTemporaryFile) {
-  std::unique_ptr<OutputFile> first = platform_->CreateOutput(Path("song.wrd"), Path("a.txt"), whyNot_);
-  std::unique_ptr<OutputFile> second = platform_->CreateOutput(Path("song.wrd"), Path("b.txt"), whyNot_);
+  std::unique_ptr<OutputFile> first =
+      platform_->CreateOutput(Path("song.wrd"), Path("a.txt"), whyNot_);
+  std::unique_ptr<OutputFile> second =
+      platform_->CreateOutput(Path("song.wrd"), Path("b.txt"), whyNot_);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   first->Write("first\r\n");
@@ -219,7 +222,8 @@ TEST_F(OutputFolder, TwoRunsOnOneTargetEachGetTheirOwnTemporaryFile) {
 // enough that the disk is given parts of it while the rest is written.
 std::vector<std::string> ScriptPieces(int megabytes) {
   std::vector<std::string> pieces;
-  for (int i = 0; i < megabytes * 16; ++i) pieces.push_back(std::string(std::size_t{1} << 16, "abcdefgh"[i % 8]));
+  for (int i = 0; i < megabytes * 16; ++i)
+    pieces.push_back(std::string(std::size_t{1} << 16, "abcdefgh"[i % 8]));
   return pieces;
 }
 
@@ -241,7 +245,8 @@ TEST_F(OutputFolder, OutputDroppedBeforeCommitLeavesTheOldFileAndNothingElse) {
 
 TEST_F(OutputFolder, ALargeScriptFlushedWhileWrittenIsCommittedWhole) {
   { std::ofstream(folder_ / "song.wrd", std::ios::binary) << "old\r\n"; }
-  std::unique_ptr<OutputFile> output = platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
+  std::unique_ptr<OutputFile> output =
+      platform_->CreateOutput(Path("song.wrd"), Path("song.txt"), whyNot_);
   ASSERT_NE(output, nullptr);
   std::string expected;
   for (const std::string& piece : ScriptPieces(7)) {
@@ -304,15 +309,16 @@ struct Change {
   void (*change)(const std::string& path);
 };
 const Change kChanges[] = {
-    {"cut to 100 bytes", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 100), 0); }},
+    {"cut to 100 bytes",
+     [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 100), 0); }},
     {"emptied", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
     {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\r\n"; }},
     {"rewritten in place",
      [](const std::string& path) {
        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
        file.seekp(5000);
-         file << "CHANGED";
-       }},
+       file << "CHANGED";
+     }},
 };
 
 TEST_F(MappedInput, AFileChangedWhileHeldEndsTheRunWithAReportAndNoSignal) {

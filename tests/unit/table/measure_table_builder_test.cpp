@@ -8,10 +8,10 @@
 
 #include "base/stop.h"
 #include "conversion.h"
+#include "event_entries.h"
 #include "event_line.h"
 #include "event_list/event_list.h"
 #include "midi_bytes.h"
-#include "event_entries.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
 #include "system/large_pages.h"
@@ -25,7 +25,8 @@ using event_entries::Lyric;
 std::vector<std::string> Beats(const MeasureTable& table, std::size_t measure) {
   const LyricArrayType lyrics = table.MeasureData[measure].Lyrics;
   std::vector<std::string> beats;
-  for (std::size_t b = 1; b <= lyrics.size(); ++b) beats.emplace_back(lyrics[static_cast<std::int64_t>(b)]);
+  for (std::size_t b = 1; b <= lyrics.size(); ++b)
+    beats.emplace_back(lyrics[static_cast<std::int64_t>(b)]);
   return beats;
 }
 
@@ -63,8 +64,8 @@ TEST(MeasureTableBuilder, TextsOfABeatInListOrderAreJoinedWhetherTheirCopiesTouc
 }
 
 TEST(MeasureTableBuilder, EmptiedValuesNeitherFillNorJoinABeat) {
-  EventList events = {Lyric("00001", "02", ""), Lyric("00001", "01", ""),
-                      Lyric("00001", "01", "x"), Lyric("00001", "01", "")};
+  EventList events = {Lyric("00001", "02", ""), Lyric("00001", "01", ""), Lyric("00001", "01", "x"),
+                      Lyric("00001", "01", "")};
   MeasureTable table = BuildMeasureData(events, 1);
   EXPECT_EQ(Beats(table, 1), (std::vector<std::string>{"x"}));
 }
@@ -124,19 +125,20 @@ TEST(ConvertEventList, AFaultTheReaderFindsLaterStillComesFirst) {
   // Line 1's beat has no place in the table, line 2's measure is not a
   // number: the whole list is read before the table is built, so the
   // measure is the fault reported.
-  const std::string input = EventLine("00001:00:000", kKindLyric, "a") +
-                            EventLine("0000x:01:000", kKindLyric, "b");
+  const std::string input =
+      EventLine("00001:00:000", kKindLyric, "a") + EventLine("0000x:01:000", kKindLyric, "b");
   RunStop stop = StopOf([&] { ConvertEventList(input, false); }, "converted");
   EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
   EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
   // Without the later fault, the beat is reported.
-  stop = StopOf([] { ConvertEventList(EventLine("00001:00:000", kKindLyric, "a"), false); }, "converted");
+  stop = StopOf([] { ConvertEventList(EventLine("00001:00:000", kKindLyric, "a"), false); },
+                "converted");
   EXPECT_EQ(stop.failureKind, "beat out of range");
 }
 
 TEST(ConvertEventList, OnlyTheFirstFaultOfTheTableIsReported) {
-  const std::string input = EventLine("00001:00:000", kKindLyric, "a") +
-                            EventLine("-0001:01:000", kKindLyric, "b");
+  const std::string input =
+      EventLine("00001:00:000", kKindLyric, "a") + EventLine("-0001:01:000", kKindLyric, "b");
   RunStop stop = StopOf([&] { ConvertEventList(input, false); }, "converted");
   EXPECT_EQ(stop.failureKind, "beat out of range");
 }
@@ -153,9 +155,10 @@ TEST(MeasureTableBuilder, AWordPastTheLastBeatAMeasureCanHaveIsNeverShown) {
 TEST(MeasureTableBuilder, AMidiWordPastBeat255IsNeverShown) {
   // At 3 ticks a quarter note an eighth is one tick and a bar of 255/8 is
   // 382 ticks (rounded down): tick 300 is beat 301 of measure 1.
-  const std::string song = midi_bytes::Song({midi_bytes::TimeSig(0, 255, 3) + midi_bytes::Lyric(0, "a") +
-                                       midi_bytes::Lyric(300, "late") + midi_bytes::Lyric(82, "b")},
-                                      0, 3);
+  const std::string song =
+      midi_bytes::Song({midi_bytes::TimeSig(0, 255, 3) + midi_bytes::Lyric(0, "a") +
+                        midi_bytes::Lyric(300, "late") + midi_bytes::Lyric(82, "b")},
+                       0, 3);
   const std::string script = ConvertEventList(song, false);
   EXPECT_EQ(script.find("late"), std::string::npos);
   EXPECT_NE(script.find("\r\nb\r\n"), std::string::npos);

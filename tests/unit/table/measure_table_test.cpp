@@ -13,8 +13,8 @@
 namespace lyraskein {
 namespace {
 
-using event_entries::Signature;
 using event_entries::Lyric;
+using event_entries::Signature;
 
 // "numerator/denominator" of every measure from 1 on.
 std::vector<std::string> Meters(const MeasureTable& table) {
@@ -62,7 +62,8 @@ TEST(BuildMeasureData, AnEmptyPartKeepsThePreviousMeasures) {
   EventList events = {Signature("00001", "3/8 24 8"), Signature("00002", "/2"),
                       Signature("00003", "5")};
   EXPECT_EQ(Meters(BuildMeasureData(events, 3)), (std::vector<std::string>{"3/8", "3/2", "3/5"}));
-  EXPECT_EQ(Meters(BuildMeasureData({Signature("00001", "/2")}, 1)), (std::vector<std::string>{"4/2"}));
+  EXPECT_EQ(Meters(BuildMeasureData({Signature("00001", "/2")}, 1)),
+            (std::vector<std::string>{"4/2"}));
 }
 
 TEST(BuildMeasureData, ASignatureBeforeMeasureOneIsInForceAtIt) {

@@ -54,8 +54,10 @@ TEST(RecodeTexts, ReplacesOnlyTheCharactersTheTargetCannotHold) {
 }
 
 TEST(RecodeTexts, AnAsciiScriptCountsEveryCharacterWithoutAForm) {
-  MeasureTable table = TableOf({"Ma\xC3\xB1" "ana", "\xE3\x81\x95\xE3\x81\x8F",
-                                "\xE2\x80\x9Chi\xE2\x80\x9D"});
+  MeasureTable table =
+      TableOf({"Ma\xC3\xB1"
+               "ana",
+               "\xE3\x81\x95\xE3\x81\x8F", "\xE2\x80\x9Chi\xE2\x80\x9D"});
   const std::unique_ptr<TextConverter> converter = OpenAsciiConverter(Encoding::kUtf8);
   TextArena arena;
   EXPECT_EQ(RecodeTexts(table, Encoding::kUtf8, *converter, arena), 2u);

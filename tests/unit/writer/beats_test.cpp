@@ -11,14 +11,18 @@
 namespace lyraskein {
 namespace {
 
-using event_entries::Signature;
 using event_entries::Lyric;
+using event_entries::Signature;
 
 TEST(FindNextLyric, SkipsEmptyBeatsAndBeatsPastTheNumerator) {
-  EventList events = {Signature("00001", "2/4 24 8"), Lyric("00001", "01", "a"),
-                      Lyric("00001", "03", "hidden"), Signature("00002", "0/4 24 8"),
-                      Lyric("00002", "01", "beat one of an empty bar"), Lyric("00002", "02", "x"),
-                      Signature("00003", "3/4 24 8"), Lyric("00003", "02", "b")};
+  EventList events = {Signature("00001", "2/4 24 8"),
+                      Lyric("00001", "01", "a"),
+                      Lyric("00001", "03", "hidden"),
+                      Signature("00002", "0/4 24 8"),
+                      Lyric("00002", "01", "beat one of an empty bar"),
+                      Lyric("00002", "02", "x"),
+                      Signature("00003", "3/4 24 8"),
+                      Lyric("00003", "02", "b")};
   MeasureTable table = BuildMeasureData(events, 3);
   const BeatCounts beats(table);
   NextLyricFinder finder(table, beats);
@@ -30,9 +34,9 @@ TEST(FindNextLyric, SkipsEmptyBeatsAndBeatsPastTheNumerator) {
 // The finder remembers its last search to make the writer's walk linear:
 // asked out of song order, it must still answer as a fresh finder does.
 TEST(FindNextLyric, AnswersTheSameInAnyOrder) {
-  EventList events = {Lyric("00001", "01", "a"),       Lyric("00001", "04", "b"),
+  EventList events = {Lyric("00001", "01", "a"),      Lyric("00001", "04", "b"),
                       Signature("00002", "2/4 24 8"), Lyric("00002", "03", "unread"),
-                      Lyric("00004", "02", "c"),       Lyric("00006", "01", "d")};
+                      Lyric("00004", "02", "c"),      Lyric("00006", "01", "d")};
   MeasureTable table = BuildMeasureData(events, 6);
   const BeatCounts beats(table);
   const NextLyricFinder shared(table, beats);

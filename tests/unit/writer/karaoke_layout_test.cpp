@@ -70,13 +70,21 @@ TEST(KaraokeLayout, ASyllableThatWouldPassColumn79StartsTheNextLine) {
     bool noHyphen;
     Shown shown;
   } cases[] = {
-      {"a word broken between letters", {seventyFive, "bcd", "efg"}, false,
+      {"a word broken between letters",
+       {seventyFive, "bcd", "efg"},
+       false,
        {{"1:" + seventyFive + " 76:bcd-", "1:efg"}}},
-      {"no hyphen when asked", {seventyFive, "bcd", "efg"}, true,
+      {"no hyphen when asked",
+       {seventyFive, "bcd", "efg"},
+       true,
        {{"1:" + seventyFive + " 76:bcd", "1:efg"}}},
-      {"no hyphen between words", {seventyFive, "bc ", "efg"}, false,
+      {"no hyphen between words",
+       {seventyFive, "bc ", "efg"},
+       false,
        {{"1:" + seventyFive + " 76:bc ", "1:efg"}}},
-      {"column 79 is the last one", {seventyFive, "bcde", "f"}, false,
+      {"column 79 is the last one",
+       {seventyFive, "bcde", "f"},
+       false,
        {{"1:" + seventyFive + " 76:bcde", "1:f"}}},
   };
   for (const Case& c : cases) {
@@ -97,16 +105,22 @@ TEST(KaraokeLayout, ATextEndingInASemicolonTakesAColumnForItsBlank) {
   // and the player shows the blank.
   EXPECT_EQ(Lay(Beats({"la;", "mi"})), (Shown{{"1:la; 5:mi"}}));
   const std::string seventySix = std::string(75, 'a') + " ";
-  EXPECT_EQ(Lay(Beats({seventySix, "la;", "mi"})),
-            (Shown{{"1:" + seventySix, "1:la; 5:mi"}}));
+  EXPECT_EQ(Lay(Beats({seventySix, "la;", "mi"})), (Shown{{"1:" + seventySix, "1:la; 5:mi"}}));
 }
 
 TEST(KaraokeLayout, NoBlockEndsOnTheStepTheNextStarts) {
   // Lines 6 and 7 start on the same step: the seventh line's block starts
   // with the sixth, so the first block's last syllable is sung a step
   // before its area is cleared.
-  EXPECT_EQ(Lay({{"1", 0, 2}, {"\n2", 2, 2}, {"\n3", 4, 2}, {"\n4", 6, 2}, {"\n5", 8, 2},
-                 {"\n6a ", 10, 2}, {"6b", 12, 2}, {"\n7", 12, 2}, {"\n8", 14, 2}}),
+  EXPECT_EQ(Lay({{"1", 0, 2},
+                 {"\n2", 2, 2},
+                 {"\n3", 4, 2},
+                 {"\n4", 6, 2},
+                 {"\n5", 8, 2},
+                 {"\n6a ", 10, 2},
+                 {"6b", 12, 2},
+                 {"\n7", 12, 2},
+                 {"\n8", 14, 2}}),
             (Shown{{"1:1", "1:2", "1:3", "1:4", "1:5"}, {"1:6a  4:6b", "1:7", "1:8"}}));
 }
 
@@ -151,7 +165,12 @@ TEST(KaraokeLayout, ABlockSungBrieflyTakesInTheNextWhereItsLinesFit) {
        {{"a", 0, 2}, {"b", 5, 2}, {"\rc", 5, 2}},
        {{"1:a 2:b", "1:c"}}},
       {"lines that do not fit: kept apart",
-       {{"a", 0, 2}, {"\rb", 1, 2}, {"\nc", 1, 2}, {"\nd", 1, 2}, {"\ne", 1, 2}, {"\nf", 1, 2},
+       {{"a", 0, 2},
+        {"\rb", 1, 2},
+        {"\nc", 1, 2},
+        {"\nd", 1, 2},
+        {"\ne", 1, 2},
+        {"\nf", 1, 2},
         {"\ng", 1, 2}},
        {{"1:a"}, {"1:b", "1:c", "1:d", "1:e", "1:f", "1:g"}}},
   };
@@ -197,13 +216,15 @@ TEST(TitleRows, BreaksAtBlanksWithinSeventyNineColumns) {
        {"Negra Sombra - Music: Xoan Montes (1840-1899) - Lyrics: Rosalia de Castro",
         "(1837-1885)"}},
       {"a word over 79 columns: on rows of its own, cut only where it must be",
-       "Title " + x79 + "yz end", {"Title", x79, "yz end"}},
+       "Title " + x79 + "yz end",
+       {"Title", x79, "yz end"}},
       {"a row ending in ';' keeps a column for the blank written after it",
-       a70 + " bcdefgh; more", {a70, "bcdefgh; more"}},
+       a70 + " bcdefgh; more",
+       {a70, "bcdefgh; more"}},
       {"no row starts with '@' or '^' (a command): a blank goes first",
-       std::string(75, 'a') + " @bc ^de", {std::string(75, 'a') + " @bc", " ^de"}},
-      {"three rows at most, the words after them dropped",
-       Times(5, a70 + " "), {a70, a70, a70}},
+       std::string(75, 'a') + " @bc ^de",
+       {std::string(75, 'a') + " @bc", " ^de"}},
+      {"three rows at most, the words after them dropped", Times(5, a70 + " "), {a70, a70, a70}},
       {"a blank run at the end is no row", x79 + "   ", {x79}},
   };
   for (const Case& c : cases) {
@@ -224,19 +245,32 @@ TEST(TitleRows, BreaksJapaneseBetweenCharactersInColumnsOfItsOwnSet) {
     std::string title;
     std::vector<std::string> rows;
   } cases[] = {
-      {"Shift_JIS without blanks: 39 characters a row", Encoding::kShiftJis, Times(45, sa),
+      {"Shift_JIS without blanks: 39 characters a row",
+       Encoding::kShiftJis,
+       Times(45, sa),
        {Times(39, sa), Times(6, sa)}},
-      {"not before a closing mark", Encoding::kShiftJis, Times(39, sa) + maru + sa,
+      {"not before a closing mark",
+       Encoding::kShiftJis,
+       Times(39, sa) + maru + sa,
        {Times(38, sa), sa + maru + sa}},
-      {"not after an opening mark", Encoding::kShiftJis, Times(38, sa) + kagi + Times(3, sa),
+      {"not after an opening mark",
+       Encoding::kShiftJis,
+       Times(38, sa) + kagi + Times(3, sa),
        {Times(38, sa), kagi + Times(3, sa)}},
       {"Shift_JIS with a trail byte like '@': a character, not a command",
-       Encoding::kShiftJis, Times(39, sa) + "\x83\x40", {Times(39, sa), "\x83\x40"}},
-      {"UTF-8 at an ideographic space, dropped", Encoding::kUtf8,
-       Times(35, a) + ideographicSpace + "Lyraskein", {Times(35, a), "Lyraskein"}},
-      {"UTF-8 between a wide character and a Latin word, not inside it", Encoding::kUtf8,
-       Times(36, a) + "Lyraskein", {Times(36, a), "Lyraskein"}},
-      {"UTF-8 multi-byte Latin letters count a column each", Encoding::kUtf8,
+       Encoding::kShiftJis,
+       Times(39, sa) + "\x83\x40",
+       {Times(39, sa), "\x83\x40"}},
+      {"UTF-8 at an ideographic space, dropped",
+       Encoding::kUtf8,
+       Times(35, a) + ideographicSpace + "Lyraskein",
+       {Times(35, a), "Lyraskein"}},
+      {"UTF-8 between a wide character and a Latin word, not inside it",
+       Encoding::kUtf8,
+       Times(36, a) + "Lyraskein",
+       {Times(36, a), "Lyraskein"}},
+      {"UTF-8 multi-byte Latin letters count a column each",
+       Encoding::kUtf8,
        Times(40, "\xC3\xA9") + " " + Times(38, "\xC3\xA9"),
        {Times(40, "\xC3\xA9") + " " + Times(38, "\xC3\xA9")}},
   };
@@ -282,15 +316,18 @@ TEST(KaraokeLayout, AReadingStandsCentredOnTheRowAboveItsKanji) {
       {"as wide as its kanji", {"\nの", R("見", "み")}, {{"3:み", "1:の 3:見"}}},
       {"narrower than its kanji: centred", {R("空海", "く")}, {{"2:く", "1:空海"}}},
       {"wider by a kana: a column out on each side",
-       {"やよいの", R("空", "そら"), "は"}, {{"8:そら", "1:やよいの 9:空 11:は"}}},
+       {"やよいの", R("空", "そら"), "は"},
+       {{"8:そら", "1:やよいの 9:空 11:は"}}},
       {"a column wider: one to the left", {"あ", R("空", "abc")}, {{"2:abc", "1:あ 3:空"}}},
       {"a column narrower: from its kanji's column", {"あ", R("空", "a")}, {{"3:a", "1:あ 3:空"}}},
       {"at the line's start, wider: the line moves right",
-       {R("匂", "にお"), "い"}, {{"1:にお", "2:匂 4:い"}}},
+       {R("匂", "にお"), "い"},
+       {{"1:にお", "2:匂 4:い"}}},
       {"two readings that would touch: spaced out",
        {R("霞", "かすみ"), R("春", "はる"), R("山", "やま")},
        {{"1:かすみ 8:はる 13:やま", "3:霞 9:春 14:山"}}},
-      {"several in one syllable", {"お" + R("花", "はな") + "見" + R("山", "やま")},
+      {"several in one syllable",
+       {"お" + R("花", "はな") + "見" + R("山", "やま")},
        {{"2:はな 7:やま", "1:お 3:花 5:見 8:山"}}},
       {"a line of only kana takes one row", {"さ", "く", "ら"}, {{"1:さ 3:く 5:ら"}}},
   };
@@ -311,15 +348,16 @@ TEST(KaraokeLayout, AReadingThatWouldPassColumn79TakesItsKanjiToTheNextLine) {
 
 TEST(KaraokeLayout, ALineWithReadingsTakesTwoRowsOfItsBlock) {
   // Blocks of four rows: two lines of kana and one with a reading fill one.
-  EXPECT_EQ(Lay(Beats({"あ", "\nい", "\n" + R("空", "そ"), "\nう", "\nえ"}), false,
-                Encoding::kUtf8, 4),
-            (Shown{{"1:あ", "1:い", "1:そ", "1:空"}, {"1:う", "1:え"}}));
+  EXPECT_EQ(
+      Lay(Beats({"あ", "\nい", "\n" + R("空", "そ"), "\nう", "\nえ"}), false, Encoding::kUtf8, 4),
+      (Shown{{"1:あ", "1:い", "1:そ", "1:空"}, {"1:う", "1:え"}}));
 }
 
 TEST(KaraokeLayout, ACountInStartsABlockThatNoBriefBlockTakesIn) {
   // "c" would go on b's line, and the brief block of "a b" would take the
   // next one in: c's count-in starts a block of its own all the same.
-  std::vector<PlacedSyllable> syllables = {{"a", 0, 8}, {"b", 1, 8}, {"c", 5, 8, 4, 1}, {"d", 6, 8}};
+  std::vector<PlacedSyllable> syllables = {
+      {"a", 0, 8}, {"b", 1, 8}, {"c", 5, 8, 4, 1}, {"d", 6, 8}};
   EXPECT_EQ(Lay(syllables), (Shown{{"1:a 2:b"}, {"4 marks", "1:c 2:d"}}));
 }
 

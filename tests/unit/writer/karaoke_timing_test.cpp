@@ -12,9 +12,16 @@ namespace lyraskein {
 namespace {
 
 TEST(FineStepParts, TheLongestStepUpToASixteenthThatIsWholeTicks) {
-  const std::pair<std::uint16_t, std::optional<std::int32_t>> cases[] = {
-      {480, 6}, {96, 6}, {120, 6}, {8, 6}, {6, 4}, {18, 4},
-      {9, std::nullopt}, {10, std::nullopt}, {1, std::nullopt}, {0, std::nullopt}};
+  const std::pair<std::uint16_t, std::optional<std::int32_t>> cases[] = {{480, 6},
+                                                                         {96, 6},
+                                                                         {120, 6},
+                                                                         {8, 6},
+                                                                         {6, 4},
+                                                                         {18, 4},
+                                                                         {9, std::nullopt},
+                                                                         {10, std::nullopt},
+                                                                         {1, std::nullopt},
+                                                                         {0, std::nullopt}};
   for (const auto& [ticks, parts] : cases) {
     SCOPED_TRACE(ticks);
     EXPECT_EQ(FineStepParts(ticks), parts);
@@ -39,8 +46,8 @@ EventEntry Lyric(std::string_view measure, std::string_view beat, std::int64_t t
 TEST(KaraokeClock, AnEventListsSyllableIsSungOnTheStepOfItsBeat) {
   // 4/4 for two measures, then 3/8: a mode line where the denominator changes.
   const MeasureTable table = TableWithSyllables(
-      {Lyric("00001", "01"), Signature("00003", "3/8"), Lyric("00003", "01"),
-       Lyric("00003", "03"), Lyric("00003", "04"), Lyric("00004", "02"), Lyric("00000", "01")},
+      {Lyric("00001", "01"), Signature("00003", "3/8"), Lyric("00003", "01"), Lyric("00003", "03"),
+       Lyric("00003", "04"), Lyric("00004", "02"), Lyric("00000", "01")},
       4);
   const BeatCounts beats(table);
   KaraokeClock clock(table, beats, 0);
@@ -49,8 +56,8 @@ TEST(KaraokeClock, AnEventListsSyllableIsSungOnTheStepOfItsBeat) {
     steps.push_back(clock.StepOf(table.syllables[i]));
   }
   // Measure 0 and beat 4 of a 3/8 measure are never shown.
-  EXPECT_EQ(steps, (std::vector<std::optional<std::int64_t>>{std::nullopt, 0, 8, 10, std::nullopt,
-                                                             12}));
+  EXPECT_EQ(steps,
+            (std::vector<std::optional<std::int64_t>>{std::nullopt, 0, 8, 10, std::nullopt, 12}));
   ASSERT_EQ(clock.Modes().size(), 2u);
   EXPECT_EQ(clock.Modes()[0].step, 0);
   EXPECT_EQ(clock.Modes()[0].n, 23);
@@ -111,4 +118,3 @@ TEST(CountInMarks, BeforeTheFirstWordsAndAfterAGapOfTwoMeasures) {
 
 }  // namespace
 }  // namespace lyraskein
-

@@ -40,7 +40,8 @@ TEST(WriteKaraokeScript, ShowsTwoBlocksAheadAndLightsEachSyllableOnItsBeat) {
   const std::string script =
       Script({Lyric("00001", "01", "Twin"), Lyric("00001", "02", "kle "),
               Lyric("00002", "01", "lit", LineBreak::kLine), Lyric("00002", "03", "tle"),
-              Lyric("00003", "01", "How", LineBreak::kVerse), Lyric("00004", "02", "I", LineBreak::kVerse)},
+              Lyric("00003", "01", "How", LineBreak::kVerse),
+              Lyric("00004", "02", "I", LineBreak::kVerse)},
              4, "Twinkle");
   // The title and the first two blocks in the waiting colour; then on each
   // beat one syllable again in the sung colour, the cursor parked on row 17
@@ -134,11 +135,12 @@ std::vector<std::string> Lit(const std::string& script) {
 TEST(WriteKaraokeScript, ASyllableEndingInASemicolonLightsWithoutCoveringTheNext) {
   // Its blank (a line ending in ";" would join the next) has a column of
   // its own: lit again, it writes over nothing of "mi".
-  const std::string script =
-      Script({Lyric("00001", "01", "la;"), Lyric("00001", "02", "mi"), Lyric("00001", "03", "re")}, 1);
-  EXPECT_EQ(Lit(script), (std::vector<std::string>{"@LOCATE(3;1);\r\n@COLOR(31);\r\nla; ;\r\n",
-                                                   "@LOCATE(3;5);\r\n@COLOR(0);\r\n@COLOR(31);\r\nmi;\r\n",
-                                                   "@LOCATE(3;7);\r\n@COLOR(0);\r\n@COLOR(31);\r\nre;\r\n"}));
+  const std::string script = Script(
+      {Lyric("00001", "01", "la;"), Lyric("00001", "02", "mi"), Lyric("00001", "03", "re")}, 1);
+  EXPECT_EQ(Lit(script),
+            (std::vector<std::string>{"@LOCATE(3;1);\r\n@COLOR(31);\r\nla; ;\r\n",
+                                      "@LOCATE(3;5);\r\n@COLOR(0);\r\n@COLOR(31);\r\nmi;\r\n",
+                                      "@LOCATE(3;7);\r\n@COLOR(0);\r\n@COLOR(31);\r\nre;\r\n"}));
 }
 
 // The texts written while colour 8 is in force: a terminal hides them, and
@@ -163,7 +165,8 @@ TEST(WriteKaraokeScript, NoWordIsWrittenWhileThePlayersRowsAreHidden) {
   const std::string script =
       Script({Lyric("00001", "01", "Twin"), Lyric("00001", "02", "kle "),
               Lyric("00002", "01", "lit", LineBreak::kLine), Lyric("00002", "03", "tle"),
-              Lyric("00003", "01", "How", LineBreak::kVerse), Lyric("00004", "02", "I", LineBreak::kVerse)},
+              Lyric("00003", "01", "How", LineBreak::kVerse),
+              Lyric("00004", "02", "I", LineBreak::kVerse)},
              4, "Twinkle");
   ASSERT_NE(script.find("@COLOR(8);"), std::string::npos);
   EXPECT_EQ(TextsWrittenHidden(script), std::vector<std::string>{});
@@ -175,95 +178,94 @@ TEST(WriteKaraokeScript, NoWordIsWrittenWhileThePlayersRowsAreHidden) {
 }
 
 TEST(WriteKaraokeScript, ATwoRowTitleMovesTheAreasDownWithFiveLinesEach) {
-  const std::string script =
-      Script({Lyric("00001", "01", "a"), Lyric("00001", "02", "b", LineBreak::kLine),
-              Lyric("00001", "03", "c", LineBreak::kLine),
-              Lyric("00001", "04", "d", LineBreak::kLine),
-              Lyric("00002", "01", "e", LineBreak::kLine),
-              Lyric("00002", "02", "f", LineBreak::kLine),
-              Lyric("00002", "04", "g", LineBreak::kVerse)},
-             2,
-             "Twinkle, Twinkle, Little Star - Jane Taylor (1806) - "
-             "Variations on Ah vous dirai-je, Maman");
+  const std::string script = Script(
+      {Lyric("00001", "01", "a"), Lyric("00001", "02", "b", LineBreak::kLine),
+       Lyric("00001", "03", "c", LineBreak::kLine), Lyric("00001", "04", "d", LineBreak::kLine),
+       Lyric("00002", "01", "e", LineBreak::kLine), Lyric("00002", "02", "f", LineBreak::kLine),
+       Lyric("00002", "04", "g", LineBreak::kVerse)},
+      2,
+      "Twinkle, Twinkle, Little Star - Jane Taylor (1806) - "
+      "Variations on Ah vous dirai-je, Maman");
   // The title on rows 1 and 2, broken at its last blank within 79 columns;
   // the areas at rows 4-8 and 10-14, so the sixth line starts the second
   // block, and each clear takes its area's five rows; the player's rows are
   // still 17-25.
-  EXPECT_EQ(script, Join({
-                        "@WMODE(23);",
-                        "@LOCATE(1;1);",
-                        "@COLOR(0);",
-                        "Twinkle, Twinkle, Little Star - Jane Taylor (1806) - Variations on Ah vous;",
-                        "@LOCATE(2;1);",
-                        "dirai-je, Maman;",
-                        "@LOCATE(4;1);",
-                        "a;",
-                        "@LOCATE(5;1);",
-                        "b;",
-                        "@LOCATE(6;1);",
-                        "c;",
-                        "@LOCATE(7;1);",
-                        "d;",
-                        "@LOCATE(8;1);",
-                        "e;",
-                        "@LOCATE(10;1);",
-                        "f;",
-                        "@LOCATE(4;1);",
-                        "@COLOR(31);",
-                        "a;",
-                        "@LOCATE(17;1);",
-                        "@COLOR(8);",
-                        "",
-                        "@LOCATE(5;1);",
-                        "@COLOR(0);",
-                        "@COLOR(31);",
-                        "b;",
-                        "@LOCATE(17;1);",
-                        "@COLOR(8);",
-                        "",
-                        "@LOCATE(6;1);",
-                        "@COLOR(0);",
-                        "@COLOR(31);",
-                        "c;",
-                        "@LOCATE(17;1);",
-                        "@COLOR(8);",
-                        "",
-                        "@LOCATE(7;1);",
-                        "@COLOR(0);",
-                        "@COLOR(31);",
-                        "d;",
-                        "@LOCATE(17;1);",
-                        "@COLOR(8);",
-                        "",
-                        "@LOCATE(8;1);",
-                        "@COLOR(0);",
-                        "@COLOR(31);",
-                        "e;",
-                        "@LOCATE(17;1);",
-                        "@COLOR(8);",
-                        "",
-                        "@LOCATE(10;1);",
-                        "@COLOR(0);",
-                        "@COLOR(31);",
-                        "f;",
-                        "@TCLS(1,4,80,8,0,32);",
-                        "@TCLS(1,17,80,25,0,32);",
-                        "@COLOR(0);",
-                        "@LOCATE(4;1);",
-                        "g;",
-                        "@LOCATE(17;1);",
-                        "@COLOR(8);",
-                        "",
-                        "",
-                        "@LOCATE(4;1);",
-                        "@COLOR(0);",
-                        "@COLOR(31);",
-                        "g;",
-                        "@TCLS(1,10,80,14,0,32);",
-                        "@TCLS(1,17,80,25,0,32);",
-                        "@LOCATE(17;1);",
-                        "@COLOR(8);",
-                    }));
+  EXPECT_EQ(script,
+            Join({
+                "@WMODE(23);",
+                "@LOCATE(1;1);",
+                "@COLOR(0);",
+                "Twinkle, Twinkle, Little Star - Jane Taylor (1806) - Variations on Ah vous;",
+                "@LOCATE(2;1);",
+                "dirai-je, Maman;",
+                "@LOCATE(4;1);",
+                "a;",
+                "@LOCATE(5;1);",
+                "b;",
+                "@LOCATE(6;1);",
+                "c;",
+                "@LOCATE(7;1);",
+                "d;",
+                "@LOCATE(8;1);",
+                "e;",
+                "@LOCATE(10;1);",
+                "f;",
+                "@LOCATE(4;1);",
+                "@COLOR(31);",
+                "a;",
+                "@LOCATE(17;1);",
+                "@COLOR(8);",
+                "",
+                "@LOCATE(5;1);",
+                "@COLOR(0);",
+                "@COLOR(31);",
+                "b;",
+                "@LOCATE(17;1);",
+                "@COLOR(8);",
+                "",
+                "@LOCATE(6;1);",
+                "@COLOR(0);",
+                "@COLOR(31);",
+                "c;",
+                "@LOCATE(17;1);",
+                "@COLOR(8);",
+                "",
+                "@LOCATE(7;1);",
+                "@COLOR(0);",
+                "@COLOR(31);",
+                "d;",
+                "@LOCATE(17;1);",
+                "@COLOR(8);",
+                "",
+                "@LOCATE(8;1);",
+                "@COLOR(0);",
+                "@COLOR(31);",
+                "e;",
+                "@LOCATE(17;1);",
+                "@COLOR(8);",
+                "",
+                "@LOCATE(10;1);",
+                "@COLOR(0);",
+                "@COLOR(31);",
+                "f;",
+                "@TCLS(1,4,80,8,0,32);",
+                "@TCLS(1,17,80,25,0,32);",
+                "@COLOR(0);",
+                "@LOCATE(4;1);",
+                "g;",
+                "@LOCATE(17;1);",
+                "@COLOR(8);",
+                "",
+                "",
+                "@LOCATE(4;1);",
+                "@COLOR(0);",
+                "@COLOR(31);",
+                "g;",
+                "@TCLS(1,10,80,14,0,32);",
+                "@TCLS(1,17,80,25,0,32);",
+                "@LOCATE(17;1);",
+                "@COLOR(8);",
+            }));
 }
 
 TEST(WriteKaraokeScript, TheColoursAreTheOnesAskedFor) {
@@ -318,16 +320,32 @@ TEST(WriteKaraokeScript, ACountInGoesOutABeatAtATimeAboveTheBlockItsSyllableBegi
   // An event list's steps are its beats. The first words on beat 1 of
   // measure 3: four marks four beats before; after a gap of two measures of
   // 3/4, three marks above the other area (row 9), its block a new one.
-  const std::string script =
-      Script({Lyric("00003", "01", "la"), Lyric("00003", "02", "li"),
-              EventEntry{"00004", "01", EventKind::kTimeSignature, "3/4"},
-              Lyric("00006", "02", "lo"), Lyric("00006", "03", "lu")},
-             6);
+  const std::string script = Script({Lyric("00003", "01", "la"), Lyric("00003", "02", "li"),
+                                     EventEntry{"00004", "01", EventKind::kTimeSignature, "3/4"},
+                                     Lyric("00006", "02", "lo"), Lyric("00006", "03", "lu")},
+                                    6);
   const std::vector<std::string> steps = Steps(script);
-  const std::vector<std::string> expected = {
-      "la|li|lo|lu", "", "", "", "clear 2|****", "clear 2|***", "clear 2|**", "clear 2|*",
-      "clear 2|la", "li", "", "", "", "", "", "", "clear 9|***", "clear 9|**", "clear 9|*",
-      "clear 9|lo", "lu"};
+  const std::vector<std::string> expected = {"la|li|lo|lu",
+                                             "",
+                                             "",
+                                             "",
+                                             "clear 2|****",
+                                             "clear 2|***",
+                                             "clear 2|**",
+                                             "clear 2|*",
+                                             "clear 2|la",
+                                             "li",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "clear 9|***",
+                                             "clear 9|**",
+                                             "clear 9|*",
+                                             "clear 9|lo",
+                                             "lu"};
   ASSERT_GE(steps.size(), expected.size()) << script;
   EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + expected.size()), expected)
       << script;

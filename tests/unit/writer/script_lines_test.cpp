@@ -12,7 +12,7 @@ namespace lyraskein {
 namespace {
 
 TEST(ModeNumber, IsNinetySixDividedByTheDenominatorLessOne) {
-  std::pair<int, int> cases[] = {{1, 95}, {2, 47}, {3, 31}, {4, 23}, {6, 15}, {8, 11},
+  std::pair<int, int> cases[] = {{1, 95}, {2, 47}, {3, 31}, {4, 23}, {6, 15},  {8, 11},
                                  {16, 5}, {32, 2}, {64, 0}, {96, 0}, {97, -1}, {-4, -25}};
   for (auto [denominator, mode] : cases) EXPECT_EQ(ModeNumber(denominator), mode) << denominator;
 }

@@ -14,8 +14,8 @@
 namespace lyraskein {
 namespace {
 
-using event_entries::Signature;
 using event_entries::Lyric;
+using event_entries::Signature;
 
 std::string Script(const EventList& events, std::int32_t measureCount, bool noHyphen = false,
                    Encoding encoding = Encoding::kShiftJis) {
@@ -59,17 +59,18 @@ TEST(WriteWrdScript, WorkedExample) {
                       Lyric("00001", "03", "\x82\xA4"), Lyric("00001", "03", "\x82\xA6"),
                       Lyric("00001", "04", "\x82\xA8"), Lyric("00003", "01", "\x82\xA9"),
                       Lyric("00003", "03", "\x82\xAB")};
-  EXPECT_EQ(Script(events, 3),
-            "@WMODE(23);\r\n"
-            "@LOCATE(1;1);\r\n\x82\xA0\r\n"
-            "@LOCATE(1;3);\r\n\x82\xA2\r\n"
-            "@LOCATE(1;5);\r\n\x82\xA4\x82\xA6\r\n"
-            "@LOCATE(1;9);\r\n\x82\xA8\r\n"
-            "@LOCATE(1;11);\r\n\r\n@LOCATE(1;11);\r\n\r\n@LOCATE(1;11);\r\n\r\n@LOCATE(1;11);\r\n\r\n"
-            "@LOCATE(1;11);\r\n\x82\xA9\r\n"
-            "@LOCATE(1;13);\r\n\r\n"
-            "@LOCATE(1;13);\r\n\x82\xAB\r\n"
-            "@LOCATE(1;15);\r\n\r\n");
+  EXPECT_EQ(
+      Script(events, 3),
+      "@WMODE(23);\r\n"
+      "@LOCATE(1;1);\r\n\x82\xA0\r\n"
+      "@LOCATE(1;3);\r\n\x82\xA2\r\n"
+      "@LOCATE(1;5);\r\n\x82\xA4\x82\xA6\r\n"
+      "@LOCATE(1;9);\r\n\x82\xA8\r\n"
+      "@LOCATE(1;11);\r\n\r\n@LOCATE(1;11);\r\n\r\n@LOCATE(1;11);\r\n\r\n@LOCATE(1;11);\r\n\r\n"
+      "@LOCATE(1;11);\r\n\x82\xA9\r\n"
+      "@LOCATE(1;13);\r\n\r\n"
+      "@LOCATE(1;13);\r\n\x82\xAB\r\n"
+      "@LOCATE(1;15);\r\n\r\n");
 }
 
 // Beat 1 of measure 1 reserves 8 columns, so lines break past column 70.
@@ -97,22 +98,29 @@ TEST(WriteWrdScript, HyphenatesALatinWordBrokenAtTheWrapLimit) {
   } cases[] = {
       {"ab", "cd", false, "ab-"},
       {"ab", "cd", true, "ab"},
-      {"ab", "\x82\xA0", false, "ab"},     // next starts with a full-width character
-      {"ab", "1", false, "ab"},            // next starts with a digit
-      {"b.", "cd", false, "b."},           // ends in punctuation
+      {"ab", "\x82\xA0", false, "ab"},        // next starts with a full-width character
+      {"ab", "1", false, "ab"},               // next starts with a digit
+      {"b.", "cd", false, "b."},              // ends in punctuation
       {"\x83\x41", "cd", false, "\x83\x41"},  // ア ends in a byte that looks like "A"
       {"\x83\x41Z", "cd", false, "\x83\x41Z-"},
-      {"\xB1" "a", "cd", false, "\xB1" "a-"},  // half-width katakana is one byte
+      {"\xB1"
+       "a",
+       "cd", false,
+       "\xB1"
+       "a-"},  // half-width katakana is one byte
       // Latin letters with diacritics, in each set that has them.
-      {"a\xC3\xA4", "\xC3\xBC" "b", false, "a\xC3\xA4-", Encoding::kUtf8},  // ä, ü
-      {"a\xC3\x9F", "\xC3\xB1", false, "a\xC3\x9F-", Encoding::kUtf8},      // ß, ñ
-      {"a\xC3\x97", "cd", false, "a\xC3\x97", Encoding::kUtf8},              // ×
-      {"ab", "\xE3\x81\x82", false, "ab", Encoding::kUtf8},                   // あ
-      {"\xE3\x82\xA2", "cd", false, "\xE3\x82\xA2", Encoding::kUtf8},          // ア
-      {"a\x9A", "cd", false, "a\x9A-", Encoding::kCp1252},                     // š
-      {"a\x92", "cd", false, "a\x92", Encoding::kCp1252},                      // ’
-      {"a\xE9", "\xF1", false, "a\xE9-", Encoding::kLatin1},                  // é, ñ
-      {"a\x9A", "cd", false, "a\x9A", Encoding::kLatin1},                      // a control code
+      {"a\xC3\xA4",
+       "\xC3\xBC"
+       "b",
+       false, "a\xC3\xA4-", Encoding::kUtf8},                           // ä, ü
+      {"a\xC3\x9F", "\xC3\xB1", false, "a\xC3\x9F-", Encoding::kUtf8},  // ß, ñ
+      {"a\xC3\x97", "cd", false, "a\xC3\x97", Encoding::kUtf8},         // ×
+      {"ab", "\xE3\x81\x82", false, "ab", Encoding::kUtf8},             // あ
+      {"\xE3\x82\xA2", "cd", false, "\xE3\x82\xA2", Encoding::kUtf8},   // ア
+      {"a\x9A", "cd", false, "a\x9A-", Encoding::kCp1252},              // š
+      {"a\x92", "cd", false, "a\x92", Encoding::kCp1252},               // ’
+      {"a\xE9", "\xF1", false, "a\xE9-", Encoding::kLatin1},            // é, ñ
+      {"a\x9A", "cd", false, "a\x9A", Encoding::kLatin1},               // a control code
   };
   for (const Case& c : cases) {
     std::string script = Script(WrapFixture(c.last, c.next), 18, c.noHyphen, c.encoding);
@@ -206,8 +214,11 @@ TEST(WriteWrdScript, BadSignaturesEndTheRun) {
       {"256/4 24 8", "\"256\""},
   };
   for (const Case& c : cases) {
-    RunStop stop =
-        StopOf([&] { Script({Signature("00001", c.value), Lyric("00001", "01", "a")}, 1); }, c.value);
+    RunStop stop = StopOf(
+        [&] {
+          Script({Signature("00001", c.value), Lyric("00001", "01", "a")}, 1);
+        },
+        c.value);
     EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
     EXPECT_NE(stop.message.find(c.message), std::string::npos) << stop.message;
   }
@@ -227,16 +238,15 @@ TEST(WriteWrdScript, NoLineLongerThan250BytesAndNothingLost) {
     std::string lines;  // the text lines written for it
   } cases[] = {
       {"250 bytes fit", std::string(250, 'a'), std::string(250, 'a') + "\r\n"},
-      {"251 bytes are cut after 249", std::string(251, 'a'),
-       std::string(249, 'a') + ";\r\naa\r\n"},
+      {"251 bytes are cut after 249", std::string(251, 'a'), std::string(249, 'a') + ";\r\naa\r\n"},
       {"never inside a double-byte character", a248 + kA + "b", a248 + ";\r\n" + kA + "b\r\n"},
       {"never just after a semicolon", a248 + ";bb", a248 + ";\r\n;bb\r\n"},
       {"never before a command character", a248 + "a@b", a248 + ";\r\na@b\r\n"},
       {"the blank after a final semicolon counts", std::string(249, 'a') + ";",
        std::string(249, 'a') + ";\r\n; \r\n"},
       {"many lines", std::string(600, 'a'),
-       std::string(249, 'a') + ";\r\n" + std::string(249, 'a') + ";\r\n" +
-           std::string(102, 'a') + "\r\n"},
+       std::string(249, 'a') + ";\r\n" + std::string(249, 'a') + ";\r\n" + std::string(102, 'a') +
+           "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,16 +260,18 @@ TEST(WriteWrdScript, CutsLongUtf8TextsBetweenCharacters) {
   EXPECT_EQ(OneBeatScript(a248 + kUmlaut + "b", Encoding::kUtf8),
             "@WMODE(23);\r\n@LOCATE(1;1);\r\n" + a248 + ";\r\n" + kUmlaut + "b\r\n");
   EXPECT_EQ(OneBeatScript(a248 + kUmlaut + "b", Encoding::kShiftJis),
-            "@WMODE(23);\r\n@LOCATE(1;1);\r\n" + a248 + "\xC3;\r\n\xA4" "b\r\n");
+            "@WMODE(23);\r\n@LOCATE(1;1);\r\n" + a248 +
+                "\xC3;\r\n\xA4"
+                "b\r\n");
 }
 
 TEST(WriteWrdScript, ColumnsCountDisplayCellsOfTheScriptsEncoding) {
   // Ver|rä|ter, さ|く|ら, a combining accent, half-width katakana.
   const EventList events = {
-      Lyric("00001", "01", "Ver"), Lyric("00001", "02", "r\xC3\xA4"), Lyric("00001", "03", "ter "),
-      Lyric("00001", "04", "\xE3\x81\x95"), Lyric("00002", "01", "\xE3\x81\x8F"),
-      Lyric("00002", "02", "e\xCC\x81"), Lyric("00002", "03", "\xEF\xBD\xBB"),
-      Lyric("00002", "04", "x")};
+      Lyric("00001", "01", "Ver"),          Lyric("00001", "02", "r\xC3\xA4"),
+      Lyric("00001", "03", "ter "),         Lyric("00001", "04", "\xE3\x81\x95"),
+      Lyric("00002", "01", "\xE3\x81\x8F"), Lyric("00002", "02", "e\xCC\x81"),
+      Lyric("00002", "03", "\xEF\xBD\xBB"), Lyric("00002", "04", "x")};
   EXPECT_EQ(PositionLines(Script(events, 2, false, Encoding::kUtf8)),
             (std::vector<std::string>{"@LOCATE(1;1);", "@LOCATE(1;4);", "@LOCATE(1;6);",
                                       "@LOCATE(1;10);", "@LOCATE(1;12);", "@LOCATE(1;14);",
@@ -308,10 +320,12 @@ TEST(WriteWrdScript, AVerseThatWouldPassLineTwentyFourStartsANewPage) {
   EventList events = {Signature("00001", "1/4 24 8")};
   std::vector<std::string> measures;
   for (int m = 1; m <= 24; ++m) measures.push_back(std::to_string(m));
-  for (int m = 1; m <= 23; ++m) events.push_back(Marked(measures[m - 1], "01", "w", LineBreak::kLine));
+  for (int m = 1; m <= 23; ++m)
+    events.push_back(Marked(measures[m - 1], "01", "w", LineBreak::kLine));
   events.push_back(Marked(measures[23], "01", "v", LineBreak::kVerse));
   const std::string script = Script(events, 24);
-  EXPECT_TRUE(script.ends_with("@LOCATE(23;1);\r\nw\r\n@TCLS(1,1,80,25,0,32);\r\n@LOCATE(1;1);\r\nv\r\n"))
+  EXPECT_TRUE(
+      script.ends_with("@LOCATE(23;1);\r\nw\r\n@TCLS(1,1,80,25,0,32);\r\n@LOCATE(1;1);\r\nv\r\n"))
       << script;
 }
 
@@ -321,12 +335,14 @@ TEST(WriteWrdScript, ABeatThatWouldPassTheLastLineStartsItsPageBeforeIt) {
   EventList events = {Signature("00001", "1/4 24 8")};
   std::vector<std::string> measures;
   for (int m = 1; m <= 25; ++m) measures.push_back(std::to_string(m));
-  for (int m = 1; m <= 24; ++m) events.push_back(Marked(measures[m - 1], "01", "w", LineBreak::kLine));
+  for (int m = 1; m <= 24; ++m)
+    events.push_back(Marked(measures[m - 1], "01", "w", LineBreak::kLine));
   events.push_back(Lyric(measures[24], "01", "a"));
   events.push_back(Marked(measures[24], "01", "b", LineBreak::kLine));
   const std::string script = Script(events, 25);
-  EXPECT_TRUE(script.ends_with("@LOCATE(24;1);\r\nw\r\n@TCLS(1,1,80,25,0,32);\r\n"
-                               "@LOCATE(1;1);\r\na;\r\n@LOCATE(2;1);\r\nb\r\n"))
+  EXPECT_TRUE(
+      script.ends_with("@LOCATE(24;1);\r\nw\r\n@TCLS(1,1,80,25,0,32);\r\n"
+                       "@LOCATE(1;1);\r\na;\r\n@LOCATE(2;1);\r\nb\r\n"))
       << script;
 }
 
@@ -341,20 +357,34 @@ TEST(WriteWrdScript, ATextThatWouldRunIntoColumnEightyStartsTheNextLine) {
     std::vector<std::string> texts;
     std::string thirdPosition;
   } cases[] = {
-      {"ends in column 78: stays", std::string(16, 'y'), {"ab", x60, std::string(16, 'y'), ""},
+      {"ends in column 78: stays",
+       std::string(16, 'y'),
+       {"ab", x60, std::string(16, 'y'), ""},
        "@LOCATE(1;63);"},
-      {"ends in column 79: stays", std::string(17, 'y'), {"ab", x60, std::string(17, 'y'), ""},
+      {"ends in column 79: stays",
+       std::string(17, 'y'),
+       {"ab", x60, std::string(17, 'y'), ""},
        "@LOCATE(1;63);"},
       {"would end in column 80: a new line, and the word broken takes a hyphen",
-       std::string(18, 'y'), {"ab", x60 + "-", std::string(18, 'y'), ""}, "@LOCATE(2;1);"},
+       std::string(18, 'y'),
+       {"ab", x60 + "-", std::string(18, 'y'), ""},
+       "@LOCATE(2;1);"},
       {"would end in column 81: a new line, and the word broken takes a hyphen",
-       std::string(19, 'y'), {"ab", x60 + "-", std::string(19, 'y'), ""}, "@LOCATE(2;1);"},
-      {"no hyphen before a digit", "1" + std::string(17, 'y'),
-       {"ab", x60, "1" + std::string(17, 'y'), ""}, "@LOCATE(2;1);"},
-      {"as wide as a line: a new line, the only place it fits", std::string(80, 'y'),
-       {"ab", x60 + "-", std::string(80, 'y'), ""}, "@LOCATE(2;1);"},
-      {"wider than any line: left where it is", std::string(81, 'y'),
-       {"ab", x60, std::string(81, 'y'), ""}, "@LOCATE(1;63);"},
+       std::string(19, 'y'),
+       {"ab", x60 + "-", std::string(19, 'y'), ""},
+       "@LOCATE(2;1);"},
+      {"no hyphen before a digit",
+       "1" + std::string(17, 'y'),
+       {"ab", x60, "1" + std::string(17, 'y'), ""},
+       "@LOCATE(2;1);"},
+      {"as wide as a line: a new line, the only place it fits",
+       std::string(80, 'y'),
+       {"ab", x60 + "-", std::string(80, 'y'), ""},
+       "@LOCATE(2;1);"},
+      {"wider than any line: left where it is",
+       std::string(81, 'y'),
+       {"ab", x60, std::string(81, 'y'), ""},
+       "@LOCATE(1;63);"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -404,18 +434,41 @@ TEST(WriteWrdScript, ATextWhoseHyphenWouldStandInColumnEightyStartsTheNextLine) 
     std::vector<std::string> texts;
     std::string thirdPosition;
   } cases[] = {
-      {"a word goes on: a new line", y17, Lyric("00001", "04", "zz"), false,
-       {"ab", x60 + "-", y17, "zz"}, "@LOCATE(2;1);"},
-      {"a digit follows: no hyphen, stays", y17, Lyric("00001", "04", "12"), false,
-       {"ab", x60, y17, "12"}, "@LOCATE(1;63);"},
-      {"ends in a stop: no hyphen, stays", std::string(16, 'y') + ".", Lyric("00001", "04", "zz"),
-       false, {"ab", x60, std::string(16, 'y') + ".", "zz"}, "@LOCATE(1;63);"},
-      {"without hyphens: stays", y17, Lyric("00001", "04", "zz"), true, {"ab", x60, y17, "zz"},
+      {"a word goes on: a new line",
+       y17,
+       Lyric("00001", "04", "zz"),
+       false,
+       {"ab", x60 + "-", y17, "zz"},
+       "@LOCATE(2;1);"},
+      {"a digit follows: no hyphen, stays",
+       y17,
+       Lyric("00001", "04", "12"),
+       false,
+       {"ab", x60, y17, "12"},
        "@LOCATE(1;63);"},
-      {"the song starts a line after it: stays", y17, Marked("00001", "04", "zz", LineBreak::kLine),
-       false, {"ab", x60, y17, "zz"}, "@LOCATE(1;63);"},
-      {"ends in column 78: its hyphen in 79, stays", std::string(16, 'y'),
-       Lyric("00001", "04", "zz"), false, {"ab", x60, std::string(16, 'y') + "-", "zz"},
+      {"ends in a stop: no hyphen, stays",
+       std::string(16, 'y') + ".",
+       Lyric("00001", "04", "zz"),
+       false,
+       {"ab", x60, std::string(16, 'y') + ".", "zz"},
+       "@LOCATE(1;63);"},
+      {"without hyphens: stays",
+       y17,
+       Lyric("00001", "04", "zz"),
+       true,
+       {"ab", x60, y17, "zz"},
+       "@LOCATE(1;63);"},
+      {"the song starts a line after it: stays",
+       y17,
+       Marked("00001", "04", "zz", LineBreak::kLine),
+       false,
+       {"ab", x60, y17, "zz"},
+       "@LOCATE(1;63);"},
+      {"ends in column 78: its hyphen in 79, stays",
+       std::string(16, 'y'),
+       Lyric("00001", "04", "zz"),
+       false,
+       {"ab", x60, std::string(16, 'y') + "-", "zz"},
        "@LOCATE(1;63);"},
   };
   for (const Case& c : cases) {
