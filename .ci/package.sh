@@ -8,9 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends \
-  cmake make g++ dpkg-dev file groff-base man-db libgtest-dev >/dev/null
+if [[ -z ${LYRASKEIN_PACKAGES_INSTALLED:-} ]]; then
+  apt-get update -qq
+  grep -v '^#' .ci/packages.txt | xargs apt-get install -y -qq --no-install-recommends >/dev/null
+fi
 
 echo "== manual page: groff -man -ww -z"
 lint=$(groff -man -ww -z doc/lyraskein.1 2>&1)

@@ -14,9 +14,10 @@ elapsed() { echo "   ($((SECONDS - step_start)) s since the step began)"; }
 
 echo "== Windows: installing mingw-w64 and Wine"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends \
-  cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 >/dev/null
+if [[ -z ${LYRASKEIN_PACKAGES_INSTALLED:-} ]]; then
+  apt-get update -qq
+  grep -v '^#' .ci/packages.txt | xargs apt-get install -y -qq --no-install-recommends >/dev/null
+fi
 elapsed
 
 # Debian 12 puts no wine64 command on the path: the 64-bit loader sits in
