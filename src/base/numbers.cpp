@@ -64,13 +64,13 @@ bool TryParseInteger(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-std::int32_t ParseIntegerFallback(std::string_view text) {
+std::int32_t ParseIntegerFallback(std::string_view text, std::int64_t offset) {
   std::int32_t value = 0;
   if (!TryParseInteger(text, value)) {
     // append, not +: g++ 12 at -O3 takes "\"" + std::string(...) for an
     // overlapping copy (-Wrestrict) and the Release build fails.
-    UnexpectedFailure("invalid number",
-                      std::string("\"").append(text).append("\" is an invalid integer"), text);
+    UnexpectedFailure(Failure::kInvalidNumber,
+                      std::string("\"").append(text).append("\" is an invalid integer"), offset);
   }
   return value;
 }

@@ -16,6 +16,7 @@
 #include "base/numbers.h"
 #include "base/stop.h"
 #include "cli/collection_report.h"
+#include "cli/messages.h"
 #include "cli/script_commits.h"
 #include "cli/song_finder.h"
 
@@ -203,8 +204,9 @@ class CollectionRun {
   void NotCommitted(std::size_t i, const RunStop& stop) {
     const std::lock_guard<std::mutex> lock(mutex_);
     ++failures_;
-    results_[i] = {SongResult::Kind::kNotWritten,
-                   plan_[i].path + ": " + stop.failureKind + ": " + stop.message};
+    results_[i] = {
+        SongResult::Kind::kNotWritten,
+        plan_[i].path + ": " + std::string(FailureWords(stop.failure)) + ": " + stop.message};
   }
 
   const SongConversion& conversion_;

@@ -11,12 +11,23 @@
 
 namespace lyraskein {
 
+struct MidiDamage;
+
 // The console's character set is Encoding::kUtf8 or Encoding::kShiftJis (the
 // bytes a Japanese Windows console shows; also where nothing else is known).
 
 // The fixed message a fatal stop shows (the usage text is two lines), in
 // `console`, every line ended by CR LF.
 std::string FatalMessage(Fatal which, Encoding console);
+
+// What an unexpected failure of `kind` is called in its report
+// ("invalid number").
+std::string_view FailureWords(Failure kind);
+
+// What a lenient reading passed over, as one line without the file's name
+// ("byte 2999: the file ends inside track 2; the words before it are
+// converted").
+std::string DamageWords(const MidiDamage& damage);
 
 // --help: every form and switch of the command line in Japanese, in
 // `console`, then the same with what the arguments, switches and exit

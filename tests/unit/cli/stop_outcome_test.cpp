@@ -21,98 +21,88 @@ namespace {
 using SongKind = SongOutcome::Kind;
 
 RunStop FatalOf(Fatal which, std::string message = {}) {
-  return RunStop{RunStop::Kind::kFatal, which, {}, std::move(message), {}};
+  return RunStop{RunStop::Kind::kFatal, which, Failure::kInvalidNumber, std::move(message),
+                 kNoOffset};
 }
 
-RunStop UnexpectedOf(std::string kind, std::string message, std::string_view offending = {}) {
-  return RunStop{RunStop::Kind::kUnexpected, Fatal::kUsage, std::move(kind), std::move(message),
-                 offending};
+RunStop UnexpectedOf(Failure kind, std::string message, std::int64_t offset = kNoOffset) {
+  return RunStop{RunStop::Kind::kUnexpected, Fatal::kUsage, kind, std::move(message), offset};
 }
 
 TEST(OutcomeOf, EachStopHasItsStatusLineAndMessage) {
-  const std::string list = "head\r\n1\t1\t--\t0000x:01:000\r\n";
-  const std::string midi = midi_bytes::Song({midi_bytes::Lyric(0, "la")});
   struct Case {
     const char* name;
     RunStop stop;
     std::string inputPath;  // empty: the command line was being read
-    std::string_view input;
+    std::int64_t line;      // of the list at fault; 0 for none
     int status;
     std::string report;
     std::optional<Fatal> message;
     SongKind songKind;
   };
   const std::vector<Case> cases = {
-      {"usage alone", FatalOf(Fatal::kUsage), "", {}, 1, "", Fatal::kUsage, SongKind::kDamaged},
-      {"usage, the command line",
-       FatalOf(Fatal::kUsage, "\"x\": not a switch"),
-       "",
-       {},
-       1,
-       "\"x\": not a switch; see lyraskein --help",
-       Fatal::kUsage,
+      {"usage alone", FatalOf(Fatal::kUsage), "", 0, 1, "", Fatal::kUsage, SongKind::kDamaged},
+      {"usage, the command line", FatalOf(Fatal::kUsage, "\"x\": not a switch"), "", 0, 1,
+       "\"x\": not a switch; see lyraskein --help", Fatal::kUsage, SongKind::kDamaged},
+      {"usage, the song", FatalOf(Fatal::kUsage, "--track 5: the file has 1 track"), "a.kar", 0, 1,
+       "a.kar: --track 5: the file has 1 track; see lyraskein --help", Fatal::kUsage,
        SongKind::kDamaged},
-      {"usage, the song",
-       FatalOf(Fatal::kUsage, "--track 5: the file has 1 track"),
-       "a.kar",
-       {},
-       1,
-       "a.kar: --track 5: the file has 1 track; see lyraskein --help",
-       Fatal::kUsage,
-       SongKind::kDamaged},
-      {"no lyrics",
-       FatalOf(Fatal::kNoLyrics),
-       "a.kar",
-       {},
-       1,
-       "a.kar: nothing to convert: no lyric, text or time-signature event",
-       Fatal::kNoLyrics,
+      {"no lyrics", FatalOf(Fatal::kNoLyrics), "a.kar", 0, 1,
+       "a.kar: nothing to convert: no lyric, text or time-signature event", Fatal::kNoLyrics,
        SongKind::kNoWords},
       {"no lyrics, the reader's words",
        FatalOf(Fatal::kNoLyrics,
                "nothing to convert: no lyric or text event of any track holds a word"),
-       "a.kar",
-       {},
-       1,
-       "a.kar: nothing to convert: no lyric or text event of any track holds a word",
-       Fatal::kNoLyrics,
-       SongKind::kNoWords},
+       "a.kar", 0, 1, "a.kar: nothing to convert: no lyric or text event of any track holds a word",
+       Fatal::kNoLyrics, SongKind::kNoWords},
       {"write error",
-       FatalOf(Fatal::kWriteError, "a.wrd: cannot create the script: Permission denied"),
-       "a.kar",
-       {},
-       1,
-       "a.wrd: cannot create the script: Permission denied",
-       Fatal::kWriteError,
+       FatalOf(Fatal::kWriteError, "a.wrd: cannot create the script: Permission denied"), "a.kar",
+       0, 1, "a.wrd: cannot create the script: Permission denied", Fatal::kWriteError,
        SongKind::kNotWritten},
       {"unexpected, a line of the list",
-       UnexpectedOf("invalid number", "\"0000x\" is an invalid integer",
-                    std::string_view(list).substr(list.find('0'))),
-       "a.txt", list, 217, "a.txt:2: invalid number: \"0000x\" is an invalid integer", std::nullopt,
+       UnexpectedOf(Failure::kInvalidNumber, "\"0000x\" is an invalid integer", 10), "a.txt", 2,
+       217, "a.txt:2: invalid number: \"0000x\" is an invalid integer", std::nullopt,
        SongKind::kDamaged},
-      {"unexpected, pointing outside the input", UnexpectedOf("invalid number", "\"x\"", "x"),
-       "a.txt", list, 217, "invalid number: \"x\"", std::nullopt, SongKind::kDamaged},
-      {"unexpected, in a MIDI file",
-       UnexpectedOf("invalid number", "\"x\"", std::string_view(midi)), "a.mid", midi, 217,
+      {"unexpected, no line", UnexpectedOf(Failure::kInvalidNumber, "\"x\"", 10), "a.txt", 0, 217,
        "invalid number: \"x\"", std::nullopt, SongKind::kDamaged},
-      {"invalid MIDI file", UnexpectedOf("invalid MIDI file", "no MTrk chunk"), "a.mid", midi, 217,
-       "a.mid: invalid MIDI file: no MTrk chunk", std::nullopt, SongKind::kDamaged},
-      {"cannot write",
-       UnexpectedOf("cannot write output", "a.wrd: No space left on device"),
-       "a.kar",
-       {},
-       217,
-       "cannot write output: a.wrd: No space left on device",
-       std::nullopt,
+      {"invalid MIDI file", UnexpectedOf(Failure::kInvalidMidiFile, "no MTrk chunk"), "a.mid", 0,
+       217, "a.mid: invalid MIDI file: no MTrk chunk", std::nullopt, SongKind::kDamaged},
+      {"cannot write", UnexpectedOf(Failure::kCannotWriteOutput, "a.wrd: No space left on device"),
+       "a.kar", 0, 217, "cannot write output: a.wrd: No space left on device", std::nullopt,
        SongKind::kNotWritten},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const StopOutcome outcome = OutcomeOf(c.stop, c.inputPath, c.input);
+    const StopOutcome outcome = OutcomeOf(c.stop, c.inputPath, c.line);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.report, c.report);
     EXPECT_EQ(outcome.message, c.message);
     EXPECT_EQ(outcome.songKind, c.songKind);
+  }
+}
+
+// The words each kind is reported in are the program's own, kept as they
+// have always been.
+TEST(OutcomeOf, EveryUnexpectedKindHasItsOwnWords) {
+  const std::pair<Failure, const char*> kinds[] = {
+      {Failure::kInvalidNumber, "invalid number"},
+      {Failure::kInvalidMidiFile, "invalid MIDI file"},
+      {Failure::kInvalidTimeSignature, "invalid time signature"},
+      {Failure::kMeasureOutOfRange, "measure out of range"},
+      {Failure::kBeatOutOfRange, "beat out of range"},
+      {Failure::kNumeratorOutOfRange, "numerator out of range"},
+      {Failure::kDivisionByZero, "division by zero"},
+      {Failure::kCannotReadInput, "cannot read input"},
+      {Failure::kCannotWriteOutput, "cannot write output"},
+      {Failure::kCannotConvert, "cannot convert"},
+  };
+  for (const auto& [kind, words] : kinds) {
+    SCOPED_TRACE(words);
+    const StopOutcome outcome = OutcomeOf(UnexpectedOf(kind, "why"), "a.kar");
+    const std::string where = kind == Failure::kInvalidMidiFile ? "a.kar: " : "";
+    EXPECT_EQ(outcome.report, where + words + ": why");
+    EXPECT_EQ(outcome.songKind,
+              kind == Failure::kCannotWriteOutput ? SongKind::kNotWritten : SongKind::kDamaged);
   }
 }
 
@@ -121,7 +111,7 @@ StopOutcome OutcomeOfThrown(const Exception& thrown) {
   try {
     throw thrown;
   } catch (...) {
-    return CaughtOutcome("a.kar", {});
+    return CaughtOutcome("a.kar");
   }
 }
 
@@ -129,6 +119,11 @@ TEST(CaughtOutcome, TakesStopsAndStandardExceptionsAndPassesOthersOn) {
   const StopOutcome stop = OutcomeOfThrown(FatalOf(Fatal::kNoLyrics));
   EXPECT_EQ(stop.report, "a.kar: nothing to convert: no lyric, text or time-signature event");
   EXPECT_EQ(stop.status, 1);
+
+  const StopOutcome inLine =
+      OutcomeOfThrown(StopInLine{UnexpectedOf(Failure::kBeatOutOfRange, "beat \"00\"", 40), 3});
+  EXPECT_EQ(inLine.report, "a.kar:3: beat out of range: beat \"00\"");
+  EXPECT_EQ(inLine.status, 217);
 
   const StopOutcome memory = OutcomeOfThrown(std::bad_alloc());
   EXPECT_EQ(memory.status, 217);
