@@ -85,4 +85,10 @@ void AppendDecimal(std::string& out, std::int64_t value) {
   out.append(p, end);
 }
 
+std::string TwoDigits(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return digits;
+}
+
 }  // namespace lyraskein

@@ -55,4 +55,8 @@ inline char* DigitsBefore(char* end, std::uint64_t magnitude) {
 // Appends `value` in plain decimal.
 void AppendDecimal(std::string& out, std::int64_t value);
 
+// `n` in decimal, at least two digits: a clock's minutes, seconds or
+// hundredths ("07").
+std::string TwoDigits(std::uint64_t n);
+
 }  // namespace lyraskein

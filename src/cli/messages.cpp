@@ -234,6 +234,10 @@ constexpr std::string_view kHelpDescription =
 
 }  // namespace
 
+std::string DiagnosticLine(std::string_view line) {
+  return std::string("lyraskein: ").append(line).append("\n");
+}
+
 std::string_view FailureWords(Failure kind) {
   switch (kind) {
     case Failure::kInvalidNumber:

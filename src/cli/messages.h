@@ -20,6 +20,9 @@ struct MidiDamage;
 // `console`, every line ended by CR LF.
 std::string FatalMessage(Fatal which, Encoding console);
 
+// `line` as standard error shows it: after the program's name, ended by LF.
+std::string DiagnosticLine(std::string_view line);
+
 // What an unexpected failure of `kind` is called in its report
 // ("invalid number").
 std::string_view FailureWords(Failure kind);

@@ -40,7 +40,7 @@ class Console {
       held_->assign(text);
       return;
     }
-    platform_.WriteStderr(std::string("lyraskein: ").append(text).append("\n"));
+    platform_.WriteStderr(DiagnosticLine(text));
   }
 
  private:
@@ -287,7 +287,7 @@ SongOutcome ConvertSong(const RunSettings& settings, Platform& platform) {
     return outcome;
   } catch (...) {
     const StopOutcome stopped = CaughtOutcome(settings.inputPath);
-    outcome.kind = stopped.songKind;
+    outcome.kind = stopped.songEnd;
     outcome.report = stopped.report;
   }
   outcome.script.reset();

@@ -44,27 +44,26 @@ std::string FatalReport(const RunStop& stop, const std::string& inputPath) {
   return stop.message;  // names the script
 }
 
-SongOutcome::Kind SongKindOf(const RunStop& stop) {
+SongEnd SongEndOf(const RunStop& stop) {
   if (stop.kind == RunStop::Kind::kUnexpected) {
-    return stop.failure == Failure::kCannotWriteOutput ? SongOutcome::Kind::kNotWritten
-                                                       : SongOutcome::Kind::kDamaged;
+    return stop.failure == Failure::kCannotWriteOutput ? SongEnd::kNotWritten : SongEnd::kDamaged;
   }
   switch (stop.fatal) {
     case Fatal::kNoLyrics:
-      return SongOutcome::Kind::kNoWords;
+      return SongEnd::kNoWords;
     case Fatal::kWriteError:
-      return SongOutcome::Kind::kNotWritten;
+      return SongEnd::kNotWritten;
     case Fatal::kUsage:
       break;
   }
-  return SongOutcome::Kind::kDamaged;
+  return SongEnd::kDamaged;
 }
 
 }  // namespace
 
 StopOutcome OutcomeOf(const RunStop& stop, const std::string& inputPath, std::int64_t line) {
   StopOutcome outcome;
-  outcome.songKind = SongKindOf(stop);
+  outcome.songEnd = SongEndOf(stop);
   if (stop.kind == RunStop::Kind::kUnexpected) {
     outcome.status = kExitUnexpected;
     outcome.report = FailureReport(stop, inputPath, line);
@@ -84,10 +83,10 @@ StopOutcome CaughtOutcome(const std::string& inputPath) {
   } catch (const RunStop& stop) {
     return OutcomeOf(stop, inputPath);
   } catch (const std::bad_alloc&) {
-    return StopOutcome{kExitUnexpected, SongOutcome::Kind::kDamaged,
-                       "out of memory: the input is too large", std::nullopt};
+    return StopOutcome{kExitUnexpected, SongEnd::kDamaged, "out of memory: the input is too large",
+                       std::nullopt};
   } catch (const std::exception& error) {
-    return StopOutcome{kExitUnexpected, SongOutcome::Kind::kDamaged,
+    return StopOutcome{kExitUnexpected, SongEnd::kDamaged,
                        "internal error: " + std::string(error.what()), std::nullopt};
   }
 }

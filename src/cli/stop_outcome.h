@@ -15,7 +15,7 @@ namespace lyraskein {
 
 struct StopOutcome {
   int status = kExitUnexpected;  // the one-file form's exit status
-  SongOutcome::Kind songKind = SongOutcome::Kind::kDamaged;
+  SongEnd songEnd = SongEnd::kDamaged;
   // The line without the program's name; empty for none (a wrong command
   // line with nothing to add to the usage text).
   std::string report;

@@ -18,8 +18,6 @@
 namespace lyraskein {
 namespace {
 
-using SongKind = SongOutcome::Kind;
-
 RunStop FatalOf(Fatal which, std::string message = {}) {
   return RunStop{RunStop::Kind::kFatal, which, Failure::kInvalidNumber, std::move(message),
                  kNoOffset};
@@ -38,38 +36,38 @@ TEST(OutcomeOf, EachStopHasItsStatusLineAndMessage) {
     int status;
     std::string report;
     std::optional<Fatal> message;
-    SongKind songKind;
+    SongEnd songEnd;
   };
   const std::vector<Case> cases = {
-      {"usage alone", FatalOf(Fatal::kUsage), "", 0, 1, "", Fatal::kUsage, SongKind::kDamaged},
+      {"usage alone", FatalOf(Fatal::kUsage), "", 0, 1, "", Fatal::kUsage, SongEnd::kDamaged},
       {"usage, the command line", FatalOf(Fatal::kUsage, "\"x\": not a switch"), "", 0, 1,
-       "\"x\": not a switch; see lyraskein --help", Fatal::kUsage, SongKind::kDamaged},
+       "\"x\": not a switch; see lyraskein --help", Fatal::kUsage, SongEnd::kDamaged},
       {"usage, the song", FatalOf(Fatal::kUsage, "--track 5: the file has 1 track"), "a.kar", 0, 1,
        "a.kar: --track 5: the file has 1 track; see lyraskein --help", Fatal::kUsage,
-       SongKind::kDamaged},
+       SongEnd::kDamaged},
       {"no lyrics", FatalOf(Fatal::kNoLyrics), "a.kar", 0, 1,
        "a.kar: nothing to convert: no lyric, text or time-signature event", Fatal::kNoLyrics,
-       SongKind::kNoWords},
+       SongEnd::kNoWords},
       {"no lyrics, the reader's words",
        FatalOf(Fatal::kNoLyrics,
                "nothing to convert: no lyric or text event of any track holds a word"),
        "a.kar", 0, 1, "a.kar: nothing to convert: no lyric or text event of any track holds a word",
-       Fatal::kNoLyrics, SongKind::kNoWords},
+       Fatal::kNoLyrics, SongEnd::kNoWords},
       {"write error",
        FatalOf(Fatal::kWriteError, "a.wrd: cannot create the script: Permission denied"), "a.kar",
        0, 1, "a.wrd: cannot create the script: Permission denied", Fatal::kWriteError,
-       SongKind::kNotWritten},
+       SongEnd::kNotWritten},
       {"unexpected, a line of the list",
        UnexpectedOf(Failure::kInvalidNumber, "\"0000x\" is an invalid integer", 10), "a.txt", 2,
        217, "a.txt:2: invalid number: \"0000x\" is an invalid integer", std::nullopt,
-       SongKind::kDamaged},
+       SongEnd::kDamaged},
       {"unexpected, no line", UnexpectedOf(Failure::kInvalidNumber, "\"x\"", 10), "a.txt", 0, 217,
-       "invalid number: \"x\"", std::nullopt, SongKind::kDamaged},
+       "invalid number: \"x\"", std::nullopt, SongEnd::kDamaged},
       {"invalid MIDI file", UnexpectedOf(Failure::kInvalidMidiFile, "no MTrk chunk"), "a.mid", 0,
-       217, "a.mid: invalid MIDI file: no MTrk chunk", std::nullopt, SongKind::kDamaged},
+       217, "a.mid: invalid MIDI file: no MTrk chunk", std::nullopt, SongEnd::kDamaged},
       {"cannot write", UnexpectedOf(Failure::kCannotWriteOutput, "a.wrd: No space left on device"),
        "a.kar", 0, 217, "cannot write output: a.wrd: No space left on device", std::nullopt,
-       SongKind::kNotWritten},
+       SongEnd::kNotWritten},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,7 +75,7 @@ TEST(OutcomeOf, EachStopHasItsStatusLineAndMessage) {
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.report, c.report);
     EXPECT_EQ(outcome.message, c.message);
-    EXPECT_EQ(outcome.songKind, c.songKind);
+    EXPECT_EQ(outcome.songEnd, c.songEnd);
   }
 }
 
@@ -101,8 +99,8 @@ TEST(OutcomeOf, EveryUnexpectedKindHasItsOwnWords) {
     const StopOutcome outcome = OutcomeOf(UnexpectedOf(kind, "why"), "a.kar");
     const std::string where = kind == Failure::kInvalidMidiFile ? "a.kar: " : "";
     EXPECT_EQ(outcome.report, where + words + ": why");
-    EXPECT_EQ(outcome.songKind,
-              kind == Failure::kCannotWriteOutput ? SongKind::kNotWritten : SongKind::kDamaged);
+    EXPECT_EQ(outcome.songEnd,
+              kind == Failure::kCannotWriteOutput ? SongEnd::kNotWritten : SongEnd::kDamaged);
   }
 }
 
@@ -129,12 +127,12 @@ TEST(CaughtOutcome, TakesStopsAndStandardExceptionsAndPassesOthersOn) {
   EXPECT_EQ(memory.status, 217);
   EXPECT_EQ(memory.report, "out of memory: the input is too large");
   EXPECT_EQ(memory.message, std::nullopt);
-  EXPECT_EQ(memory.songKind, SongKind::kDamaged);
+  EXPECT_EQ(memory.songEnd, SongEnd::kDamaged);
 
   const StopOutcome internal = OutcomeOfThrown(std::logic_error("bad state"));
   EXPECT_EQ(internal.status, 217);
   EXPECT_EQ(internal.report, "internal error: bad state");
-  EXPECT_EQ(internal.songKind, SongKind::kDamaged);
+  EXPECT_EQ(internal.songEnd, SongEnd::kDamaged);
 
   EXPECT_THROW(OutcomeOfThrown(42), int);
 }
@@ -149,18 +147,18 @@ TEST(OutcomeOf, TheOneFileFormAndTheCollectionSayTheSame) {
     std::string input;
     std::vector<std::string> args;
     bool failWrites;
-    SongKind songKind;
+    SongEnd songEnd;
   };
   const std::vector<Case> cases = {
       {"damaged",
        event_lines::EventLine("0000x:01:000", kKindLyric, "ab"),
        {"in.kar", "out.wrd"},
        false,
-       SongKind::kDamaged},
-      {"no words", "", {"in.kar", "out.wrd"}, false, SongKind::kNoWords},
-      {"a track it lacks", midi, {"in.kar", "out.wrd", "--track", "5"}, false, SongKind::kDamaged},
-      {"cannot create", song, {"in.kar", "locked/out.wrd"}, false, SongKind::kNotWritten},
-      {"cannot write", song, {"in.kar", "out.wrd"}, true, SongKind::kNotWritten},
+       SongEnd::kDamaged},
+      {"no words", "", {"in.kar", "out.wrd"}, false, SongEnd::kNoWords},
+      {"a track it lacks", midi, {"in.kar", "out.wrd", "--track", "5"}, false, SongEnd::kDamaged},
+      {"cannot create", song, {"in.kar", "locked/out.wrd"}, false, SongEnd::kNotWritten},
+      {"cannot write", song, {"in.kar", "out.wrd"}, true, SongEnd::kNotWritten},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,7 +176,7 @@ TEST(OutcomeOf, TheOneFileFormAndTheCollectionSayTheSame) {
     many.readOnlyFolders = {"locked"};
     many.failWrites = c.failWrites;
     const SongOutcome outcome = ConvertSong(ParseCommandLine(c.args, many), many);
-    EXPECT_EQ(outcome.kind, c.songKind);
+    EXPECT_EQ(outcome.kind, c.songEnd);
     EXPECT_EQ(outcome.report, line.starts_with("in.kar:") ? line : "in.kar: " + line);
     EXPECT_EQ(outcome.script, nullptr);
   }
