@@ -14,8 +14,6 @@
 
 namespace lyraskein {
 
-inline constexpr std::string_view kAllSwitch = "--all";
-
 // How one song of the collection ends: left to be converted or kept, as
 // the run decides before converting it, or what its conversion came to.
 enum class SongEnd { kLeft, kConverted, kKept, kNoWords, kDamaged, kNotWritten };
