@@ -31,13 +31,14 @@ constexpr ValuedSwitch kColorsSwitch = {"--COLORS", "two colours WAITING,SUNG"};
 constexpr ValuedSwitch kFromSwitch = {"--FROM", "an encoding"};
 constexpr ValuedSwitch kToSwitch = {"--TO", "an encoding"};
 constexpr ValuedSwitch kTrackSwitch = {"--TRACK", "a track number from 1"};
-constexpr ValuedSwitch kFormatSwitch = {"--FORMAT", "a format, wrd, lrc or ass,"};
-constexpr ValuedSwitch kValuedSwitches[] = {kColorsSwitch, kFromSwitch, kToSwitch, kTrackSwitch,
-                                            kFormatSwitch};
+constexpr ValuedSwitch kFormatSwitch = {"--FORMAT", "a format, wrd, lrc, ass or ultrastar,"};
+constexpr ValuedSwitch kMelodySwitch = {"--MELODY", "a track N from 1, or N:C for its channel C,"};
+constexpr ValuedSwitch kValuedSwitches[] = {kColorsSwitch, kFromSwitch,   kToSwitch,
+                                            kTrackSwitch,  kFormatSwitch, kMelodySwitch};
 constexpr std::string_view kInfoOption = "--info";  // and the song: a form of its own
 // Input and output, then up to one of each switch, a value apart from its
 // switch.
-constexpr std::size_t kMostArguments = 18;
+constexpr std::size_t kMostArguments = 20;
 
 // The report names the slip; the run's end adds where to read more.
 [[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
@@ -164,7 +165,32 @@ OutputFormat TakeFormat(const Valued& taken) {
   if (value == "wrd") return OutputFormat::kWrd;
   if (value == "lrc") return OutputFormat::kLrc;
   if (value == "ass") return OutputFormat::kAss;
-  ShowUsage("\"" + taken.shown + "\": not a format (wrd, lrc or ass)");
+  if (value == "ultrastar") return OutputFormat::kUltraStar;
+  ShowUsage("\"" + taken.shown + "\": not a format (wrd, lrc, ass or ultrastar)");
+}
+
+// The melody after --melody: a track N from 1, or N:C for its channel C (1 to 16).
+MelodyPick TakeMelody(const Valued& taken) {
+  const std::string_view value = taken.value;
+  const std::size_t colon = value.find(':');
+  const std::string_view track = value.substr(0, colon);
+  const std::string_view channel =
+      colon == std::string_view::npos ? std::string_view() : value.substr(colon + 1);
+  std::int32_t trackNumber = 0;
+  std::int32_t channelNumber = 0;
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const bool valid = digits(track) && TryParseInteger(track, trackNumber) && trackNumber >= 1 &&
+                     (colon == std::string_view::npos ||
+                      (digits(channel) && TryParseInteger(channel, channelNumber) &&
+                       channelNumber >= 1 && channelNumber <= 16));
+  if (!valid) {
+    ShowUsage("--melody: a track number from 1 must follow it, or N:C for its channel C (1 to "
+              "16), not \"" +
+              taken.value + "\"");
+  }
+  return MelodyPick{static_cast<std::size_t>(trackNumber), channelNumber};
 }
 
 // The format's own extension, with its dot.
@@ -174,6 +200,8 @@ std::string_view ExtensionOf(OutputFormat format) {
       return ".lrc";
     case OutputFormat::kAss:
       return ".ass";
+    case OutputFormat::kUltraStar:
+      return ".txt";
     case OutputFormat::kWrd:
       break;
   }
@@ -184,14 +212,24 @@ std::string_view ExtensionOf(OutputFormat format) {
 // has no colours.
 void CheckFormat(const RunSettings& settings) {
   const OutputFormat format = settings.read.format;
+  if (settings.read.melody && format != OutputFormat::kUltraStar) {
+    ShowUsage("--melody names the notes an UltraStar song is sung to (--format=ultrastar)");
+  }
   if (format == OutputFormat::kWrd) return;
-  const std::string name = format == OutputFormat::kLrc ? "LRC" : "ASS";
+  const std::string name = format == OutputFormat::kLrc   ? "LRC"
+                           : format == OutputFormat::kAss ? "ASS"
+                                                          : "UltraStar";
   if (settings.to && *settings.to != Encoding::kUtf8 && *settings.to != Encoding::kAscii) {
     ShowUsage("--to=" + std::string(NameOf(*settings.to)) + ": " + name +
               " files are UTF-8 (--to=utf-8, or --to=ascii for plain letters)");
   }
   if (format == OutputFormat::kLrc && settings.colorsGiven) {
     ShowUsage("--colors= colours the karaoke display and ASS karaoke; LRC has no colours");
+  }
+  if (format == OutputFormat::kUltraStar && settings.colorsGiven) {
+    ShowUsage(
+        "--colors= colours the karaoke display and ASS karaoke; an UltraStar song's colours "
+        "are the game's");
   }
 }
 
@@ -215,7 +253,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 // earlier).
 constexpr std::string_view kSwitchNames[] = {
     "KARAOKE", "KAR",     "NO-HYPHEN", "PLAIN", "RUBY",  "COLORS", "FROM",    "TO",      "TRACK",
-    "HELP",    "VERSION", "INFO",      "ALL",   "FORCE", "JOBS",   "NO-RUBY", "VERBOSE", "FORMAT"};
+    "HELP",    "VERSION", "INFO",      "ALL",   "FORCE", "JOBS",   "NO-RUBY", "VERBOSE", "FORMAT",
+    "MELODY"};
 
 // The switch `arg` most likely meant ("--karaoke" for "--karoke" or
 // "-karaoke", "--version" for "-v"): the one it spells, else one its name
@@ -295,8 +334,13 @@ std::string ScriptPathBeside(const std::string& inputPath, OutputFormat format) 
   const std::size_t dot = inputPath.rfind('.');
   // A dot that starts the name hides the file; it opens no extension.
   const bool hasExtension = dot != std::string::npos && dot > nameStart;
-  return inputPath.substr(0, hasExtension ? dot : inputPath.size()) +
-         std::string(ExtensionOf(format));
+  const std::string stem = inputPath.substr(0, hasExtension ? dot : inputPath.size());
+  // A song folder of its own, as the games take them: song.kar gives
+  // song/song.txt, never the event list song.txt beside it.
+  if (format == OutputFormat::kUltraStar) {
+    return stem + "/" + stem.substr(nameStart) + std::string(ExtensionOf(format));
+  }
+  return stem + std::string(ExtensionOf(format));
 }
 
 std::optional<RunSettings::Action> HelpOrVersionAsked(const std::vector<std::string>& args) {
@@ -370,6 +414,7 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
   bool toGiven = false;
   bool trackGiven = false;
   bool formatGiven = false;
+  bool melodyGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string word = AsciiUpper(args[i]);
     Valued valued;
@@ -400,6 +445,9 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
     } else if (TakeValued(args, i, kFormatSwitch, valued)) {
       once(formatGiven, valued.shown);
       settings.read.format = TakeFormat(valued);
+    } else if (TakeValued(args, i, kMelodySwitch, valued)) {
+      once(melodyGiven, valued.shown);
+      settings.read.melody = TakeMelody(valued);
     } else if (!word.empty() || args.size() != 1 || !loneEmptyAllowed) {
       NotASwitch(args[i], false);
     }

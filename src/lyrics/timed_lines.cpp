@@ -72,7 +72,7 @@ std::optional<TimedLine> TimedLines::Next() {
     const KaraokeUnit& unit = line.units[i];
     timed.words.push_back(TimedWord{TrimBlanks(unit.text, i == first, i + 1 == last),
                                     timing_.at(static_cast<std::uint64_t>(unit.step)),
-                                    unit.hyphen});
+                                    unit.hyphen, static_cast<std::uint64_t>(unit.step)});
   }
   const auto lastTick = static_cast<std::uint64_t>(line.units.back().step);
   const std::uint64_t held = lastTick + timing_.hold;

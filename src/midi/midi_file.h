@@ -20,6 +20,7 @@
 #include "midi/tempo_map.h"
 #include "midi/title.h"
 #include "table/events.h"
+#include "table/sung_notes.h"
 
 namespace lyraskein {
 
@@ -47,6 +48,9 @@ struct MidiSongFacts {
   TempoMap tempo;
   // The tick the last event of any track (or of the karaoke chunk) falls on.
   std::uint64_t lastTick = 0;
+  // Where asked for (MidiWordOptions::notes): the notes of every (track,
+  // channel) pair that plays any, the drum channel (10) aside.
+  std::vector<NoteLine> notes;
 };
 
 // True when `input` is a Standard MIDI File ("MThd" at byte 0) or a RIFF
@@ -61,6 +65,7 @@ struct MidiWordOptions {
   bool ruby = false;             // readings shown after their kanji: "淡(あわ)"
   std::size_t track = 0;         // --track: the words of this track (from 1); 0: chosen
   bool readingsAbove = false;    // readings kept to be shown above them (karaoke display)
+  bool notes = false;            // the facts get every track's notes too
 };
 
 // Hands the song's time signatures (from every track) and the words of one
