@@ -25,8 +25,8 @@ std::size_t SyllablesOnNoteStarts(const std::vector<SungNote>& notes,
   std::size_t matched = 0;
   for (const std::uint64_t tick : syllables) {
     const std::uint64_t from = tick > tolerance ? tick - tolerance : 0;
-    const auto near = std::lower_bound(notes.begin(), notes.end(), SungNote{from, from, 0},
-                                       EarlierStart);
+    const auto near =
+        std::lower_bound(notes.begin(), notes.end(), SungNote{from, from, 0}, EarlierStart);
     if (near != notes.end() && near->start <= tick + tolerance) ++matched;
   }
   return matched;

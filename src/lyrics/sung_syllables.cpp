@@ -96,8 +96,8 @@ Placement PlaceSyllables(const SungPhrases& phrases, const std::vector<SungNote>
       }
       const SungNote& note = melody[*on];
       lastKey = note.key;
-      notes.push_back(PlacedNote{PlacedNote::Kind::kSung, syllable.tick,
-                                 std::min(note.end, next), note.key, syllable.text});
+      notes.push_back(PlacedNote{PlacedNote::Kind::kSung, syllable.tick, std::min(note.end, next),
+                                 note.key, syllable.text});
       // A melisma: the notes that follow without a rest, before the next syllable.
       for (std::size_t m = *on + 1; m < melody.size(); ++m) {
         const SungNote& further = melody[m];

@@ -49,9 +49,9 @@ std::int64_t UltraStarGrid::BeatAt(std::uint64_t micros) const {
 }
 
 std::int64_t UltraStarGrid::MicrosAt(std::int64_t beat) const {
-  const long double micros = static_cast<long double>(gapMillis) * 1000 +
-                             static_cast<long double>(beat) * kBeatScale /
-                                 static_cast<long double>(bpmHundredths);
+  const long double micros =
+      static_cast<long double>(gapMillis) * 1000 +
+      static_cast<long double>(beat) * kBeatScale / static_cast<long double>(bpmHundredths);
   return static_cast<std::int64_t>(std::clamp(std::floor(micros), -kFarthestBeat, kFarthestBeat));
 }
 

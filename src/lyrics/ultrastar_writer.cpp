@@ -82,14 +82,16 @@ UltraStarResult WriteUltraStar(const UltraStarHeader& header, const Placement& p
   std::size_t phrase = 0;
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const PlacedNote& note = *notes[i];
-    std::int64_t length = std::max<std::int64_t>(1, grid.BeatAt(timing.microsAt(note.end)) - beats[i]);
+    std::int64_t length =
+        std::max<std::int64_t>(1, grid.BeatAt(timing.microsAt(note.end)) - beats[i]);
     if (i + 1 < notes.size()) length = std::min(length, beats[i + 1] - beats[i]);
     const std::int32_t pitch = note.key - kMiddleC + 12 * octaves;
     out.append(note.kind == PlacedNote::Kind::kFreestyle ? "F " : ": ");
     out.append(std::to_string(beats[i])).append(" ").append(std::to_string(length)).append(" ");
     out.append(std::to_string(pitch)).append(" ").append(note.text).append("\n");
     if (i == phraseEnds[phrase]) {
-      if (i + 1 < notes.size()) out.append("- ").append(std::to_string(beats[i] + length)).append("\n");
+      if (i + 1 < notes.size())
+        out.append("- ").append(std::to_string(beats[i] + length)).append("\n");
       ++phrase;
     }
     if (out.size() >= 4096) {

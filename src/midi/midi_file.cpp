@@ -108,7 +108,7 @@ class MidiSongReader {
     return MidiSongFacts{TicksPerQuarter(), titles_.Title(),
                          warnings_,         xf_ ? xf_->NamedEncoding() : std::nullopt,
                          origin_,           TempoMap(TicksPerQuarter(), tempos_),
-                         lastTick_, {}};
+                         lastTick_,         {}};
   }
 
   std::int32_t Read() {

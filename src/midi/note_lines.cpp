@@ -43,7 +43,8 @@ class TrackNotes {
     return static_cast<std::size_t>(channel * kKeys + key);
   }
   void Add(int channel, int key, std::uint64_t start, std::uint64_t end) {
-    if (end > start) channels_[static_cast<std::size_t>(channel)].push_back(SungNote{start, end, key});
+    if (end > start)
+      channels_[static_cast<std::size_t>(channel)].push_back(SungNote{start, end, key});
   }
 
   // The starts of the notes sounding on each (channel, key), earliest first.

@@ -154,8 +154,7 @@ inline bool TrackDecoder::Next(MidiEvent& event) {
     // The data bytes follow the status byte, or stand first (running status).
     const unsigned char* data = first & 0x80 ? p + i + 1 : p + i;
     const std::size_t dataSize = kDataBytes[(status >> 4) & 7];
-    event = MidiEvent{delta, status, 0, {}, at, data[0],
-                      dataSize > 1 ? data[1] : std::uint8_t{0}};
+    event = MidiEvent{delta, status, 0, {}, at, data[0], dataSize > 1 ? data[1] : std::uint8_t{0}};
     reader_.Skip(i + size);  // at most 5 bytes: within kRoom
     return true;
   }

@@ -6,8 +6,8 @@
 #include "lyrics/lrc_writer.h"
 #include "lyrics/melody.h"
 #include "lyrics/sung_syllables.h"
-#include "lyrics/ultrastar_writer.h"
 #include "lyrics/timed_lines.h"
+#include "lyrics/ultrastar_writer.h"
 #include "midi/midi_file.h"
 #include "table/recode_texts.h"
 #include "writer/wrd_writer.h"
@@ -86,12 +86,12 @@ void FindMelody(PreparedSong& song, std::vector<NoteLine> lines, const ReadOptio
     melody.line = *options.melody;
     std::vector<SungNote> notes = NotesOf(lines, melody.line);
     if (notes.empty()) {
-      FatalStop(Fatal::kUsage, "--melody " + std::to_string(melody.line.track) +
-                                   (melody.line.channel != 0
-                                        ? ":" + std::to_string(melody.line.channel)
-                                        : std::string()) +
-                                   ": no note is played there (the drum channel, 10, is never "
-                                   "a melody)");
+      FatalStop(Fatal::kUsage,
+                "--melody " + std::to_string(melody.line.track) +
+                    (melody.line.channel != 0 ? ":" + std::to_string(melody.line.channel)
+                                              : std::string()) +
+                    ": no note is played there (the drum channel, 10, is never "
+                    "a melody)");
     }
     melody.notes = SingleVoice(std::move(notes));
   } else {

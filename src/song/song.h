@@ -78,11 +78,11 @@ struct ScriptOptions {
 
 // The melody an UltraStar song is sung to, and how the words fit it.
 struct MelodyFacts {
-  MelodyPick line;                // the (track, channel) chosen; channel 0: the track's all
-  std::size_t syllables = 0;      // that became notes
-  std::size_t freestyle = 0;      // of them, with no melody note under them
-  int octaves = 0;                // the whole song moved by, up
-  std::vector<SungNote> notes;    // the melody, one voice
+  MelodyPick line;              // the (track, channel) chosen; channel 0: the track's all
+  std::size_t syllables = 0;    // that became notes
+  std::size_t freestyle = 0;    // of them, with no melody note under them
+  int octaves = 0;              // the whole song moved by, up
+  std::vector<SungNote> notes;  // the melody, one voice
 };
 
 // Words that are not in the set --from names: how many bytes start no

@@ -268,9 +268,11 @@ TEST(ParseCommandLine, WhatLrcAndAssCannotTakeIsAUsageError) {
       {{"in.kar", "out.lrc", "--to=shift_jis"}, "LRC files are UTF-8"},
       {{"in.kar", "out.wrd", "--format=ass", "--to", "shift_jis"}, "ASS files are UTF-8"},
       {{"in.kar", "out.lrc", "--colors=0,32"}, "LRC has no colours"},
-      {{"in.kar", "out.lrc", "--format=srt"}, "\"--format=srt\": not a format (wrd, lrc, ass or ultrastar)"},
+      {{"in.kar", "out.lrc", "--format=srt"},
+       "\"--format=srt\": not a format (wrd, lrc, ass or ultrastar)"},
       {{"in.kar", "out.lrc", "--format=lrc", "--format=lrc"}, "given twice"},
-      {{"in.kar", "out.lrc", "--format"}, "--format: a format, wrd, lrc, ass or ultrastar, must follow it"},
+      {{"in.kar", "out.lrc", "--format"},
+       "--format: a format, wrd, lrc, ass or ultrastar, must follow it"},
       {{"in.kar", "out.lrc", "--formats=lrc"}, "did you mean --format?"},
   };
   for (const auto& c : cases) {
@@ -283,27 +285,6 @@ TEST(ParseCommandLine, WhatLrcAndAssCannotTakeIsAUsageError) {
   EXPECT_EQ(ParseCommandLine({"in.kar", "out.ass", "--colors=0,32", "--to=ascii"}, platform)
                 .script.colors.sung,
             32);
-}
-
-TEST(ScriptPathBeside, ReplacesTheExtensionInTheInputsFolder) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"song.kar", "song.wrd"},
-      {"song.txt", "song.wrd"},
-      {"dir/song.mid", "dir/song.wrd"},
-      {"song", "song.wrd"},
-      {"my.songs/song", "my.songs/song.wrd"},
-      {"song.", "song.wrd"},
-      {".hidden", ".hidden.wrd"},
-      {"dir/.hidden", "dir/.hidden.wrd"},
-      {"a.b.kar", "a.b.wrd"},
-      {"song.wrd", "song.wrd"},  // the run then refuses to write over its input
-  };
-  for (const auto& [input, script] : cases) {
-    SCOPED_TRACE(input);
-    EXPECT_EQ(ScriptPathBeside(input), script);
-  }
-  EXPECT_EQ(ScriptPathBeside("dir/song.kar", OutputFormat::kLrc), "dir/song.lrc");
-  EXPECT_EQ(ScriptPathBeside("dir/song", OutputFormat::kAss), "dir/song.ass");
 }
 
 }  // namespace

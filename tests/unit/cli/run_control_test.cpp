@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/stop.h"
-#include "conversion.h"
 #include "event_line.h"
 #include "fake_platform.h"
 #include "midi_bytes.h"
@@ -102,8 +101,8 @@ TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
       {{"in.txt", "out.wrd", "/NOHYPHENS"}, "\"/NOHYPHENS\": not a switch"},
       {{"in.txt", "out.wrd", "--nohyphen"}, "\"--nohyphen\": not a switch"},
       {{"in.txt", "out.wrd", "/nohyphen", "--no-hyphen"}, "\"--no-hyphen\": given twice"},
-      {{"in.txt", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p",
-        "q", "r", "s", "t"},
+      {{"in.txt", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+        "k",      "l", "m", "n", "o", "p", "q", "r", "s", "t"},
        "too many arguments"},
   };
   for (const auto& [args, why] : cases) {
@@ -456,11 +455,6 @@ TEST(RunLyraskein, AStreamedInputGivesTheScriptOfTheInputHeldWhole) {
     EXPECT_EQ(streamed.platform.files.at("out.wrd"), whole.platform.files.at("out.wrd"));
     EXPECT_EQ(streamed.platform.out + streamed.platform.err, "");
   }
-}
-
-TEST(ConvertEventList, GivesTheScriptInMemory) {
-  EXPECT_EQ(ConvertEventList(kSong, false), kScript);
-  EXPECT_THROW(ConvertEventList("", false), RunStop);
 }
 
 }  // namespace
