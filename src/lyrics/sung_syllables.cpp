@@ -58,8 +58,9 @@ std::optional<std::size_t> NoteAt(const std::vector<SungNote>& melody, std::uint
   const auto near = std::lower_bound(
       melody.begin(), melody.end(), from,
       [](const SungNote& note, std::uint64_t start) { return note.start < start; });
-  if (near != melody.end() && near->start <= tick + tolerance && near->end > tick) {
-    return static_cast<std::size_t>(near - melody.begin());
+  // Grace notes over before the syllable starts are passed over.
+  for (auto note = near; note != melody.end() && note->start <= tick + tolerance; ++note) {
+    if (note->end > tick) return static_cast<std::size_t>(note - melody.begin());
   }
   if (near != melody.begin()) {
     const auto before = near - 1;
