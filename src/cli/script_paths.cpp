@@ -47,8 +47,11 @@ std::string ScriptPathBeside(const std::string& inputPath, OutputFormat format) 
   const std::string stem = inputPath.substr(0, hasExtension ? dot : inputPath.size());
   // A song folder of its own, as the games take them: song.kar gives
   // song/song.txt, never the event list song.txt beside it.
+  // A Windows path may name its folders with "\\" too.
   if (format == OutputFormat::kUltraStar) {
-    return stem + "/" + stem.substr(nameStart) + std::string(ExtensionOf(format));
+    const std::size_t separator = stem.find_last_of("/\\");
+    const std::string name = stem.substr(separator == std::string::npos ? 0 : separator + 1);
+    return stem + "/" + name + std::string(ExtensionOf(format));
   }
   return stem + std::string(ExtensionOf(format));
 }

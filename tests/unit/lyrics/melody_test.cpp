@@ -38,8 +38,12 @@ TEST(ChooseMelody, TheLineWhoseNotesStartAtTheSyllables) {
        {{1, 1, Quarters({0, 240, 480, 720, 960, 1200, 1440}, 55)},
         {2, 1, Quarters({0, 480, 720, 960, 1440}, 72)}},
        1},
-      {"alike in starts: the higher", {{1, 1, Quarters(syllables, 43)}, {2, 1, Quarters(syllables, 67)}}, 1},
-      {"alike in all: the first", {{1, 1, Quarters(syllables, 67)}, {2, 2, Quarters(syllables, 67)}}, 0},
+      {"alike in starts: the higher",
+       {{1, 1, Quarters(syllables, 43)}, {2, 1, Quarters(syllables, 67)}},
+       1},
+      {"alike in all: the first",
+       {{1, 1, Quarters(syllables, 67)}, {2, 2, Quarters(syllables, 67)}},
+       0},
       {"no note starts at a syllable", {{1, 1, Quarters({200, 1200}, 60)}}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -61,11 +65,11 @@ TEST(OctaveShift, TheMiddleOfTheTuneMovedIntoC3ToB4) {
   } cases[] = {
       {{}, 0},
       {{60, 62, 64}, 0},
-      {{48, 50, 71}, 0},      // the median on the range's edges
-      {{69, 71, 72}, 0},      // B4 in the middle
-      {{79, 84, 86}, -2},     // a solo two octaves up
+      {{48, 50, 71}, 0},   // the median on the range's edges
+      {{69, 71, 72}, 0},   // B4 in the middle
+      {{79, 84, 86}, -2},  // a solo two octaves up
       {{72, 74, 76}, -1},
-      {{36, 40, 43}, 1},      // a bass line's octave
+      {{36, 40, 43}, 1},  // a bass line's octave
       {{47, 45, 100}, 1},
   };
   for (const auto& c : cases) {

@@ -12,8 +12,8 @@ namespace {
 std::int64_t LargestError(const UltraStarGrid& grid, const std::vector<std::uint64_t>& starts) {
   std::int64_t largest = 0;
   for (const std::uint64_t start : starts) {
-    largest = std::max(largest, std::abs(grid.MicrosAt(grid.BeatAt(start)) -
-                                         static_cast<std::int64_t>(start)));
+    largest = std::max(
+        largest, std::abs(grid.MicrosAt(grid.BeatAt(start)) - static_cast<std::int64_t>(start)));
   }
   return largest;
 }
@@ -57,7 +57,8 @@ TEST(UltraStarGrid, BpmTextHasTheHundredthsItNeeds) {
   const struct {
     std::uint64_t hundredths;
     const char* text;
-  } cases[] = {{12'000, "120"}, {9'375, "93.75"}, {12'050, "120.5"}, {30'545, "305.45"}, {5, "0.05"}};
+  } cases[] = {
+      {12'000, "120"}, {9'375, "93.75"}, {12'050, "120.5"}, {30'545, "305.45"}, {5, "0.05"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ((UltraStarGrid{c.hundredths, 0}.BpmText()), c.text);
@@ -66,7 +67,7 @@ TEST(UltraStarGrid, BpmTextHasTheHundredthsItNeeds) {
 
 TEST(UltraStarGrid, BeatsRoundToTheNearestOnEitherSideOfGap) {
   const UltraStarGrid grid{12'000, 1000};  // a beat of 125 ms from 1 s on
-  EXPECT_EQ(grid.BeatAt(1'062'500), 1);  // a half rounds up
+  EXPECT_EQ(grid.BeatAt(1'062'500), 1);    // a half rounds up
   EXPECT_EQ(grid.BeatAt(1'062'499), 0);
   EXPECT_EQ(grid.BeatAt(875'000), -1);
   EXPECT_EQ(grid.BeatAt(0), -8);

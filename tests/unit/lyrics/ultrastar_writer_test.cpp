@@ -61,8 +61,7 @@ TEST(WriteUltraStar, HeaderValuesLoseLineEndsAndOuterBlanks) {
   const Placement placement{{{{Kind::kSung, 0, 480, 60, "la"}}}, 1, 0};
   std::string out;
   StringSink sink(out);
-  WriteUltraStar({" Two\nlines ", "\r\n", "a.ogg", "lyraskein 1.0.0"}, placement, 0, kTiming,
-                 sink);
+  WriteUltraStar({" Two\nlines ", "\r\n", "a.ogg", "lyraskein 1.0.0"}, placement, 0, kTiming, sink);
   EXPECT_NE(out.find("#TITLE:Twolines\n#ARTIST:Unknown\n"), std::string::npos) << out;
 }
 

@@ -41,16 +41,15 @@ TEST(ReadNoteLines, EveryTrackAndChannelApartTheDrumsLeftOut) {
 }
 
 TEST(ReadNoteLines, AKeyStruckTwiceEndsFirstThenSecondAndOneStillSoundingEndsWithItsTrack) {
-  const std::string file =
-      Song({NoteOnAt(0, 4, 67) + NoteOnAt(100, 4, 67) + NoteOffAt(100, 4, 67) +
-            NoteOffAt(100, 4, 67) + NoteOnAt(0, 4, 69) + NoteOnAt(50, 4, 71) + NoteOffAt(0, 4, 71) +
-            NoteOnAt(100, 4, 72) + Lyric(200, "end")});
+  const std::string file = Song({NoteOnAt(0, 4, 67) + NoteOnAt(100, 4, 67) + NoteOffAt(100, 4, 67) +
+                                 NoteOffAt(100, 4, 67) + NoteOnAt(0, 4, 69) + NoteOnAt(50, 4, 71) +
+                                 NoteOffAt(0, 4, 71) + NoteOnAt(100, 4, 72) + Lyric(200, "end")});
   const std::vector<NoteLine> lines = NoteLinesOf(file);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].channel, 5);
   // A note of no length is none.
-  EXPECT_EQ(lines[0].notes, (std::vector<SungNote>{
-                                {0, 200, 67}, {100, 300, 67}, {300, 650, 69}, {450, 650, 72}}));
+  EXPECT_EQ(lines[0].notes,
+            (std::vector<SungNote>{{0, 200, 67}, {100, 300, 67}, {300, 650, 69}, {450, 650, 72}}));
 }
 
 }  // namespace
