@@ -122,9 +122,10 @@ inline bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20;
 
 // The syllables of a text that count for the choice of words, with the
 // break the text before passed on in `carried`, which it updates.
-// hot: once per word event of every track. Most texts are one syllable
-// (no control byte): those are read as one here without cutting them up: the reader alone went from
-// 28 to 25 ms on the benchmark's song (99,999 measures, an 8 MB file of 1.6 million events).
+// hot: once per word event of every track; re-measure with bench/run.sh.
+// Most texts are one syllable (no control byte): those are read as one here
+// without cutting them up: the reader alone went from 28 to 25 ms on the
+// benchmark's song (99,999 measures, an 8 MB file of 1.6 million events).
 inline std::int64_t CountSyllables(std::string_view text, LineBreak& carried) {
   if (!text.empty() && std::none_of(text.begin(), text.end(), IsControlByte)) {
     const KaraokeSyllable syllable = ReadKaraokeSyllable(text);

@@ -67,6 +67,12 @@ KaraokeSyllable ReadKaraokeSyllable(std::string_view text) {
   // "/" is still no syllable, and starts no line.
   syllable.breakBefore = TakeLineMark(text);
   text = ApplyValueRule(text);
+  syllable.value = text;
+  // hot: once per syllable. Most end in a letter: nothing more to read.
+  const char last = text.empty() ? ' ' : text.back();
+  if (text.empty() || (last != ' ' && last != '/' && last != '\\' && last != '-')) {
+    return syllable;
+  }
   syllable.breakAfter = TakeEndMark(text);
   syllable.marks.lineAtEnd = syllable.breakAfter != LineBreak::kNone;
   syllable.marks.joiningHyphen = TakeJoiningHyphen(text);
