@@ -96,11 +96,12 @@ std::size_t ShortenLine(char* line, std::size_t size) {
   return kept;
 }
 
-// Calls `visit(lines)` with the input's lines in order, whole lines at a
-// time (the input's last line may have no line end), read a piece at a
-// time; stops where `visit` returns false. A line longer than a piece is
-// shortened to what reading it needs (ShortenLine) as it comes: a list of
-// one 144 MB line took 296 MB of memory when held whole.
+// Calls `visit(lines, offset)` with the input's lines in order, whole lines
+// at a time (the input's last line may have no line end), read a piece at a
+// time, and where they start in the input; stops where `visit` returns false. A line longer than a
+// piece is shortened to what reading it needs (ShortenLine) as it comes: a list of one 144 MB line
+// took 296 MB of memory when held whole. The offset of a shortened line is that of a byte inside
+// it: its lines counted, the input is read whole anyway.
 template <typename Visit>
 void ForEachRunOfLines(InputStream& input, Visit visit) {
   std::unique_ptr<char[]> buffer(new char[kStreamPiece]);
@@ -113,7 +114,10 @@ void ForEachRunOfLines(InputStream& input, Visit visit) {
     const std::string_view bytes(buffer.get(), held + got);
     // A line longer than a piece is scanned once, not again after each read.
     const std::size_t whole = got == 0 ? bytes.size() : WholeLinesEnd(bytes, held);
-    if (whole != 0 && !visit(bytes.substr(0, whole))) return;
+    // Every byte but a shortened line's lies as far before the read's end
+    // as it does in the input.
+    const auto start = static_cast<std::int64_t>(offset - bytes.size());
+    if (whole != 0 && !visit(bytes.substr(0, whole), start)) return;
     if (got == 0) return;
     held = bytes.size() - whole;
     if (whole != 0) std::memmove(buffer.get(), buffer.get() + whole, held);
@@ -141,14 +145,16 @@ bool DetectLyricMode(std::string_view input) {
 }
 
 LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLayout,
-                         EventSink& sink, LineBreak carried) {
+                         EventSink& sink, std::int64_t offset, LineBreak carried) {
   LinesRead read;
   read.passed = carried;
   read.endOfFile = ForEachTabbedLine(lines, [&](const TabbedLine& line) {
     EventKind eventKind;
     if (!Retained(line.Field(5), lyricMode, eventKind)) return;
     std::string_view position = line.Field(4);
+    const std::int64_t lineOffset = offset + (line.Text().data() - lines.data());
     EventEntry entry{Slice(position, 1, 5), Slice(position, 7, 2), eventKind, line.Field(7)};
+    entry.offset = lineOffset;
     if (karaokeLayout && eventKind != EventKind::kTimeSignature) {
       const KaraokeSyllable syllable = ReadKaraokeSyllable(entry.value);
       entry.value = syllable.value;
@@ -158,7 +164,7 @@ LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLay
     } else {
       entry.value = ApplyValueRule(entry.value);
     }
-    read.lastMeasure = ParseInteger(entry.measure);
+    read.lastMeasure = ParseInteger(entry.measure, lineOffset);
     read.retainedAny = true;
     sink.Add(entry);
   });
@@ -173,7 +179,7 @@ std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayo
 bool DetectLyricMode(InputStream& input) {
   bool found = false;
   // The marker holds no line end, so it lies within one run of whole lines.
-  ForEachRunOfLines(input, [&found](std::string_view lines) {
+  ForEachRunOfLines(input, [&found](std::string_view lines, std::int64_t) {
     found = DetectLyricMode(lines);
     return !found && lines.find(kEndOfFile) == std::string_view::npos;
   });
@@ -182,8 +188,9 @@ bool DetectLyricMode(InputStream& input) {
 
 std::int32_t ReadEvents(InputStream& input, bool lyricMode, bool karaokeLayout, EventSink& sink) {
   LinesRead all;
-  ForEachRunOfLines(input, [&](std::string_view lines) {
-    const LinesRead read = ReadEventLines(lines, lyricMode, karaokeLayout, sink, all.passed);
+  ForEachRunOfLines(input, [&](std::string_view lines, std::int64_t offset) {
+    const LinesRead read =
+        ReadEventLines(lines, lyricMode, karaokeLayout, sink, offset, all.passed);
     all.passed = read.passed;
     if (read.retainedAny) all.lastMeasure = read.lastMeasure;
     all.retainedAny = all.retainedAny || read.retainedAny;

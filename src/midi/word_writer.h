@@ -76,7 +76,7 @@ class EntryFeeder {
       any_ = true;
     }
     sink_.Add(EventEntry{measureText_, beatText_, kind, value, breakBefore,
-                         static_cast<std::int64_t>(tick), marks});
+                         static_cast<std::int64_t>(tick), kNoOffset, marks});
   }
 
   // The value an exported event list gives a time signature: "6/8 24 8".

@@ -49,6 +49,9 @@ struct ReadOptions {
   OutputFormat format = OutputFormat::kWrd;
   // Where the table's texts take their memory from.
   BlockSource* memory = &HeapBlocks();
+  // Told what a lenient reading of a damaged MIDI file passes over; none:
+  // not told. A reading that stops may have told some already.
+  MidiDamageReporter* damage = nullptr;
 };
 
 // How its script is written.
@@ -97,10 +100,6 @@ struct PreparedSong {
   TempoMap tempo;
   std::uint64_t lastTick = 0;
   OutputFormat format = OutputFormat::kWrd;
-  // What a lenient reading of a damaged MIDI file passed over, one English
-  // line each, without the file's name ("byte 2999: the file ends inside
-  // track 2; the words before it are converted").
-  std::vector<std::string> warnings;
 };
 
 // Reads `input` (a MIDI file or an event list) into the table the writer
@@ -145,7 +144,8 @@ struct MidiWordsSummary {
   std::string unconvertible;
 };
 
-// What --info prints of a song; the summary views `input`.
+// What --info prints of a song; the summary views `input`. What the walk
+// over a damaged MIDI file's chunks passed over is told to `damage`.
 struct SongSummary {
   bool midi = false;
   MidiSummary midiFile;     // a MIDI file
@@ -155,7 +155,7 @@ struct SongSummary {
   // count-ins; nothing for a file without words, or one it cannot be made of.
   std::optional<KaraokeExtras> karaoke;
 };
-SongSummary DescribeSong(std::string_view input);
+SongSummary DescribeSong(std::string_view input, MidiDamageReporter* damage = nullptr);
 
 // Writes the song's whole script, or its LRC or ASS file, into `sink`. Stops the run on a time
 // signature the script cannot state, and where the sink does.
