@@ -97,16 +97,11 @@ void TellStrays(const PreparedSong& song, const RunSettings& settings, bool reco
                      (recoded ? " became \"?\"" : " kept as they are"));
 }
 
-// The set the words are written in: the one --to names, and for LRC and
-// ASS, which are UTF-8, that where the song's words are in another or hold
-// bytes that are no UTF-8 (--from=utf-8 said so of words that are not).
+// The set the words are written in: the one --to names, else the one the
+// format requires.
 std::optional<Encoding> WrittenEncoding(const RunSettings& settings, const PreparedSong& song) {
   if (settings.to) return settings.to;
-  if (song.format != OutputFormat::kWrd &&
-      (song.encoding != Encoding::kUtf8 || song.strays.bytes != 0)) {
-    return Encoding::kUtf8;
-  }
-  return std::nullopt;
+  return RequiredEncoding(song);
 }
 
 // Shows what the run stopped with and returns its exit status.

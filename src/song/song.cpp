@@ -113,6 +113,14 @@ std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter
   return replaced;
 }
 
+std::optional<Encoding> RequiredEncoding(const PreparedSong& song) {
+  if (song.format != OutputFormat::kWrd &&
+      (song.encoding != Encoding::kUtf8 || song.strays.bytes != 0)) {
+    return Encoding::kUtf8;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // Counts what a reader hands over.

@@ -120,6 +120,12 @@ PreparedSong PrepareSong(InputStream& input, const ReadOptions& options);
 // could not hold, each now a "?".
 std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter);
 
+// The set the song's words must be written in where the command line names
+// none: UTF-8 for LRC and ASS (which are UTF-8 files) where the words are
+// in another set or hold bytes that are no UTF-8 (--from=utf-8 said so of
+// words that are not); none for a WRD script, which keeps the song's bytes.
+std::optional<Encoding> RequiredEncoding(const PreparedSong& song);
+
 // What --info prints of an event list: its events of each kind, the kind
 // its words are taken from, and its length.
 struct EventListSummary {
