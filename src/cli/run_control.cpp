@@ -256,7 +256,8 @@ int ShowInfo(const RunSettings& settings, InputBuffer& input, Platform& platform
       console.Diagnostic(settings.inputPath + ": " + warning);
     }
   }
-  platform.WriteStdout(InfoText(settings.inputPath, song));
+  TerminalText shown(console.ConsoleEncoding(), platform);
+  platform.WriteStdout(InfoText(settings.inputPath, song, shown));
   return kExitSuccess;
 }
 
