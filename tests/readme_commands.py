@@ -11,11 +11,6 @@ A line of an sh block that does not call lyraskein must be one of those that
 continuous integration runs elsewhere, listed below with the place: a new
 command on the front page is run here or named there.
 
-UltraStar: `--format=ultrastar` is taken as the program has it. A program
-whose --help names no UltraStar format must refuse it as a wrong command
-line (status 1, "not a format"); once it names one, the command must write
-its file like any other.
-
 usage: readme_commands.py --binary BINARY --source REPOSITORY
 """
 import argparse
@@ -65,7 +60,7 @@ def expected_file(words):
         return args[1]
     song = pathlib.PurePath(args[0])
     if '--format=ultrastar' in words:
-        return None  # its extension is the UltraStar chapter's
+        return str(song.with_suffix('') / song.with_suffix('.txt').name)  # a folder of its own
     return str(song.with_suffix('.wrd'))
 
 
@@ -77,9 +72,6 @@ def main():
     source = pathlib.Path(options.source)
     binary = pathlib.Path(options.binary).resolve()
     commands = sh_commands((source / 'README.md').read_text(encoding='utf-8'))
-    help_text = subprocess.run([str(binary), '--help'], capture_output=True,
-                               env={**os.environ, 'LC_ALL': 'C.UTF-8'}).stdout
-    ultrastar = b'ultrastar' in help_text.lower()
     failures = []
     ran = 0
     with tempfile.TemporaryDirectory() as work:
@@ -113,12 +105,6 @@ def main():
             ran += 1
             said = f'{command}: status {run.returncode}\n{run.stdout.decode(errors="replace")}' \
                    f'{run.stderr.decode(errors="replace")}'
-            if '--format=ultrastar' in words and not ultrastar:
-                if run.returncode != 1 or b'not a format' not in run.stderr:
-                    failures.append(said + '(no UltraStar yet: a wrong command line expected)')
-                else:
-                    print(f'{command}: refused, as a program without UltraStar does')
-                continue
             if run.returncode != 0:
                 failures.append(said)
             elif written and not (work / written).is_file():

@@ -42,7 +42,7 @@ class Console {
       held_->assign(text);
       return;
     }
-    platform_.WriteStderr(std::string("lyraskein: ").append(text).append("\n"));
+    platform_.WriteStderr(DiagnosticLine(text));
   }
 
  private:
@@ -51,10 +51,45 @@ class Console {
   std::string* held_;
 };
 
-// What a lenient reading passed over: the script is written all the same.
-void Warn(const PreparedSong& song, const std::string& inputPath, Console& console) {
-  for (const std::string& warning : song.warnings) console.Diagnostic(inputPath + ": " + warning);
+// An UltraStar song whose melody leaves many syllables free is written
+// too, with a word on how many.
+void TellFreestyle(const PreparedSong& song, const std::string& inputPath, Console& console) {
+  const MelodyFacts& melody = song.melody;
+  if (song.format == OutputFormat::kUltraStar && melody.freestyle * 4 > melody.syllables) {
+    console.Diagnostic(inputPath + ": " + std::to_string(melody.freestyle) + " of " +
+                       std::to_string(melody.syllables) +
+                       " syllables have no melody note under them and are freestyle (F), "
+                       "scored by no game; --melody N names the track they are sung to");
+  }
 }
+
+// The file name without its folder and extension: "song" for "a/song.kar".
+std::string StemOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+// The folder `path` is in; empty for none named.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+// What a lenient reading passed over, told once the song is read: the
+// script is written all the same. A reading that stops tells nothing of it.
+class DamageTold : public MidiDamageReporter {
+ public:
+  void PassedOver(const MidiDamage& damage) override { lines_.push_back(DamageWords(damage)); }
+  void Tell(const std::string& inputPath, Console& console) const {
+    for (const std::string& line : lines_) console.Diagnostic(inputPath + ": " + line);
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
 
 // `text` readable in any console: ASCII as it is, any other byte as \xHH.
 std::string Escaped(std::string_view text) {
@@ -89,16 +124,11 @@ void TellStrays(const PreparedSong& song, const RunSettings& settings, bool reco
                      (recoded ? " became \"?\"" : " kept as they are"));
 }
 
-// The set the words are written in: the one --to names, and for LRC and
-// ASS, which are UTF-8, that where the song's words are in another or hold
-// bytes that are no UTF-8 (--from=utf-8 said so of words that are not).
+// The set the words are written in: the one --to names, else the one the
+// format requires.
 std::optional<Encoding> WrittenEncoding(const RunSettings& settings, const PreparedSong& song) {
   if (settings.to) return settings.to;
-  if (song.format != OutputFormat::kWrd &&
-      (song.encoding != Encoding::kUtf8 || song.strays.bytes != 0)) {
-    return Encoding::kUtf8;
-  }
-  return std::nullopt;
+  return RequiredEncoding(song);
 }
 
 // Shows what the run stopped with and returns its exit status.
@@ -110,12 +140,16 @@ int Show(const StopOutcome& outcome, Console& console) {
 
 // Runs `step`, which reads `input` (held or streamed); an input that
 // changed meanwhile is reported as that, whatever its changed bytes led to.
+// A stop that points into an input held whole goes on with its line.
 template <typename Input, typename Step>
 void WhileReading(const Input& input, Step step) {
   try {
     step();
-  } catch (const RunStop&) {
+  } catch (const RunStop& stop) {
     input.CheckUnchanged();
+    if constexpr (requires { input.View(); }) {
+      if (stop.offset != kNoOffset) throw StopInLine{stop, LineOf(input.View(), stop.offset)};
+    }
     throw;
   }
   input.CheckUnchanged();
@@ -127,9 +161,9 @@ void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platfo
             Console& console, bool reported) {
   const std::unique_ptr<TextConverter> converter = platform.OpenConverter(song.encoding, to);
   if (!converter) {
-    UnexpectedFailure("cannot convert", "this system converts no text from " +
-                                            std::string(NameOf(song.encoding)) + " to " +
-                                            std::string(NameOf(to)));
+    UnexpectedFailure(Failure::kCannotConvert, "this system converts no text from " +
+                                                   std::string(NameOf(song.encoding)) + " to " +
+                                                   std::string(NameOf(to)));
   }
   // Bytes that are no character of the song's set were told of already.
   const std::size_t strays = song.strays.bytes;
@@ -159,6 +193,23 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
       IsMidiFile(platform.ReadStart(settings.outputPath, kMidiSignatureSize))) {
     CannotCreate(settings.outputPath, "it is a song (a MIDI or karaoke file), not a script");
   }
+  if (song.format == OutputFormat::kUltraStar && !settings.outputPath.empty()) {
+    // Only a song file this program wrote is written over: an event list
+    // NAME.txt, say, stays as it is.
+    const std::string start = platform.ReadStart(settings.outputPath, 64);
+    if (platform.Inspect(settings.outputPath).kind != PathInfo::Kind::kMissing &&
+        !IsOwnUltraStarFile(start)) {
+      CannotCreate(settings.outputPath,
+                   "it is there, and it is no UltraStar song lyraskein wrote; it is kept");
+    }
+    // The song's own folder, where the games look for its files.
+    const std::string folder = FolderOf(settings.outputPath);
+    std::string whyNot;
+    if (!folder.empty() && platform.Inspect(folder).kind == PathInfo::Kind::kMissing &&
+        !platform.MakeFolder(folder, whyNot)) {
+      CannotCreate(settings.outputPath, "cannot make its folder: " + whyNot);
+    }
+  }
   if (settings.colorsGiven && !song.karaoke) {
     FatalStop(Fatal::kUsage,
               "--colors= colours the karaoke display, which an event list gets "
@@ -174,6 +225,12 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
   // No script made from changed bytes is kept.
   ScriptOptions options = settings.script;
   options.maker = MakerName();
+  // The audio an UltraStar song names lies beside it, under its name.
+  const std::string audio =
+      StemOf(settings.outputPath.empty() ? settings.inputPath : settings.outputPath) + ".ogg";
+  const std::string title = StemOf(settings.inputPath);
+  options.audio = audio;
+  options.fallbackTitle = title;
   WhileReading(check, [&] { WriteScript(song, options, *output); });
   return output;
 }
@@ -197,8 +254,14 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
   };
   try {
     PreparedSong song;
-    WhileReading(input, [&] { song = PrepareSong(input, ReadingOf(settings, input.Size())); });
-    Warn(song, settings.inputPath, console);
+    DamageTold damage;
+    WhileReading(input, [&] {
+      ReadOptions read = ReadingOf(settings, input.Size());
+      read.damage = &damage;
+      song = PrepareSong(input, read);
+    });
+    damage.Tell(settings.inputPath, console);
+    TellFreestyle(song, settings.inputPath, console);
     const std::optional<Encoding> to = WrittenEncoding(settings, song);
     TellStrays(song, settings, to.has_value(), console);
     if (to) {
@@ -208,14 +271,14 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
     // The table holds copies of all it keeps: the stream is done with.
     return WriteSong(song, settings, platform, NoCheck{});
   } catch (const RunStop& stop) {
-    if (stop.kind == RunStop::Kind::kUnexpected && !stop.offending.empty()) return nullptr;
+    if (stop.kind == RunStop::Kind::kUnexpected && stop.offset != kNoOffset) return nullptr;
     throw;
   }
 }
 
 // The script of the song, written but not yet in its place (Commit).
-std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& input,
-                                    Platform& platform, Console& console) {
+std::unique_ptr<OutputFile> Convert(const RunSettings& settings, Platform& platform,
+                                    Console& console) {
   bool recodeReported = false;
   OpenedInput opened = platform.OpenInput(settings.inputPath);
   if (opened.stream) {
@@ -225,17 +288,21 @@ std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& in
     }
     opened.whole = platform.MapInput(settings.inputPath);
   }
-  input = std::move(opened.whole);
+  const InputBuffer input = std::move(opened.whole);
   PreparedSong song;
+  DamageTold damage;
   WhileReading(input, [&] {
-    song = PrepareSong(input.View(), ReadingOf(settings, input.View().size()));
+    ReadOptions read = ReadingOf(settings, input.View().size());
+    read.damage = &damage;
+    song = PrepareSong(input.View(), read);
     const std::optional<Encoding> to = WrittenEncoding(settings, song);
     if (!recodeReported) TellStrays(song, settings, to.has_value(), console);
     if (to) {
       Recode(song, settings, *to, platform, console, recodeReported);
     }
   });
-  Warn(song, settings.inputPath, console);
+  damage.Tell(settings.inputPath, console);
+  TellFreestyle(song, settings.inputPath, console);
   // The table views the input.
   return WriteSong(song, settings, platform, input);
 }
@@ -246,16 +313,12 @@ std::string AboutSong(const std::string& inputPath, std::string report) {
   return inputPath + ": " + report;
 }
 
-int ShowInfo(const RunSettings& settings, InputBuffer& input, Platform& platform,
-             Console& console) {
-  input = platform.MapInput(settings.inputPath);
+int ShowInfo(const RunSettings& settings, Platform& platform, Console& console) {
+  const InputBuffer input = platform.MapInput(settings.inputPath);
   SongSummary song;
-  WhileReading(input, [&] { song = DescribeSong(input.View()); });
-  if (song.midi) {
-    for (const std::string& warning : song.midiFile.warnings) {
-      console.Diagnostic(settings.inputPath + ": " + warning);
-    }
-  }
+  DamageTold damage;
+  WhileReading(input, [&] { song = DescribeSong(input.View(), &damage); });
+  damage.Tell(settings.inputPath, console);
   TerminalText shown(console.ConsoleEncoding(), platform);
   platform.WriteStdout(InfoText(settings.inputPath, song, shown));
   return kExitSuccess;
@@ -267,15 +330,14 @@ SongOutcome ConvertSong(const RunSettings& settings, Platform& platform) {
   SongOutcome outcome;
   std::string note;
   Console console(platform, false, &note);
-  InputBuffer input;  // outlives the stops that point into it
   try {
-    outcome.script = Convert(settings, input, platform, console);
+    outcome.script = Convert(settings, platform, console);
     outcome.script->Finish();
     if (!note.empty()) outcome.report = AboutSong(settings.inputPath, note);
     return outcome;
   } catch (...) {
-    const StopOutcome stopped = CaughtOutcome(settings.inputPath, input.View());
-    outcome.kind = stopped.songKind;
+    const StopOutcome stopped = CaughtOutcome(settings.inputPath);
+    outcome.kind = stopped.songEnd;
     outcome.report = stopped.report;
   }
   outcome.script.reset();
@@ -289,7 +351,7 @@ int RunCollection(const std::vector<std::string>& args, Platform& platform) {
     settings = ParseCollectionCommandLine(args, platform);
   } catch (const RunStop& stop) {
     Console console(platform, false);
-    return Show(OutcomeOf(stop, {}, {}), console);
+    return Show(OutcomeOf(stop, {}), console);
   }
   // Each song as the one-file form given only the song converts it.
   class BesideEach : public SongConversion {
@@ -321,7 +383,6 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
     return RunCollection(args, platform);
   }
   RunSettings settings;
-  InputBuffer input;  // outlives the stops that point into it
   try {
     settings = ParseCommandLine(args, platform);
     switch (settings.action) {
@@ -332,11 +393,11 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
         platform.WriteStdout(VersionText());
         return kExitSuccess;
       case RunSettings::Action::kShowInfo:
-        return ShowInfo(settings, input, platform, console);
+        return ShowInfo(settings, platform, console);
       case RunSettings::Action::kConvert:
         break;
     }
-    std::unique_ptr<OutputFile> script = Convert(settings, input, platform, console);
+    std::unique_ptr<OutputFile> script = Convert(settings, platform, console);
     if (platform.Interrupted()) {
       // The old script stays, and the new one's temporary file goes with it.
       script.reset();
@@ -347,7 +408,7 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
   } catch (...) {
     // A stop from the song (a --track it lacks) is about the song; one from
     // the command line comes before there is one.
-    return Show(CaughtOutcome(settings.inputPath, input.View()), console);
+    return Show(CaughtOutcome(settings.inputPath), console);
   }
 }
 

@@ -27,7 +27,7 @@ class FakePlatform : public Platform {
         : platform_(platform), path_(std::move(path)) {}
     void Write(std::string_view bytes) override {
       if (platform_.failWrites) {
-        UnexpectedFailure("cannot write output", path_ + ": No space left on device");
+        UnexpectedFailure(Failure::kCannotWriteOutput, path_ + ": No space left on device");
       }
       if (platform_.interruptAtWrite) platform_.interrupted = true;
       if (path_.empty()) {
@@ -62,7 +62,7 @@ class FakePlatform : public Platform {
     ++inputsRead;
     if (inputsRead == interruptAtRead) interrupted = true;
     const auto file = files.find(Resolve(path));
-    if (file == files.end()) UnexpectedFailure("cannot read input", path + ": No such file");
+    if (file == files.end()) UnexpectedFailure(Failure::kCannotReadInput, path + ": No such file");
     return InputBuffer(file->second);
   }
   // With `streamPieces` set, every input is also offered as a stream that
@@ -140,6 +140,16 @@ class FakePlatform : public Platform {
       if (Parent(entry) == folder) all.push_back(entry.substr(folder.size() + 1));
     }
     names.insert(names.end(), all.rbegin(), all.rend());
+    return true;
+  }
+  bool MakeFolder(const std::string& path, std::string& whyNot) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::string folder = Resolve(path);
+    if (files.count(folder) != 0) {
+      whyNot = "File exists";
+      return false;
+    }
+    folders.insert(folder);
     return true;
   }
   std::string ReadStart(const std::string& path, std::size_t most) override {

@@ -84,6 +84,12 @@ const std::vector<Taken>& ConversionEffects() {
       {SwitchId::kTrack, "3", [](const RunSettings& s) { return s.read.track == 3; }},
       {SwitchId::kFormat, "ass",
        [](const RunSettings& s) { return s.formatGiven && s.read.format == OutputFormat::kAss; }},
+      // A melody asks for an UltraStar song.
+      {SwitchId::kMelody, "4:2",
+       [](const RunSettings& s) {
+         return s.read.melody && s.read.melody->track == 4 && s.read.melody->channel == 2 &&
+                s.read.format == OutputFormat::kUltraStar;
+       }},
   };
   return effects;
 }
@@ -291,7 +297,9 @@ TEST(Switches, TheManualAndTheManualPageDescribeEverySwitchAndNoOther) {
       EXPECT_TRUE(std::regex_search(pageEntries, entry)) << "no entry of doc/lyraskein.1 names it";
     }
   }
-  const std::set<std::string> otherPrograms = {"--output-charset", "--no-realtime"};
+  // TiMidity++'s and jackd's.
+  const std::set<std::string> otherPrograms = {"--output-charset", "--preserve-silence",
+                                               "--no-realtime"};
   const std::set<std::string> slipsShown = {"--karoke", "/rubi"};
   for (const std::string& slip : slipsShown) EXPECT_EQ(SwitchSpelled(slip), nullptr) << slip;
   for (const auto& [name, text, slashes] :
