@@ -43,11 +43,10 @@ std::int32_t MeasureCountOf(const LinesRead& read) {
 // hold no line end but perhaps a CR at their end, whose LF may have come.
 std::size_t WholeLinesEnd(std::string_view bytes, std::size_t from) {
   const std::size_t first = from == 0 ? 0 : from - 1;
-  for (std::size_t end = bytes.size(); end > first; --end) {
-    const char c = bytes[end - 1];
-    if (c == '\n' || (c == '\r' && end != bytes.size())) return end;
-  }
-  return 0;
+  std::string_view looked = bytes.substr(first);
+  if (looked.ends_with('\r')) looked.remove_suffix(1);
+  const std::size_t found = FindLastLineEnd(looked);
+  return found == std::string_view::npos ? 0 : first + found + 1;
 }
 
 // The most of a field that reading a line can need: a kind or a position is
