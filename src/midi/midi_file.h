@@ -20,6 +20,7 @@
 #include "midi/tempo_map.h"
 #include "midi/title.h"
 #include "table/events.h"
+#include "table/sequence_notes.h"
 
 namespace lyraskein {
 
@@ -47,6 +48,9 @@ struct MidiSongFacts {
   TempoMap tempo;
   // The tick the last event of any track (or of the karaoke chunk) falls on.
   std::uint64_t lastTick = 0;
+  // A VOCALOID sequence's (a file whose tracks carry its settings), whose
+  // words are the notes of a voice track; nothing for other files.
+  std::optional<VocalSequence> vocal;
 };
 
 // True when `input` is a Standard MIDI File ("MThd" at byte 0) or a RIFF

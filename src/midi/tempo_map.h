@@ -29,7 +29,10 @@ class TempoMap {
   // The time of `tick` from the song's start, to the nearest centisecond
   // (a half rounds up), worked out from the exact time: no rounding of one
   // tempo's stretch carries into the next.
-  std::uint64_t CentisecondsAt(std::uint64_t tick) const;
+  std::uint64_t CentisecondsAt(std::uint64_t tick) const { return CentisecondsFrom(0, tick); }
+  // The same from the time of `origin` (a recording that starts there),
+  // 0 for a tick before it.
+  std::uint64_t CentisecondsFrom(std::uint64_t origin, std::uint64_t tick) const;
 
  private:
   // A stretch of one tempo, and where it starts: `startScaled` is the time
@@ -39,6 +42,9 @@ class TempoMap {
     std::uint64_t startScaled;
     std::uint32_t microsPerQuarter;
   };
+
+  // The exact time of `tick`, in microseconds times ticksPerQuarter.
+  std::uint64_t ScaledAt(std::uint64_t tick) const;
 
   std::uint16_t ticksPerQuarter_;
   std::vector<Stretch> stretches_;  // by tick, the first at tick 0

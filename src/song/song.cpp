@@ -7,6 +7,7 @@
 #include "lyrics/timed_lines.h"
 #include "midi/midi_file.h"
 #include "table/recode_texts.h"
+#include "ust/ust_file.h"
 #include "writer/wrd_writer.h"
 
 namespace lyraskein {
@@ -30,6 +31,36 @@ StrayWords FindStrayWords(const MeasureTable& table, Encoding set) {
   return strays;
 }
 
+// An UTAU sequence is small: a streamed one is read whole (into `held`).
+bool ReadUst(std::string_view input, std::string&, std::string_view& text) {
+  if (!IsUstFile(input)) return false;
+  text = input;
+  return true;
+}
+
+bool ReadUst(InputStream& input, std::string& held, std::string_view& text) {
+  constexpr std::size_t kStart = 64 << 10;  // far more than its settings take
+  held.resize(kStart);
+  held.resize(input.ReadAt(0, held.data(), kStart));
+  if (!IsUstFile(held)) return false;
+  for (std::size_t got = held.size(); got != 0;) {
+    const std::size_t size = held.size();
+    held.resize(size + kStart);
+    got = input.ReadAt(size, held.data() + size, kStart);
+    held.resize(size + got);
+  }
+  text = held;
+  return true;
+}
+
+// The tempo map of an UTAU sequence.
+TempoMap UstTempoMap(const UstSong& ust) {
+  std::vector<TempoChange> changes;
+  for (const UstTempo& tempo : ust.tempos)
+    changes.push_back(TempoChange{tempo.tick, tempo.microsPerQuarter});
+  return TempoMap(kUstTicksPerQuarter, std::move(changes));
+}
+
 // The song in `input`, held whole (a view) or streamed: every reader takes
 // either. A streamed input's table keeps no view of it.
 template <typename Input>
@@ -38,8 +69,11 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   // The events go straight from the reader into the table, never all held at once.
   MeasureTableBuilder builder(inputKept, *options.memory);
   const bool midi = IsMidiFile(input);
-  song.karaoke =
-      options.script == ScriptKind::kKaraoke || (options.script == ScriptKind::kBySong && midi);
+  std::string heldUst;
+  std::string_view ustText;
+  const bool ust = !midi && ReadUst(input, heldUst, ustText);
+  song.karaoke = options.script == ScriptKind::kKaraoke ||
+                 (options.script == ScriptKind::kBySong && (midi || ust));
   song.format = options.format;
   if (song.karaoke || options.format != OutputFormat::kWrd) builder.KeepSyllables();
   std::int32_t MeasureCount = 0;
@@ -60,6 +94,24 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
     song.warnings = std::move(facts.warnings);
     song.tempo = std::move(facts.tempo);
     song.lastTick = facts.lastTick;
+    song.vocal = std::move(facts.vocal);
+    // A VOCALOID sequence's tracks end with its settings, at its start.
+    if (song.vocal) {
+      for (const SequenceNote& note : song.vocal->notes)
+        song.lastTick = std::max(song.lastTick, note.tick + note.length);
+    }
+  } else if (ust) {
+    if (options.track > 1) {
+      FatalStop(Fatal::kUsage,
+                "--track " + std::to_string(options.track) + ": an UTAU sequence has one track");
+    }
+    UstSong read;
+    MeasureCount = ReadUstSong(ustText, builder, read);
+    named = read.encoding;
+    song.ticksPerQuarter = kUstTicksPerQuarter;
+    song.tempo = UstTempoMap(read);
+    song.lastTick = read.lastTick;
+    song.vocal = std::move(read.sequence);
   } else {
     if (options.format != OutputFormat::kWrd) {
       FatalStop(Fatal::kUsage, std::string(options.format == OutputFormat::kLrc ? "LRC" : "ASS") +
@@ -78,7 +130,9 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   song.encoding = options.from ? *options.from
                   : named      ? *named
                                : GuessEncoding(song.table.MeasureData.Texts(), midi);
-  if (options.from) song.strays = FindStrayWords(song.table, *options.from);
+  // A sequence names its own set: words that are not in it are told as
+  // those --from names.
+  if (options.from || song.vocal) song.strays = FindStrayWords(song.table, song.encoding);
   // A long title is cut between the words' characters.
   song.title = facts.title.Text(song.encoding);
   song.name = facts.title.Name(song.encoding);
@@ -141,9 +195,49 @@ std::int32_t CountEvents(std::string_view input, bool lyricMode, CountingSink& s
 
 }  // namespace
 
+namespace {
+
+// The words of a song read as the karaoke display reads them, for --info;
+// nothing where it has none, or they cannot be shown.
+std::optional<PreparedSong> KaraokeReading(std::string_view input, MidiWordsSummary& words) {
+  try {
+    ReadOptions karaoke;
+    karaoke.script = ScriptKind::kKaraoke;
+    PreparedSong song = PrepareSong(input, karaoke);
+    words.found = true;
+    words.origin = song.origin;
+    words.encoding = song.encoding;
+    words.encodingNamed = song.encodingNamed;
+    words.title = song.title;
+    return song;
+  } catch (const RunStop& stop) {
+    if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) {
+      words.unconvertible = stop.message;
+    }
+    return std::nullopt;
+  }
+}
+
+void TellSequence(const PreparedSong& song, SongSummary& summary) {
+  summary.vocal = song.vocal;
+  if (!song.vocal) return;
+  summary.originCentiseconds = song.tempo.CentisecondsAt(song.vocal->originTick);
+  summary.sungMeasures = song.table.measureCount;
+}
+
+}  // namespace
+
 SongSummary DescribeSong(std::string_view input) {
   SongSummary summary;
   summary.midi = IsMidiFile(input);
+  if (!summary.midi && IsUstFile(input)) {
+    summary.ust = true;
+    if (const std::optional<PreparedSong> song = KaraokeReading(input, summary.ustWords)) {
+      TellSequence(*song, summary);
+      summary.karaoke = FindKaraokeExtras(song->table, song->ticksPerQuarter);
+    }
+    return summary;
+  }
   if (summary.midi) {
     summary.midiFile = DescribeMidiFile(input);
     // The words as a conversion takes them (the karaoke display, as a song
@@ -158,6 +252,7 @@ SongSummary DescribeSong(std::string_view input) {
       summary.words.encoding = song.encoding;
       summary.words.encodingNamed = song.encodingNamed;
       summary.words.title = song.title;
+      TellSequence(song, summary);
       summary.karaoke = FindKaraokeExtras(song.table, song.ticksPerQuarter);
     } catch (const RunStop& stop) {
       // No words, or a song the display cannot be made of (a meter it
@@ -191,11 +286,16 @@ void WriteTimedLyrics(const PreparedSong& song, const ScriptOptions& options, Sc
     end = std::max(end, static_cast<std::uint64_t>(syllables[syllables.size() - 1].tick));
   }
   const TempoMap& tempo = song.tempo;
+  // A sequence's words are timed from where its rendered audio starts, so
+  // that a video or a game made from that audio lines up.
+  const std::uint64_t origin = song.vocal ? song.vocal->originTick : 0;
   // A line's last syllable is held a whole note at most.
-  const LineTiming timing{[&tempo](std::uint64_t tick) { return tempo.CentisecondsAt(tick); },
-                          std::uint64_t{4} * song.ticksPerQuarter, end};
+  const LineTiming timing{
+      [&tempo, origin](std::uint64_t tick) { return tempo.CentisecondsFrom(origin, tick); },
+      std::uint64_t{4} * song.ticksPerQuarter, end};
   TimedLines lines(song.table, song.encoding, options.NoHyphen, timing);
-  const LyricsHeader header{song.name, song.singer, tempo.CentisecondsAt(end), options.maker};
+  const LyricsHeader header{song.name, song.singer, tempo.CentisecondsFrom(origin, end),
+                            options.maker};
   if (song.format == OutputFormat::kLrc) {
     WriteLrc(header, lines, sink);
   } else {

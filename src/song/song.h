@@ -18,6 +18,7 @@
 #include "base/text_converter.h"
 #include "midi/midi_file.h"
 #include "table/measure_table.h"
+#include "table/sequence_notes.h"
 #include "writer/karaoke_writer.h"
 
 namespace lyraskein {
@@ -97,13 +98,17 @@ struct PreparedSong {
   TempoMap tempo;
   std::uint64_t lastTick = 0;
   OutputFormat format = OutputFormat::kWrd;
+  // A VOCALOID or UTAU sequence's: where its rendered audio starts, which
+  // LRC and ASS time their words from, and its notes; nothing for others.
+  std::optional<VocalSequence> vocal;
   // What a lenient reading of a damaged MIDI file passed over, one English
   // line each, without the file's name ("byte 2999: the file ends inside
   // track 2; the words before it are converted").
   std::vector<std::string> warnings;
 };
 
-// Reads `input` (a MIDI file or an event list) into the table the writer
+// Reads `input` (a MIDI file, a VOCALOID or UTAU sequence, or an event
+// list) into the table the writer
 // needs, its words taken to be in `options.from` or, without it, in the
 // character set an XF file names or they look like. Stops the run as the
 // readers and the table do, and for `options.track` with an event list (a
@@ -147,9 +152,16 @@ struct MidiWordsSummary {
 // What --info prints of a song; the summary views `input`.
 struct SongSummary {
   bool midi = false;
-  MidiSummary midiFile;     // a MIDI file
-  MidiWordsSummary words;   // a MIDI file's, where it has any
-  EventListSummary events;  // an event list
+  bool ust = false;           // an UTAU sequence
+  MidiWordsSummary ustWords;  // its words, as a MIDI file's are told
+  // A VOCALOID or UTAU sequence's (where its words could be read), and the
+  // time its rendered audio starts at, from the file's start.
+  std::optional<VocalSequence> vocal;
+  std::uint64_t originCentiseconds = 0;
+  std::int64_t sungMeasures = 0;  // up to its last syllable
+  MidiSummary midiFile;           // a MIDI file
+  MidiWordsSummary words;         // a MIDI file's, where it has any
+  EventListSummary events;        // an event list
   // A MIDI file's karaoke display (its default): its readings and
   // count-ins; nothing for a file without words, or one it cannot be made of.
   std::optional<KaraokeExtras> karaoke;
