@@ -18,6 +18,8 @@
 #include "cli/collection_report.h"
 #include "cli/script_commits.h"
 #include "cli/song_finder.h"
+#include "cli/switches.h"
+#include "cli/usage.h"
 
 namespace lyraskein {
 
@@ -25,8 +27,6 @@ namespace {
 
 // More makes no sense on any machine, and every job holds open files.
 constexpr unsigned kMostJobs = 256;
-
-[[noreturn]] void ShowUsage(std::string detail) { FatalStop(Fatal::kUsage, std::move(detail)); }
 
 bool TryParseJobs(std::string_view text, unsigned& jobs) {
   std::int32_t value = 0;
@@ -265,14 +265,21 @@ std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>&
   bool jobsGiven = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--force" && !options.force) {
+    const Switch* which = SwitchSpelled(arg);
+    const std::optional<SwitchId> id =
+        which != nullptr ? std::optional<SwitchId>(which->id) : std::nullopt;
+    if (id == SwitchId::kForce && !options.force) {
       options.force = true;
-    } else if (arg == "--verbose" && !options.verbose) {
+    } else if (id == SwitchId::kVerbose && !options.verbose) {
       options.verbose = true;
-    } else if ((arg == "--jobs" || arg.starts_with("--jobs=")) && !jobsGiven) {
+    } else if (id == SwitchId::kJobs && !jobsGiven) {
       jobsGiven = true;
-      std::string count = arg.size() > 6 ? arg.substr(7) : std::string();
-      if (arg == "--jobs") count = i + 1 < args.size() ? args[++i] : std::string();
+      std::string count;
+      if (HasValueJoined(*which, arg)) {
+        count = arg.substr(which->name.size() + 1);
+      } else if (i + 1 < args.size()) {
+        count = args[++i];
+      }
       if (!TryParseJobs(count, options.jobs)) {
         ShowUsage("\"" + count + "\": not a count of jobs for --jobs (1 or more)");
       }

@@ -14,8 +14,6 @@
 
 namespace lyraskein {
 
-inline constexpr std::string_view kAllSwitch = "--all";
-
 // How one song of the collection ended.
 struct SongOutcome {
   enum class Kind { kConverted, kNoWords, kDamaged, kNotWritten };

@@ -1,5 +1,6 @@
 // The command line: the one-file form, --info, and the switches a
-// collection's songs are converted with.
+// collection's songs are converted with. Which switches there are, and how
+// each is spelled, is the table of cli/switches.h.
 #pragma once
 
 #include <optional>
@@ -28,6 +29,10 @@ struct RunSettings {
 // --help, -h or --version anywhere among `args`: the first of them.
 std::optional<RunSettings::Action> HelpOrVersionAsked(const std::vector<std::string>& args);
 
+// Whether `args` (without the program name) is the collection's form,
+// `lyraskein --all PATH...`.
+bool IsCollectionCommandLine(const std::vector<std::string>& args);
+
 // Validates the arguments (without the program name). --help, -h or
 // --version anywhere is that action and nothing else. A bad command line
 // (an output's name that begins with "-" among them), or an input that is
@@ -49,15 +54,5 @@ struct CollectionSettings {
 };
 CollectionSettings ParseCollectionCommandLine(const std::vector<std::string>& args,
                                               Platform& platform);
-
-// The script's path for a run given only its input: the input's name with
-// its extension (if any) replaced by the format's (".wrd", ".lrc" or
-// ".ass"), in the input's folder.
-std::string ScriptPathBeside(const std::string& inputPath,
-                             OutputFormat format = OutputFormat::kWrd);
-
-// The format an output's name asks for: ".lrc" LRC, ".ass" ASS, in any
-// letter case; anything else (standard output too) a WRD script.
-OutputFormat FormatOfOutput(const std::string& outputPath);
 
 }  // namespace lyraskein

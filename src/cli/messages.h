@@ -18,12 +18,6 @@ namespace lyraskein {
 // `console`, every line ended by CR LF.
 std::string FatalMessage(Fatal which, Encoding console);
 
-// --help: every form and switch of the command line in Japanese, in
-// `console`, then the same with what the arguments, switches and exit
-// statuses mean, in English; lines end with LF. (The two usage lines of
-// FatalMessage stay as they are, for a wrong command line.)
-std::string HelpText(Encoding console);
-
 // --version: the program's name and version, one line ended by LF.
 // Who made a file, as the files that name it say: "lyraskein VERSION".
 std::string_view MakerName();

@@ -6,8 +6,10 @@
 #include <span>
 
 #include "base/encodings.h"
+#include "cli/help_text.h"
 #include "cli/info_text.h"
 #include "cli/messages.h"
+#include "cli/script_paths.h"
 #include "cli/stop_outcome.h"
 #include "midi/midi_file.h"
 #include "song/song.h"
@@ -315,7 +317,7 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
   // land among its lines.
   Console console(platform, args.size() >= 2 && args[1].empty());
   // --help and --version win over --all too.
-  if (!args.empty() && args[0] == kAllSwitch && !HelpOrVersionAsked(args)) {
+  if (IsCollectionCommandLine(args) && !HelpOrVersionAsked(args)) {
     return RunCollection(args, platform);
   }
   RunSettings settings;

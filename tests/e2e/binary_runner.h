@@ -34,6 +34,13 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
   out << bytes;
 }
 
+// A path as the tests pass arguments: UTF-8 bytes, which the POSIX binary
+// takes as they are and the Windows runner hands over in UTF-16.
+inline std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 inline std::string Fixture(const std::string& relative) {
   return std::string(LYRASKEIN_FIXTURES) + "/" + relative;
 }

@@ -33,12 +33,6 @@ namespace fs = std::filesystem;
 using e2e::kOldScript;
 using e2e::kWriteError;
 
-// The name as the tests pass arguments: UTF-8 bytes.
-std::string Utf8(const fs::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
-}
-
 void CopySong(const std::string& fixture, const fs::path& to) {
   fs::create_directories(to.parent_path());
   e2e::WriteFile(to, e2e::ReadFile(e2e::Fixture(fixture)));
@@ -47,7 +41,7 @@ void CopySong(const std::string& fixture, const fs::path& to) {
 // The script the one-file form writes for `song`.
 std::string OneFileScript(const fs::path& song, const std::vector<std::string>& switches = {}) {
   e2e::TempDir dir;
-  std::vector<std::string> args{Utf8(song), dir / "one.wrd"};
+  std::vector<std::string> args{e2e::Utf8(song), dir / "one.wrd"};
   args.insert(args.end(), switches.begin(), switches.end());
   const e2e::RunResult run = e2e::RunBinary(args);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -298,9 +292,9 @@ TEST(Collection, JapaneseNamesAndEitherSeparator) {
   CopySong("songs/twinkle.kar", folder / fs::path(u8"きらきら 星.KAR"));
   CopySong("songs/Schubert_Standchen.mid", folder / "sub" / "serenade.mid");
 #ifdef _WIN32
-  const std::string given = Utf8(folder) + "\\";
+  const std::string given = e2e::Utf8(folder) + "\\";
 #else
-  const std::string given = Utf8(folder) + "/";
+  const std::string given = e2e::Utf8(folder) + "/";
 #endif
 
   const e2e::RunResult run = e2e::RunBinary({"--all", given});

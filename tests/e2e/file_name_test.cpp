@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The name as the tests pass arguments: UTF-8 bytes, which the POSIX binary
-// takes as they are and the Windows runner hands over in UTF-16.
-std::string Utf8(const fs::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
-}
-
 TEST(FileName, JapaneseNamesForTheSongAndTheScript) {
   e2e::TempDir dir;
   const fs::path folder = dir.path() / fs::path(u8"歌詞表示");
@@ -29,7 +22,7 @@ TEST(FileName, JapaneseNamesForTheSongAndTheScript) {
   fs::create_directory(folder);
   e2e::WriteFile(song, e2e::ReadFile(e2e::Fixture("songs/twinkle.txt")));
 
-  e2e::RunResult run = e2e::RunBinary({Utf8(song), Utf8(script)});
+  e2e::RunResult run = e2e::RunBinary({e2e::Utf8(song), e2e::Utf8(script)});
 
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(e2e::ReadFile(script), e2e::ReadFile(e2e::Fixture("golden/twinkle.wrd")));

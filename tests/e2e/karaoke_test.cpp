@@ -1,13 +1,8 @@
-// The karaoke display, made by the real binary from real songs: each script
-// is held to one the player tests have played (tests/player/check_karaoke.py
-// reads every syllable lighting on its step from TiMidity++'s screen). A
-// deliberate change remakes them with
-//   lyraskein SONG tests/fixtures/golden/NAME.karaoke.wrd --karaoke [...]
-// and needs that test again.
+// The karaoke display and the choice of script, made by the real binary
+// (the scripts of whole songs are rows of tests/fixtures/goldens.txt).
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,53 +10,6 @@
 #include "midi_bytes.h"
 
 namespace {
-
-struct KaraokeSong {
-  std::string input;   // under tests/fixtures
-  std::string golden;  // tests/fixtures/golden/GOLDEN.wrd
-  std::vector<std::string> switches;
-};
-
-void PrintTo(const KaraokeSong& song, std::ostream* out) { *out << song.golden; }
-
-class KaraokeScript : public ::testing::TestWithParam<KaraokeSong> {};
-
-TEST_P(KaraokeScript, MatchesByteForByte) {
-  const KaraokeSong& song = GetParam();
-  e2e::TempDir dir;
-  std::vector<std::string> args = {e2e::Fixture(song.input), dir / "song.wrd"};
-  args.insert(args.end(), song.switches.begin(), song.switches.end());
-
-  e2e::RunResult run = e2e::RunBinary(args);
-
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
-  const std::string golden = e2e::ReadFile(e2e::Fixture("golden/" + song.golden + ".wrd"));
-  ASSERT_FALSE(golden.empty()) << "missing golden script " << song.golden;
-  EXPECT_EQ(e2e::ReadFile(dir / "song.wrd"), golden);
-}
-
-// A karaoke file in sixteenth notes, with its title; an event list on its
-// beats, with a change of meter; Latin-1 words with their title written in
-// UTF-8, in colours of the user's choice; an XF file with readings above
-// its kanji. Each with its count-ins.
-INSTANTIATE_TEST_SUITE_P(
-    Songs, KaraokeScript,
-    ::testing::Values(KaraokeSong{"songs/twinkle.kar", "twinkle.karaoke", {"--karaoke"}},
-                      KaraokeSong{
-                          "songs/schubert_avemaria.txt", "schubert_avemaria.karaoke", {"/KARAOKE"}},
-                      KaraokeSong{"encodings/negra_sombra_latin1.kar",
-                                  "negra_sombra_latin1.karaoke.utf8",
-                                  {"--to=utf-8", "--karaoke", "--colors=0,34"}},
-                      KaraokeSong{"xf/sakura_xf.mid", "sakura_xf.karaoke.utf8", {"--to=utf-8"}}),
-    [](const ::testing::TestParamInfo<KaraokeSong>& info) {
-      std::string name = info.param.golden;
-      for (char& c : name) {
-        if (c == '.') c = '_';
-      }
-      return name;
-    });
 
 std::string Times(int count, const std::string& text) {
   std::string repeated;

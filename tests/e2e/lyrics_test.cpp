@@ -1,65 +1,14 @@
-// LRC and ASS, made by the real binary from real songs: each file is held
-// to one the player-style test has read back (tests/player/check_lyrics.py:
-// every syllable in order, at its time, and ffmpeg reading the ASS). A
-// deliberate change remakes them with
-//   lyraskein SONG tests/fixtures/golden/NAME.lrc [...]   (or NAME.ass)
-// and needs that test again.
+// LRC and ASS as the real binary names and refuses them (the files of
+// whole songs are rows of tests/fixtures/goldens.txt).
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "binary_runner.h"
 
 namespace {
-
-struct LyricsFile {
-  std::string input;   // under tests/fixtures
-  std::string golden;  // tests/fixtures/golden/GOLDEN, its extension the format's
-  std::vector<std::string> switches;
-};
-
-void PrintTo(const LyricsFile& file, std::ostream* out) { *out << file.golden; }
-
-class LyricsGolden : public ::testing::TestWithParam<LyricsFile> {};
-
-TEST_P(LyricsGolden, MatchesByteForByte) {
-  const LyricsFile& file = GetParam();
-  e2e::TempDir dir;
-  const std::string output =
-      dir / ("song" + std::filesystem::path(file.golden).extension().string());
-  std::vector<std::string> args = {e2e::Fixture(file.input), output};
-  args.insert(args.end(), file.switches.begin(), file.switches.end());
-
-  const e2e::RunResult run = e2e::RunBinary(args);
-
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
-  const std::string golden = e2e::ReadFile(e2e::Fixture("golden/" + file.golden));
-  ASSERT_FALSE(golden.empty()) << "missing golden file " << file.golden;
-  EXPECT_EQ(e2e::ReadFile(output), golden);
-}
-
-// A karaoke file in CP1252 and an XF file in Shift_JIS with its readings,
-// both written in UTF-8; a Latin-1 karaoke file as ASS in colours of the
-// user's choice.
-INSTANTIATE_TEST_SUITE_P(
-    Songs, LyricsGolden,
-    ::testing::Values(LyricsFile{"songs/twinkle.kar", "twinkle.lrc", {}},
-                      LyricsFile{"xf/sakura_xf.mid", "sakura_xf.ruby.lrc", {"--ruby"}},
-                      LyricsFile{"encodings/negra_sombra_latin1.kar",
-                                 "negra_sombra_latin1.ass",
-                                 {"--colors=0,34"}}),
-    [](const ::testing::TestParamInfo<LyricsFile>& info) {
-      std::string name = info.param.golden;
-      for (char& c : name) {
-        if (c == '.') c = '_';
-      }
-      return name;
-    });
 
 // The one-argument form and a collection name each file after its song, with
 // the format's extension; the WRD script is not written.

@@ -1,14 +1,10 @@
 // VOCALOID (.vsq) and UTAU (.ust) sequences, made by
 // tests/fixtures/vocal/make_vocal.py from the formats' facts: their notes'
-// lyrics are the words, in every output, and no settings text ever is. The
-// goldens' LRC times are held to times worked out from the files themselves
-// by tests/player/check_vocal_lyrics.py; a deliberate change remakes them
-// with lyraskein SEQUENCE tests/fixtures/golden/NAME [...] and needs that
-// check again.
+// lyrics are the words, in every output, and no settings text ever is.
+// Their golden files are rows of tests/fixtures/goldens.txt.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,55 +16,6 @@ namespace {
 using e2e::RunBinary;
 using e2e::RunResult;
 using e2e::TempDir;
-
-struct SequenceFile {
-  std::string input;   // under tests/fixtures/vocal
-  std::string golden;  // tests/fixtures/golden/GOLDEN, its extension the format's
-  std::vector<std::string> switches;
-};
-
-void PrintTo(const SequenceFile& file, std::ostream* out) { *out << file.golden; }
-
-class SequenceGolden : public ::testing::TestWithParam<SequenceFile> {};
-
-TEST_P(SequenceGolden, MatchesByteForByte) {
-  const SequenceFile& file = GetParam();
-  TempDir dir;
-  const std::string output =
-      dir / ("song" + std::filesystem::path(file.golden).extension().string());
-  std::vector<std::string> args = {e2e::Fixture("vocal/" + file.input), output};
-  args.insert(args.end(), file.switches.begin(), file.switches.end());
-
-  const RunResult run = RunBinary(args);
-
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
-  const std::string golden = e2e::ReadFile(e2e::Fixture("golden/" + file.golden));
-  ASSERT_FALSE(golden.empty()) << "missing golden file " << file.golden;
-  EXPECT_EQ(e2e::ReadFile(output), golden);
-}
-
-// The karaoke display by default (its ticks time every syllable), the words
-// beat by beat, LRC and ASS; Shift_JIS and UTF-8 kept as they are.
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, SequenceGolden,
-    ::testing::Values(SequenceFile{"kaeru.vsq", "kaeru_vsq.karaoke.wrd", {}},
-                      SequenceFile{"kaeru.vsq", "kaeru_vsq.wrd", {"--plain"}},
-                      SequenceFile{"kaeru.vsq", "kaeru_vsq.lrc", {}},
-                      SequenceFile{"kaeru.vsq", "kaeru_vsq.ass", {}},
-                      SequenceFile{"sakura_sjis.ust", "sakura_sjis_ust.karaoke.wrd", {}},
-                      SequenceFile{"sakura_sjis.ust", "sakura_sjis_ust.lrc", {}},
-                      SequenceFile{"kaeru_vcv.ust", "kaeru_vcv_ust.karaoke.wrd", {}},
-                      SequenceFile{"kaeru_vcv.ust", "kaeru_vcv_ust.lrc", {}},
-                      SequenceFile{"kaeru_vcv.ust", "kaeru_vcv_ust.ass", {"--colors=0,34"}}),
-    [](const ::testing::TestParamInfo<SequenceFile>& info) {
-      std::string name = info.param.golden;
-      for (char& c : name) {
-        if (c == '.') c = '_';
-      }
-      return name;
-    });
 
 // No script of a sequence shows a piece of its settings: the fault this
 // reader was written for.

@@ -104,4 +104,25 @@ inline MeasureTable BuildMeasureData(const EventList& events, std::int32_t measu
   return builder.Finish(measureCount);
 }
 
+// The table as the karaoke display and the timed formats read it: with
+// every syllable kept in song order beside the beats.
+inline MeasureTable BuildMeasureDataWithSyllables(const EventList& events,
+                                                  std::int32_t measureCount) {
+  MeasureTableBuilder builder;
+  builder.KeepSyllables();
+  for (const EventEntry& entry : events) builder.Add(entry);
+  return builder.Finish(measureCount);
+}
+
+// A table of one measure whose beats hold `texts`, four a measure: a fifth
+// text joins the first on beat 1.
+inline MeasureTable TableOf(const std::vector<std::string>& texts) {
+  EventList events;
+  static const char* const kBeats[] = {"01", "02", "03", "04"};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    events.push_back(EventEntry{"00001", kBeats[i % 4], EventKind::kLyric, texts[i]});
+  }
+  return BuildMeasureData(events, 1);
+}
+
 }  // namespace lyraskein

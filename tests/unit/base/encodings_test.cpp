@@ -17,15 +17,6 @@ Encoding GuessEncoding(const MeasureTable& table, bool fromMidiFile) {
   return GuessEncoding(table.MeasureData.Texts(), fromMidiFile);
 }
 
-MeasureTable TableOf(const std::vector<std::string>& texts) {
-  EventList events;
-  static const char* const kBeats[] = {"01", "02", "03", "04"};
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    events.push_back(EventEntry{"00001", kBeats[i % 4], EventKind::kLyric, texts[i]});
-  }
-  return BuildMeasureData(events, 1);
-}
-
 TEST(EncodingGuess, JudgesTheWholeSongAtOnce) {
   const std::string kSakuraUtf8 = "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89";  // さくら
   const std::string kSakuraSjis = "\x82\xB3\x82\xAD\x82\xE7";

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/stop.h"
-#include "conversion.h"
 #include "event_line.h"
 #include "fake_platform.h"
 #include "midi_bytes.h"
@@ -456,11 +455,6 @@ TEST(RunLyraskein, AStreamedInputGivesTheScriptOfTheInputHeldWhole) {
     EXPECT_EQ(streamed.platform.files.at("out.wrd"), whole.platform.files.at("out.wrd"));
     EXPECT_EQ(streamed.platform.out + streamed.platform.err, "");
   }
-}
-
-TEST(ConvertEventList, GivesTheScriptInMemory) {
-  EXPECT_EQ(ConvertEventList(kSong, false), kScript);
-  EXPECT_THROW(ConvertEventList("", false), RunStop);
 }
 
 }  // namespace

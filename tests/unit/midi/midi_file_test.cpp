@@ -32,6 +32,7 @@ using midi_bytes::NoteOn;
 using midi_bytes::RiffChunk;
 using midi_bytes::Rmid;
 using midi_bytes::Song;
+using midi_bytes::Tempo;
 using midi_bytes::Text;
 using midi_bytes::TimeSig;
 using midi_bytes::Track;
@@ -44,7 +45,7 @@ using midi_reading::Sig;
 using midi_reading::Values;
 using midi_reading::Word;
 
-TEST(MidiReadEvents, AStreamThatEndsBeforeItsSizeEndsTheReading) {
+TEST(ReadMidiEvents, AStreamThatEndsBeforeItsSizeEndsTheReading) {
   // A file cut short while it is streamed: it still says the size it had.
   struct CutStream : MemoryStream {
     CutStream(const std::string& file, std::size_t cut, std::size_t pieces)
@@ -73,7 +74,7 @@ TEST(MidiReadEvents, AStreamThatEndsBeforeItsSizeEndsTheReading) {
   }
 }
 
-TEST(MidiReadEvents, MergesSignaturesFromEveryTrackWithTheWords) {
+TEST(ReadMidiEvents, MergesSignaturesFromEveryTrackWithTheWords) {
   // Tick 1920 is measure 2 in 4/4; the change to 3/4 comes from another
   // track than the words, and at equal ticks the lower track goes first.
   const std::string file =
@@ -91,7 +92,7 @@ TEST(MidiReadEvents, MergesSignaturesFromEveryTrackWithTheWords) {
   EXPECT_EQ(read.lastMeasure, 3);
 }
 
-TEST(MidiReadEvents, AtEqualTicksTracksThenOrderInTheTrack) {
+TEST(ReadMidiEvents, AtEqualTicksTracksThenOrderInTheTrack) {
   const std::string file =
       Song({Lyric(0, "a") + TimeSig(0, 3, 2) + Lyric(0, "b") + TimeSig(0, 2, 2)});
   EXPECT_EQ(Read(file).entries, (std::vector<Entry>{
@@ -102,12 +103,12 @@ TEST(MidiReadEvents, AtEqualTicksTracksThenOrderInTheTrack) {
                                 }));
 }
 
-TEST(MidiReadEvents, OfSignaturesAtOneTickTheLastPlacesTheWords) {
+TEST(ReadMidiEvents, OfSignaturesAtOneTickTheLastPlacesTheWords) {
   const std::string file = Song({TimeSig(0, 3, 2) + TimeSig(0, 2, 2) + Lyric(960, "a")});
   EXPECT_EQ(Read(file).entries.back(), Word("2", "1", "a"));
 }
 
-TEST(MidiReadEvents, HandsOverTheWordsWhileItSurveysWhereNothingCanMoveThem) {
+TEST(ReadMidiEvents, HandsOverTheWordsWhileItSurveysWhereNothingCanMoveThem) {
   std::string farText = Text(0, "p");
   for (int i = 0; i < 9; ++i) farText += Text(0x0FFFFFFF, "q");  // past measure 2^31 - 1
   const struct Case {
@@ -158,7 +159,7 @@ TEST(MidiReadEvents, HandsOverTheWordsWhileItSurveysWhereNothingCanMoveThem) {
                                 ": event past measure 2147483647");
 }
 
-TEST(MidiReadEvents, ASongWithoutAWordStopsWithTheNoLyricsMessageAndSaysWhy) {
+TEST(ReadMidiEvents, ASongWithoutAWordStopsWithTheNoLyricsMessageAndSaysWhy) {
   // Its meters alone would make a script of empty beats that shows nothing.
   for (const std::string& file :
        {Song({TimeSig(0, 3, 2) + NoteOn(0, 60)}),
@@ -171,7 +172,7 @@ TEST(MidiReadEvents, ASongWithoutAWordStopsWithTheNoLyricsMessageAndSaysWhy) {
   }
 }
 
-TEST(MidiReadEvents, NothingToHandOverStopsWithTheNoLyricsMessage) {
+TEST(ReadMidiEvents, NothingToHandOverStopsWithTheNoLyricsMessage) {
   for (const std::string& file : {Song({NoteOn(0, 60)}), Header(1, 0, 96), Song({Text(0, "")})}) {
     SCOPED_TRACE(testing::PrintToString(file));
     RunStop stop = StopOf([&] { Read(file); });
@@ -179,7 +180,7 @@ TEST(MidiReadEvents, NothingToHandOverStopsWithTheNoLyricsMessage) {
   }
 }
 
-TEST(MidiReadEvents, WritesLargeMeasureNumbersAndDenominatorsInFull) {
+TEST(ReadMidiEvents, WritesLargeMeasureNumbersAndDenominatorsInFull) {
   const std::string file = Song({TimeSig(0, 1, 0) + TimeSig(0, 255, 0, 255, 255) + Lyric(0, "a") +
                                  TimeSig(0x0FFFFFFF, 1, 2) + Lyric(0x0FFFFFFF, "b")},
                                 1, 0x7FFF);
@@ -570,6 +571,93 @@ TEST(MidiSongs, EachBundledSongGivesWhatItsEventListHolds) {
   }
   // Meters and notes, no word: nothing to show.
   EXPECT_EQ(StopOf([&] { Read(ReadWhole(songs / "test.mid")); }).fatal, Fatal::kNoLyrics);
+}
+
+TEST(ReadMidiEvents, TakesTheTempoOfEveryTrackAndWhereTheSongEnds) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::uint64_t tick;
+    std::uint64_t centiseconds;
+    std::uint64_t lastTick;
+  };
+  const Case cases[] = {
+      {"format 0",
+       Song({Tempo(0, 1'000'000) + Lyric(480, "a") + Tempo(0, 250'000) + Lyric(480, "b")}, 0), 960,
+       125, 960},
+      {"on a track without words", Song({Tempo(480, 1'000'000), Lyric(960, "a") + Lyric(960, "b")}),
+       1920, 350, 1920},
+      {"a stated tempo of too few bytes changes nothing",
+       Song({Meta(0, 0x51, "\x0F"), Lyric(960, "a")}), 960, 100, 960},
+      {"the song ends at its last event of any track",
+       Song({Lyric(0, "a"), midi_bytes::NoteOn(5000, 60)}), 480, 50, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const midi_reading::ReadOut read = midi_reading::Read(c.file);
+    EXPECT_EQ(read.tempo.CentisecondsAt(c.tick), c.centiseconds);
+    EXPECT_EQ(read.lastTick, c.lastTick);
+  }
+}
+
+TEST(ReadMidiEvents, TakesTheWordsOfOnePairOnly) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> values;
+    EventKind kind;
+  };
+  const Case cases[] = {
+      {"the track with most syllables",
+       Song({Text(0, "Piano"), Lyric(0, "a") + Lyric(10, "b"),
+             Lyric(0, "x") + Lyric(10, "y") + Lyric(10, "z")}),
+       {"x", "y", "z"},
+       EventKind::kLyric},
+      {"the kind with most syllables within a track",
+       Song({Lyric(0, "a") + Text(0, "p") + Text(0, "q")}),
+       {"p", "q"},
+       EventKind::kText},
+      {"on a tie lyric events beat text events",
+       Song({Text(0, "p") + Text(0, "q"), Lyric(0, "a") + Lyric(0, "b")}),
+       {"a", "b"},
+       EventKind::kLyric},
+      {"on a tie of one kind the first track",
+       Song({Text(0, "p"), Lyric(0, "a"), Lyric(0, "b")}),
+       {"a"},
+       EventKind::kLyric},
+      {"empty syllables do not count, but are handed over",
+       Song({Text(0, "@KMIDI") + Text(0, "@T") + Text(0, "@I") + Text(0, "la"),
+             Lyric(0, "x") + Lyric(0, "y")}),
+       {"x", "y"},
+       EventKind::kLyric},
+      {"the chosen pair's empty syllables still come",
+       Song({Text(0, "@KMIDI") + Text(0, "\\la") + Text(0, "/lo")}),
+       {"", "la", "lo"},
+       EventKind::kText},
+      {"a karaoke text track beside a lyric track with fewer lines",
+       Song(
+           {Lyric(0, "one") + Lyric(0, "two"), Text(0, "one") + Text(0, "two") + Text(0, "three")}),
+       {"one", "two", "three"},
+       EventKind::kText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadOut read = Read(c.file);
+    EXPECT_EQ(Values(read), c.values);
+    for (const Entry& entry : read.entries) EXPECT_EQ(entry.kind, c.kind);
+  }
+}
+
+TEST(ReadMidiEvents, LineMarksCarryAcrossWordEventsOfTheChosenPairOnly) {
+  const std::string file = Song({Lyric(0, "ka\r") + Text(0, "Piano\n") + Lyric(480, "na") +
+                                 Lyric(480, "/da\n") + Lyric(480, "") + Lyric(480, "mo")});
+  EXPECT_EQ(Read(file).entries, (std::vector<Entry>{
+                                    Word("1", "1", "ka"),
+                                    Word("1", "2", "na", LineBreak::kLine),
+                                    Word("1", "3", "da", LineBreak::kLine),
+                                    Word("1", "4", "", LineBreak::kVerse),  // empty, not dropped
+                                    Word("2", "1", "mo"),
+                                }));
 }
 
 }  // namespace

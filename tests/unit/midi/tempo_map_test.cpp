@@ -7,16 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "midi_bytes.h"
-#include "midi_reading.h"
-
 namespace lyraskein {
 namespace {
-
-using midi_bytes::Lyric;
-using midi_bytes::Meta;
-using midi_bytes::Song;
-using midi_bytes::Tempo;
 
 TEST(TempoMap, PutsEveryTickInRealTime) {
   struct Case {
@@ -88,33 +80,6 @@ TEST(TempoMap, TimesFromAnOriginExactly) {
     EXPECT_EQ(map.CentisecondsFrom(c.origin, c.tick), c.centiseconds);
   }
   EXPECT_EQ(map.CentisecondsFrom(0, 2400), map.CentisecondsAt(2400));
-}
-
-TEST(MidiReadEvents, TakesTheTempoOfEveryTrackAndWhereTheSongEnds) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::uint64_t tick;
-    std::uint64_t centiseconds;
-    std::uint64_t lastTick;
-  };
-  const Case cases[] = {
-      {"format 0",
-       Song({Tempo(0, 1'000'000) + Lyric(480, "a") + Tempo(0, 250'000) + Lyric(480, "b")}, 0), 960,
-       125, 960},
-      {"on a track without words", Song({Tempo(480, 1'000'000), Lyric(960, "a") + Lyric(960, "b")}),
-       1920, 350, 1920},
-      {"a stated tempo of too few bytes changes nothing",
-       Song({Meta(0, 0x51, "\x0F"), Lyric(960, "a")}), 960, 100, 960},
-      {"the song ends at its last event of any track",
-       Song({Lyric(0, "a"), midi_bytes::NoteOn(5000, 60)}), 480, 50, 5000},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const midi_reading::ReadOut read = midi_reading::Read(c.file);
-    EXPECT_EQ(read.tempo.CentisecondsAt(c.tick), c.centiseconds);
-    EXPECT_EQ(read.lastTick, c.lastTick);
-  }
 }
 
 }  // namespace

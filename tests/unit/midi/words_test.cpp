@@ -7,20 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "midi_bytes.h"
-#include "midi_reading.h"
-
 namespace lyraskein {
 namespace {
-
-using midi_bytes::Lyric;
-using midi_bytes::Song;
-using midi_bytes::Text;
-using midi_reading::Entry;
-using midi_reading::Read;
-using midi_reading::ReadOut;
-using midi_reading::Values;
-using midi_reading::Word;
 
 struct Split {
   std::vector<Syllable> syllables;
@@ -99,66 +87,6 @@ TEST(MidiSyllables, ValuesAreViewsIntoTheTextUnlessBytesWereLeftOut) {
   EXPECT_EQ(values[0].data(), text.data());
   EXPECT_EQ(values[1], "na");
   EXPECT_FALSE(values[1].data() >= text.data() && values[1].data() < text.data() + text.size());
-}
-
-TEST(MidiReadEvents, TakesTheWordsOfOnePairOnly) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::vector<std::string> values;
-    EventKind kind;
-  };
-  const Case cases[] = {
-      {"the track with most syllables",
-       Song({Text(0, "Piano"), Lyric(0, "a") + Lyric(10, "b"),
-             Lyric(0, "x") + Lyric(10, "y") + Lyric(10, "z")}),
-       {"x", "y", "z"},
-       EventKind::kLyric},
-      {"the kind with most syllables within a track",
-       Song({Lyric(0, "a") + Text(0, "p") + Text(0, "q")}),
-       {"p", "q"},
-       EventKind::kText},
-      {"on a tie lyric events beat text events",
-       Song({Text(0, "p") + Text(0, "q"), Lyric(0, "a") + Lyric(0, "b")}),
-       {"a", "b"},
-       EventKind::kLyric},
-      {"on a tie of one kind the first track",
-       Song({Text(0, "p"), Lyric(0, "a"), Lyric(0, "b")}),
-       {"a"},
-       EventKind::kLyric},
-      {"empty syllables do not count, but are handed over",
-       Song({Text(0, "@KMIDI") + Text(0, "@T") + Text(0, "@I") + Text(0, "la"),
-             Lyric(0, "x") + Lyric(0, "y")}),
-       {"x", "y"},
-       EventKind::kLyric},
-      {"the chosen pair's empty syllables still come",
-       Song({Text(0, "@KMIDI") + Text(0, "\\la") + Text(0, "/lo")}),
-       {"", "la", "lo"},
-       EventKind::kText},
-      {"a karaoke text track beside a lyric track with fewer lines",
-       Song(
-           {Lyric(0, "one") + Lyric(0, "two"), Text(0, "one") + Text(0, "two") + Text(0, "three")}),
-       {"one", "two", "three"},
-       EventKind::kText},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ReadOut read = Read(c.file);
-    EXPECT_EQ(Values(read), c.values);
-    for (const Entry& entry : read.entries) EXPECT_EQ(entry.kind, c.kind);
-  }
-}
-
-TEST(MidiReadEvents, LineMarksCarryAcrossWordEventsOfTheChosenPairOnly) {
-  const std::string file = Song({Lyric(0, "ka\r") + Text(0, "Piano\n") + Lyric(480, "na") +
-                                 Lyric(480, "/da\n") + Lyric(480, "") + Lyric(480, "mo")});
-  EXPECT_EQ(Read(file).entries, (std::vector<Entry>{
-                                    Word("1", "1", "ka"),
-                                    Word("1", "2", "na", LineBreak::kLine),
-                                    Word("1", "3", "da", LineBreak::kLine),
-                                    Word("1", "4", "", LineBreak::kVerse),  // empty, not dropped
-                                    Word("2", "1", "mo"),
-                                }));
 }
 
 }  // namespace

@@ -5,10 +5,21 @@
 #include <optional>
 #include <string>
 
+#include "base/stop.h"
+#include "conversion.h"
+#include "event_line.h"
+#include "event_list/event_list.h"
 #include "midi_bytes.h"
 
 namespace lyraskein {
 namespace {
+
+TEST(PrepareSong, AnEventListsScriptIsWrittenInMemoryAndAnEmptyListStops) {
+  EXPECT_EQ(ConvertEventList(event_lines::EventLine("00001:01:000", kKindLyric, "ab"), false),
+            "@WMODE(23);\r\n@LOCATE(1;1);\r\nab\r\n@LOCATE(1;3);\r\n\r\n"
+            "@LOCATE(1;3);\r\n\r\n@LOCATE(1;3);\r\n\r\n");
+  EXPECT_THROW(ConvertEventList("", false), RunStop);
+}
 
 TEST(PrepareSong, AnXfFilesCueNamesItsWordsSetUnlessTheCommandLineDoes) {
   // Words the guess would take for UTF-8 (é as C3 A9), or for CP1252 (ｱｲ,

@@ -121,7 +121,7 @@ TEST(MeasureTableBuilder, TheTableOutlivesTheBuilderAndSurvivesAMove) {
   EXPECT_EQ(moved.MeasureData[1].Lyrics[1], "lali");
 }
 
-TEST(ConvertEventList, AFaultTheReaderFindsLaterStillComesFirst) {
+TEST(MeasureTableBuilder, AFaultTheReaderFindsLaterStillComesFirst) {
   // Line 1's beat has no place in the table, line 2's measure is not a
   // number: the whole list is read before the table is built, so the
   // measure is the fault reported.
@@ -136,7 +136,7 @@ TEST(ConvertEventList, AFaultTheReaderFindsLaterStillComesFirst) {
   EXPECT_EQ(stop.failureKind, "beat out of range");
 }
 
-TEST(ConvertEventList, OnlyTheFirstFaultOfTheTableIsReported) {
+TEST(MeasureTableBuilder, OnlyTheFirstFaultOfTheTableIsReported) {
   const std::string input =
       EventLine("00001:00:000", kKindLyric, "a") + EventLine("-0001:01:000", kKindLyric, "b");
   RunStop stop = StopOf([&] { ConvertEventList(input, false); }, "converted");

@@ -12,16 +12,6 @@
 namespace lyraskein {
 namespace {
 
-// A table of one measure whose beats hold `texts`, four a measure.
-MeasureTable TableOf(const std::vector<std::string>& texts) {
-  EventList events;
-  static const char* const kBeats[] = {"01", "02", "03", "04"};
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    events.push_back(EventEntry{"00001", kBeats[i % 4], EventKind::kLyric, texts[i]});
-  }
-  return BuildMeasureData(events, 1);
-}
-
 // Latin-1 to UTF-8, except ÿ (FF), which this target "can't hold".
 class LatinToUtf8 : public TextConverter {
  public:

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "event_entries.h"
 #include "reading_helpers.h"
 
 namespace lyraskein {
 namespace {
+
+using event_entries::Lyric;
+using event_entries::Signature;
 
 TEST(FineStepParts, TheLongestStepUpToASixteenthThatIsWholeTicks) {
   const std::pair<std::uint16_t, std::optional<std::int32_t>> cases[] = {{480, 6},
@@ -28,26 +32,12 @@ TEST(FineStepParts, TheLongestStepUpToASixteenthThatIsWholeTicks) {
   }
 }
 
-MeasureTable TableWithSyllables(const EventList& events, std::int32_t measureCount) {
-  MeasureTableBuilder builder;
-  builder.KeepSyllables();
-  for (const EventEntry& entry : events) builder.Add(entry);
-  return builder.Finish(measureCount);
-}
-
-EventEntry Signature(std::string_view measure, std::string_view value) {
-  return EventEntry{measure, "01", EventKind::kTimeSignature, value};
-}
-
-EventEntry Lyric(std::string_view measure, std::string_view beat, std::int64_t tick = -1) {
-  return EventEntry{measure, beat, EventKind::kLyric, "la", LineBreak::kNone, tick};
-}
-
 TEST(KaraokeClock, AnEventListsSyllableIsSungOnTheStepOfItsBeat) {
   // 4/4 for two measures, then 3/8: a mode line where the denominator changes.
-  const MeasureTable table = TableWithSyllables(
-      {Lyric("00001", "01"), Signature("00003", "3/8"), Lyric("00003", "01"), Lyric("00003", "03"),
-       Lyric("00003", "04"), Lyric("00004", "02"), Lyric("00000", "01")},
+  const MeasureTable table = BuildMeasureDataWithSyllables(
+      {Lyric("00001", "01", "la"), Signature("00003", "3/8"), Lyric("00003", "01", "la"),
+       Lyric("00003", "03", "la"), Lyric("00003", "04", "la"), Lyric("00004", "02", "la"),
+       Lyric("00000", "01", "la")},
       4);
   const BeatCounts beats(table);
   KaraokeClock clock(table, beats, 0);
@@ -67,9 +57,11 @@ TEST(KaraokeClock, AnEventListsSyllableIsSungOnTheStepOfItsBeat) {
 }
 
 TEST(KaraokeClock, AMidiFilesSyllableIsSungOnTheSixteenthItsTickFallsIn) {
-  const MeasureTable table = TableWithSyllables(
-      {Lyric("00001", "01", 0), Lyric("00001", "01", 119), Lyric("00001", "01", 120),
-       Signature("00002", "6/8"), Lyric("00002", "01", 1920)},
+  const MeasureTable table = BuildMeasureDataWithSyllables(
+      {Lyric("00001", "01", "la", LineBreak::kNone, 0),
+       Lyric("00001", "01", "la", LineBreak::kNone, 119),
+       Lyric("00001", "01", "la", LineBreak::kNone, 120), Signature("00002", "6/8"),
+       Lyric("00002", "01", "la", LineBreak::kNone, 1920)},
       2);
   const BeatCounts beats(table);
   KaraokeClock clock(table, beats, 480);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "event_entries.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
 #include "string_sink.h"
@@ -12,10 +13,8 @@
 namespace lyraskein {
 namespace {
 
-EventEntry Lyric(std::string_view measure, std::string_view beat, std::string_view value,
-                 LineBreak breakBefore = LineBreak::kNone) {
-  return EventEntry{measure, beat, EventKind::kLyric, value, breakBefore};
-}
+using event_entries::Lyric;
+using event_entries::Signature;
 
 // The lines, each ended by CR LF.
 std::string Join(std::initializer_list<std::string_view> lines) {
@@ -26,10 +25,7 @@ std::string Join(std::initializer_list<std::string_view> lines) {
 
 std::string Script(const EventList& events, std::int32_t measureCount, std::string_view title = {},
                    KaraokeOptions options = {}) {
-  MeasureTableBuilder builder;
-  builder.KeepSyllables();
-  for (const EventEntry& entry : events) builder.Add(entry);
-  const MeasureTable table = builder.Finish(measureCount);
+  const MeasureTable table = BuildMeasureDataWithSyllables(events, measureCount);
   std::string script;
   StringSink sink(script);
   WriteKaraokeScript(table, KaraokeSong{Encoding::kCp1252, 0, title}, options, sink);
@@ -277,11 +273,8 @@ TEST(WriteKaraokeScript, TheColoursAreTheOnesAskedFor) {
 }
 
 TEST(WriteKaraokeScript, ATimeSignatureTheScriptCannotStateEndsTheRun) {
-  MeasureTableBuilder builder;
-  builder.KeepSyllables();
-  builder.Add(EventEntry{"00001", "01", EventKind::kTimeSignature, "4/0"});
-  builder.Add(Lyric("00001", "01", "la"));
-  const MeasureTable table = builder.Finish(1);
+  const MeasureTable table =
+      BuildMeasureDataWithSyllables({Signature("00001", "4/0"), Lyric("00001", "01", "la")}, 1);
   std::string script;
   StringSink sink(script);
   const RunStop stop = StopOf([&] {
@@ -320,10 +313,10 @@ TEST(WriteKaraokeScript, ACountInGoesOutABeatAtATimeAboveTheBlockItsSyllableBegi
   // An event list's steps are its beats. The first words on beat 1 of
   // measure 3: four marks four beats before; after a gap of two measures of
   // 3/4, three marks above the other area (row 9), its block a new one.
-  const std::string script = Script({Lyric("00003", "01", "la"), Lyric("00003", "02", "li"),
-                                     EventEntry{"00004", "01", EventKind::kTimeSignature, "3/4"},
-                                     Lyric("00006", "02", "lo"), Lyric("00006", "03", "lu")},
-                                    6);
+  const std::string script =
+      Script({Lyric("00003", "01", "la"), Lyric("00003", "02", "li"), Signature("00004", "3/4"),
+              Lyric("00006", "02", "lo"), Lyric("00006", "03", "lu")},
+             6);
   const std::vector<std::string> steps = Steps(script);
   const std::vector<std::string> expected = {"la|li|lo|lu",
                                              "",

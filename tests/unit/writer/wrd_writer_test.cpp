@@ -288,21 +288,16 @@ TEST(ComputeMaxLyricWidth, CountsTheColumnsOfBeatOne) {
   EXPECT_EQ(ComputeMaxLyricWidth(table, Encoding::kShiftJis), 9);
 }
 
-EventEntry Marked(std::string_view measure, std::string_view beat, std::string_view value,
-                  LineBreak breakBefore) {
-  return EventEntry{measure, beat, EventKind::kLyric, value, breakBefore};
-}
-
 TEST(WriteWrdScript, TheSongsOwnLinesAndVerses) {
   EventList events = {
-      Marked("00001", "01", "Twin", LineBreak::kVerse),  // no empty line at the top
+      Lyric("00001", "01", "Twin", LineBreak::kVerse),  // no empty line at the top
       Lyric("00001", "02", "kle"),
       Lyric("00001", "03", "a"),
-      Marked("00001", "03", "Lit", LineBreak::kLine),  // a new line inside a beat
-      Marked("00001", "04", "tle", LineBreak::kVerse),
-      Marked("00002", "01", "star", LineBreak::kLine),
-      Marked("00002", "02", "", LineBreak::kLine),   // a mark alone
-      Marked("00002", "03", "x", LineBreak::kLine),  // the line is still empty
+      Lyric("00001", "03", "Lit", LineBreak::kLine),  // a new line inside a beat
+      Lyric("00001", "04", "tle", LineBreak::kVerse),
+      Lyric("00002", "01", "star", LineBreak::kLine),
+      Lyric("00002", "02", "", LineBreak::kLine),   // a mark alone
+      Lyric("00002", "03", "x", LineBreak::kLine),  // the line is still empty
   };
   EXPECT_EQ(Script(events, 2),
             "@WMODE(23);\r\n"
@@ -321,8 +316,8 @@ TEST(WriteWrdScript, AVerseThatWouldPassLineTwentyFourStartsANewPage) {
   std::vector<std::string> measures;
   for (int m = 1; m <= 24; ++m) measures.push_back(std::to_string(m));
   for (int m = 1; m <= 23; ++m)
-    events.push_back(Marked(measures[m - 1], "01", "w", LineBreak::kLine));
-  events.push_back(Marked(measures[23], "01", "v", LineBreak::kVerse));
+    events.push_back(Lyric(measures[m - 1], "01", "w", LineBreak::kLine));
+  events.push_back(Lyric(measures[23], "01", "v", LineBreak::kVerse));
   const std::string script = Script(events, 24);
   EXPECT_TRUE(
       script.ends_with("@LOCATE(23;1);\r\nw\r\n@TCLS(1,1,80,25,0,32);\r\n@LOCATE(1;1);\r\nv\r\n"))
@@ -336,9 +331,9 @@ TEST(WriteWrdScript, ABeatThatWouldPassTheLastLineStartsItsPageBeforeIt) {
   std::vector<std::string> measures;
   for (int m = 1; m <= 25; ++m) measures.push_back(std::to_string(m));
   for (int m = 1; m <= 24; ++m)
-    events.push_back(Marked(measures[m - 1], "01", "w", LineBreak::kLine));
+    events.push_back(Lyric(measures[m - 1], "01", "w", LineBreak::kLine));
   events.push_back(Lyric(measures[24], "01", "a"));
-  events.push_back(Marked(measures[24], "01", "b", LineBreak::kLine));
+  events.push_back(Lyric(measures[24], "01", "b", LineBreak::kLine));
   const std::string script = Script(events, 25);
   EXPECT_TRUE(
       script.ends_with("@LOCATE(24;1);\r\nw\r\n@TCLS(1,1,80,25,0,32);\r\n"
@@ -460,7 +455,7 @@ TEST(WriteWrdScript, ATextWhoseHyphenWouldStandInColumnEightyStartsTheNextLine) 
        "@LOCATE(1;63);"},
       {"the song starts a line after it: stays",
        y17,
-       Marked("00001", "04", "zz", LineBreak::kLine),
+       Lyric("00001", "04", "zz", LineBreak::kLine),
        false,
        {"ab", x60, y17, "zz"},
        "@LOCATE(1;63);"},
@@ -498,7 +493,7 @@ TEST(WriteWrdScript, NoHyphenWhereTheSongStartsALine) {
   // of its own, so the break is the song's and takes no hyphen.
   const std::string wide(76, 'w');  // ends in column 78: no need to break before it
   EventList events = {Lyric("00001", "01", "ab"), Lyric("00001", "02", wide),
-                      Marked("00001", "03", "ex", LineBreak::kLine)};
+                      Lyric("00001", "03", "ex", LineBreak::kLine)};
   EXPECT_EQ(TextLines(Script(events, 1)), (std::vector<std::string>{"ab", wide, "ex", ""}));
   events[2].breakBefore = LineBreak::kNone;
   EXPECT_EQ(TextLines(Script(events, 1)), (std::vector<std::string>{"ab", wide + "-", "ex", ""}));
