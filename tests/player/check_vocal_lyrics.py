@@ -92,8 +92,9 @@ def seconds_of(division, tempos):
 
 # ---------------------------------------------------------------- the sequences
 
-def vsq_syllables(path):
-    """[(seconds, text)] of a .vsq's first voice track with notes."""
+def vsq_notes(path):
+    """(division, tempos, origin tick, [(tick, text)]) of a .vsq's first
+    voice track with a syllable."""
     division, tracks = midi_tracks(path.read_bytes())
     tempos = [(tick, int.from_bytes(data[:3], 'big')) for tick, kind, data in tracks[0]
               if kind == 0x51]
@@ -127,10 +128,16 @@ def vsq_syllables(path):
         if any(text != '-' for _, text in notes):
             pre = int(dict(sections.get('Master', [])).get('PreMeasure', '0'))
             origin = pre * numerator * division * 4 // denominator
-            seconds = seconds_of(division, tempos)
-            return [(seconds(tick) - seconds(origin), text) for tick, text in sorted(notes)
-                    if text and text != '-']
+            return division, tempos, origin, [(tick, text) for tick, text in sorted(notes)
+                                              if text and text != '-']
     raise AssertionError('no voice track with notes')
+
+
+def vsq_syllables(path):
+    """[(seconds, text)] of a .vsq's syllables, from its audio's start."""
+    division, tempos, origin, notes = vsq_notes(path)
+    seconds = seconds_of(division, tempos)
+    return [(seconds(tick) - seconds(origin), text) for tick, text in notes]
 
 
 def ust_shown(lyric, encoding):
@@ -154,7 +161,8 @@ def micros_of(tempo):
     return Fraction(60000000) / Fraction(tempo.replace(',', '.'))
 
 
-def ust_syllables(path):
+def ust_notes(path):
+    """(tempos, [(tick, text)], its set) of a .ust's syllables."""
     data = path.read_bytes()
     encoding = 'cp932'
     if data.startswith(b'\xef\xbb\xbf'):
@@ -193,6 +201,12 @@ def ust_syllables(path):
         elif note is not None:
             note[key] = value
     close()
+    return tempos, notes, encoding
+
+
+def ust_syllables(path):
+    """[(seconds, text)] of a .ust's syllables, from its first tick."""
+    tempos, notes, _ = ust_notes(path)
     seconds = seconds_of(480, tempos)
     return [(seconds(at), text) for at, text in notes]
 
