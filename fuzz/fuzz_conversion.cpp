@@ -156,7 +156,7 @@ void CheckTimedLyrics(std::string_view file, lyraskein::OutputFormat format) {
   }
 }
 
-void CheckStop(const lyraskein::RunStop& stop, bool timed) {
+void CheckStop(const lyraskein::RunStop& stop, bool timed, std::size_t inputSize) {
   using Kind = lyraskein::RunStop::Kind;
   // A reader's only expected stop is the one for an input with nothing to
   // convert; and LRC or ASS of an event list, a wrong command line.
@@ -164,8 +164,10 @@ void CheckStop(const lyraskein::RunStop& stop, bool timed) {
       !(timed && stop.fatal == lyraskein::Fatal::kUsage)) {
     Finding("fatal stop other than nothing to convert", stop.message);
   }
-  if (stop.kind == Kind::kUnexpected && stop.failureKind.empty()) {
-    Finding("unexpected failure without its kind", stop.message);
+  // A stop points at a byte of the input or at none.
+  if (stop.offset != lyraskein::kNoOffset &&
+      (stop.offset < 0 || static_cast<std::uint64_t>(stop.offset) >= inputSize)) {
+    Finding("stop pointing outside the input", stop.message);
   }
 }
 
@@ -212,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckSize(script, song.table.measureCount, beats, input.size());
     }
   } catch (const lyraskein::RunStop& stop) {
-    CheckStop(stop, timed);
+    CheckStop(stop, timed, input.size());
     stopped = stop;
   }
   // A large input is read as a stream, whose reads may end anywhere: the

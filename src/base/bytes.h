@@ -78,16 +78,16 @@ inline void CopyBytes(char* to, const char* from, std::size_t size) {
   }
 }
 
-// The line (from 1) of `input` that `at` points into: CR LF, LF and a lone
-// CR each end a line. 0 when `at` does not point into `input`.
-inline std::int64_t LineOf(std::string_view input, std::string_view at) {
+// The line (from 1) of `input` that holds its byte `offset`: CR LF, LF and
+// a lone CR each end a line. 0 when `offset` lies outside `input`.
+inline std::int64_t LineOf(std::string_view input, std::int64_t offset) {
   // Only when a run fails: a count from the start is no cost worth avoiding.
-  const std::less<const char*> before;
+  if (offset < 0 || static_cast<std::uint64_t>(offset) >= input.size()) return 0;
   const char* begin = input.data();
   const char* end = begin + input.size();
-  if (at.data() == nullptr || before(at.data(), begin) || !before(at.data(), end)) return 0;
+  const char* at = begin + offset;
   std::int64_t line = 1;
-  for (const char* p = begin; p != at.data(); ++p) {
+  for (const char* p = begin; p != at; ++p) {
     if (*p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'))) ++line;
   }
   return line;

@@ -64,13 +64,13 @@ bool TryParseInteger(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-std::int32_t ParseIntegerFallback(std::string_view text) {
+std::int32_t ParseIntegerFallback(std::string_view text, std::int64_t offset) {
   std::int32_t value = 0;
   if (!TryParseInteger(text, value)) {
     // append, not +: g++ 12 at -O3 takes "\"" + std::string(...) for an
     // overlapping copy (-Wrestrict) and the Release build fails.
-    UnexpectedFailure("invalid number",
-                      std::string("\"").append(text).append("\" is an invalid integer"), text);
+    UnexpectedFailure(Failure::kInvalidNumber,
+                      std::string("\"").append(text).append("\" is an invalid integer"), offset);
   }
   return value;
 }
@@ -83,6 +83,12 @@ void AppendDecimal(std::string& out, std::int64_t value) {
   char* p = DigitsBefore(end, magnitude);
   if (value < 0) *--p = '-';
   out.append(p, end);
+}
+
+std::string TwoDigits(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return digits;
 }
 
 }  // namespace lyraskein

@@ -31,14 +31,15 @@ inline bool TryParsePlainDigits(std::string_view text, std::int32_t& value) {
 }
 
 // ParseInteger for any text, by the whole rules above.
-std::int32_t ParseIntegerFallback(std::string_view text);
+std::int32_t ParseIntegerFallback(std::string_view text, std::int64_t offset);
 
 // TryParseInteger, with a rejected text ending the run as an unexpected
-// failure that quotes it. Inline for plain digits: the reader and the table
-// convert three numbers on every lyric line.
-inline std::int32_t ParseInteger(std::string_view text) {
+// failure that quotes it and points at `offset`, where the input holds it
+// (kNoOffset for a text of the program's own). Inline for plain digits: the
+// reader and the table convert three numbers on every lyric line.
+inline std::int32_t ParseInteger(std::string_view text, std::int64_t offset = kNoOffset) {
   std::int32_t value = 0;
-  return TryParsePlainDigits(text, value) ? value : ParseIntegerFallback(text);
+  return TryParsePlainDigits(text, value) ? value : ParseIntegerFallback(text, offset);
 }
 
 // Writes the decimal digits of `magnitude` so that they end just before
@@ -53,5 +54,9 @@ inline char* DigitsBefore(char* end, std::uint64_t magnitude) {
 
 // Appends `value` in plain decimal.
 void AppendDecimal(std::string& out, std::int64_t value);
+
+// `n` in decimal, at least two digits: a clock's minutes, seconds or
+// hundredths ("07").
+std::string TwoDigits(std::uint64_t n);
 
 }  // namespace lyraskein

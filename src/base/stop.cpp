@@ -5,12 +5,12 @@
 namespace lyraskein {
 
 void FatalStop(Fatal which, std::string detail) {
-  throw RunStop{RunStop::Kind::kFatal, which, {}, std::move(detail), {}};
+  throw RunStop{RunStop::Kind::kFatal, which, Failure::kInvalidNumber, std::move(detail),
+                kNoOffset};
 }
 
-void UnexpectedFailure(std::string failureKind, std::string message, std::string_view offending) {
-  throw RunStop{RunStop::Kind::kUnexpected, Fatal::kUsage, std::move(failureKind),
-                std::move(message), offending};
+void UnexpectedFailure(Failure failure, std::string message, std::int64_t offset) {
+  throw RunStop{RunStop::Kind::kUnexpected, Fatal::kUsage, failure, std::move(message), offset};
 }
 
 }  // namespace lyraskein

@@ -16,6 +16,7 @@
 #include "base/numbers.h"
 #include "base/stop.h"
 #include "cli/collection_report.h"
+#include "cli/messages.h"
 #include "cli/script_commits.h"
 #include "cli/song_finder.h"
 #include "cli/switches.h"
@@ -37,28 +38,12 @@ bool TryParseJobs(std::string_view text, unsigned& jobs) {
 
 // What became of one song.
 struct SongResult {
-  enum class Kind { kLeft, kConverted, kKept, kNoWords, kDamaged, kNotWritten };
-  Kind kind = Kind::kLeft;
+  SongEnd kind = SongEnd::kLeft;
   std::string report;  // the line about it, without the program's name
 };
 
-SongResult::Kind ResultKind(SongOutcome::Kind kind) {
-  switch (kind) {
-    case SongOutcome::Kind::kConverted:
-      return SongResult::Kind::kConverted;
-    case SongOutcome::Kind::kNoWords:
-      return SongResult::Kind::kNoWords;
-    case SongOutcome::Kind::kDamaged:
-      return SongResult::Kind::kDamaged;
-    case SongOutcome::Kind::kNotWritten:
-      return SongResult::Kind::kNotWritten;
-  }
-  return SongResult::Kind::kDamaged;
-}
-
-bool IsFailure(SongResult::Kind kind) {
-  return kind == SongResult::Kind::kNoWords || kind == SongResult::Kind::kDamaged ||
-         kind == SongResult::Kind::kNotWritten;
+bool IsFailure(SongEnd kind) {
+  return kind == SongEnd::kNoWords || kind == SongEnd::kDamaged || kind == SongEnd::kNotWritten;
 }
 
 // One song to convert: where its script goes, or why it is not converted
@@ -82,12 +67,12 @@ std::vector<PlannedSong> PlanSongs(const std::vector<std::string>& songs, bool f
       const auto first = std::find_if(plan.begin(), plan.end(), [&](const PlannedSong& each) {
         return each.script == planned.script;
       });
-      planned.decided = {SongResult::Kind::kNotWritten,
+      planned.decided = {SongEnd::kNotWritten,
                          song + ": " + planned.script +
                              ": cannot create the script: it is the script of " + first->path};
     } else if (!force && platform.Inspect(planned.script).kind != PathInfo::Kind::kMissing) {
-      planned.decided = {SongResult::Kind::kKept, song + ": kept: its script " + planned.script +
-                                                      " is there already (--force replaces it)"};
+      planned.decided = {SongEnd::kKept, song + ": kept: its script " + planned.script +
+                                             " is there already (--force replaces it)"};
     }
     plan.push_back(std::move(planned));
   }
@@ -106,7 +91,7 @@ class CollectionRun {
         results_(plan_.size()),
         commits_(platform, [this](std::size_t i, const RunStop& stop) { NotCommitted(i, stop); }) {
     for (std::size_t i = 0; i < plan_.size(); ++i) {
-      if (plan_[i].decided.kind != SongResult::Kind::kLeft) {
+      if (plan_[i].decided.kind != SongEnd::kLeft) {
         results_[i] = plan_[i].decided;
         ++done_;
         if (IsFailure(results_[i].kind)) ++failures_;
@@ -179,7 +164,7 @@ class CollectionRun {
       if (stop_.load() || platform_.Interrupted()) break;
       const std::size_t i = next_.fetch_add(1);
       if (i >= plan_.size()) break;
-      if (plan_[i].decided.kind != SongResult::Kind::kLeft) continue;
+      if (plan_[i].decided.kind != SongEnd::kLeft) continue;
       {
         const std::lock_guard<std::mutex> lock(mutex_);
         current_ = plan_[i].path;
@@ -188,9 +173,9 @@ class CollectionRun {
       if (outcome.script) commits_.Add(i, std::move(outcome.script));
       const std::lock_guard<std::mutex> lock(mutex_);
       // A script may fail to take its name before its song is counted here.
-      if (results_[i].kind == SongResult::Kind::kLeft) {
-        if (IsFailure(ResultKind(outcome.kind))) ++failures_;
-        results_[i] = SongResult{ResultKind(outcome.kind), std::move(outcome.report)};
+      if (results_[i].kind == SongEnd::kLeft) {
+        if (IsFailure(outcome.kind)) ++failures_;
+        results_[i] = SongResult{outcome.kind, std::move(outcome.report)};
       }
       ++done_;
     }
@@ -203,8 +188,9 @@ class CollectionRun {
   void NotCommitted(std::size_t i, const RunStop& stop) {
     const std::lock_guard<std::mutex> lock(mutex_);
     ++failures_;
-    results_[i] = {SongResult::Kind::kNotWritten,
-                   plan_[i].path + ": " + stop.failureKind + ": " + stop.message};
+    results_[i] = {
+        SongEnd::kNotWritten,
+        plan_[i].path + ": " + std::string(FailureWords(stop.failure)) + ": " + stop.message};
   }
 
   const SongConversion& conversion_;
@@ -228,22 +214,22 @@ Tally TallyOf(const std::vector<SongResult>& results) {
   Tally tally;
   for (const SongResult& result : results) {
     switch (result.kind) {
-      case SongResult::Kind::kLeft:
+      case SongEnd::kLeft:
         ++tally.left;
         break;
-      case SongResult::Kind::kConverted:
+      case SongEnd::kConverted:
         ++tally.converted;
         break;
-      case SongResult::Kind::kKept:
+      case SongEnd::kKept:
         ++tally.kept;
         break;
-      case SongResult::Kind::kNoWords:
+      case SongEnd::kNoWords:
         ++tally.noWords;
         break;
-      case SongResult::Kind::kDamaged:
+      case SongEnd::kDamaged:
         ++tally.damaged;
         break;
-      case SongResult::Kind::kNotWritten:
+      case SongEnd::kNotWritten:
         ++tally.notWritten;
         break;
     }
@@ -252,9 +238,7 @@ Tally TallyOf(const std::vector<SongResult>& results) {
 }
 
 void Diagnostic(Platform& platform, const std::string& line) {
-  std::string text = "lyraskein: ";
-  text.append(line).append("\n");
-  platform.WriteStderr(text);
+  platform.WriteStderr(DiagnosticLine(line));
 }
 
 }  // namespace
@@ -309,7 +293,7 @@ int RunSongs(const CollectionOptions& options, const SongConversion& conversion,
   for (const std::string& problem : found.problems) Diagnostic(platform, problem);
   for (const SongResult& result : run.results()) {
     // A re-run over a converted tree would list every song it leaves alone.
-    if (result.kind == SongResult::Kind::kKept && !options.verbose) continue;
+    if (result.kind == SongEnd::kKept && !options.verbose) continue;
     if (!result.report.empty()) Diagnostic(platform, result.report);
   }
   const Tally tally = TallyOf(run.results());

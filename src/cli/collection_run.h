@@ -14,10 +14,13 @@
 
 namespace lyraskein {
 
-// How one song of the collection ended.
+// How one song of the collection ends: left to be converted or kept, as
+// the run decides before converting it, or what its conversion came to.
+enum class SongEnd { kLeft, kConverted, kKept, kNoWords, kDamaged, kNotWritten };
+
+// How the conversion of one song of the collection ended.
 struct SongOutcome {
-  enum class Kind { kConverted, kNoWords, kDamaged, kNotWritten };
-  Kind kind = Kind::kConverted;
+  SongEnd kind = SongEnd::kConverted;  // never kLeft or kKept
   // The line (English, without the program's name) that says why the song
   // was not converted, or notes a converted song's words; it names the song
   // first. Empty for a song converted without a note.

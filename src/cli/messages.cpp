@@ -2,6 +2,7 @@
 
 #include "base/bytes.h"
 #include "cli/console_text.h"
+#include "song/song.h"
 
 #ifndef LYRASKEIN_VERSION
 #error "LYRASKEIN_VERSION must be defined by the build (the project's version)"
@@ -52,6 +53,66 @@ constexpr ConsoleText kWriteError = {
     "\xE7\x94\x9F\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82"};
 
 }  // namespace
+
+std::string DiagnosticLine(std::string_view line) {
+  return std::string("lyraskein: ").append(line).append("\n");
+}
+
+std::string_view FailureWords(Failure kind) {
+  switch (kind) {
+    case Failure::kInvalidNumber:
+      return "invalid number";
+    case Failure::kInvalidMidiFile:
+      return "invalid MIDI file";
+    case Failure::kInvalidUstFile:
+      return "invalid UST file";
+    case Failure::kInvalidTimeSignature:
+      return "invalid time signature";
+    case Failure::kMeasureOutOfRange:
+      return "measure out of range";
+    case Failure::kBeatOutOfRange:
+      return "beat out of range";
+    case Failure::kNumeratorOutOfRange:
+      return "numerator out of range";
+    case Failure::kDivisionByZero:
+      return "division by zero";
+    case Failure::kCannotReadInput:
+      return "cannot read input";
+    case Failure::kCannotWriteOutput:
+      return "cannot write output";
+    case Failure::kCannotConvert:
+      return "cannot convert";
+  }
+  return "internal error";
+}
+
+std::string DamageWords(const MidiDamage& damage) {
+  const std::string track = std::to_string(damage.track);
+  const std::string bytes = std::to_string(damage.bytes);
+  std::string line = "byte " + std::to_string(damage.offset) + ": ";
+  switch (damage.kind) {
+    case MidiDamage::Kind::kTracksMissing:
+      return line + "the file ends after track " + track + ", though its header counts " +
+             std::to_string(damage.counted) + "; the tracks there are converted";
+    case MidiDamage::Kind::kTrackCut:
+      return line + "the file ends inside track " + track + "; the words before it are converted";
+    case MidiDamage::Kind::kJunkAfterTracks:
+      return line + bytes + " bytes after track " + track + " are no chunk; they are passed over";
+    case MidiDamage::Kind::kJunkBeforeTrack:
+      return line + bytes + " bytes before track " + track + " are no chunk; they are passed over";
+    case MidiDamage::Kind::kTrackRunsOn:
+      return line + "track " + track + " runs on past its length, up to the next track at byte " +
+             std::to_string(damage.next) + "; it is read to there";
+    case MidiDamage::Kind::kBytesAfterEnd:
+      return line + bytes + " bytes after the end of track " + track + "; they are passed over";
+    case MidiDamage::Kind::kNoEndOfTrack:
+      return line + "track " + track + " ends without its end-of-track event; it is read to its " +
+             "last byte";
+    case MidiDamage::Kind::kEndInsideEvent:
+      return line + "track " + track + " ends inside an event; the words before it are converted";
+  }
+  return line;
+}
 
 std::string FatalMessage(Fatal which, Encoding console) {
   std::string text;

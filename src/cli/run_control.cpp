@@ -42,7 +42,7 @@ class Console {
       held_->assign(text);
       return;
     }
-    platform_.WriteStderr(std::string("lyraskein: ").append(text).append("\n"));
+    platform_.WriteStderr(DiagnosticLine(text));
   }
 
  private:
@@ -51,10 +51,18 @@ class Console {
   std::string* held_;
 };
 
-// What a lenient reading passed over: the script is written all the same.
-void Warn(const PreparedSong& song, const std::string& inputPath, Console& console) {
-  for (const std::string& warning : song.warnings) console.Diagnostic(inputPath + ": " + warning);
-}
+// What a lenient reading passed over, told once the song is read: the
+// script is written all the same. A reading that stops tells nothing of it.
+class DamageTold : public MidiDamageReporter {
+ public:
+  void PassedOver(const MidiDamage& damage) override { lines_.push_back(DamageWords(damage)); }
+  void Tell(const std::string& inputPath, Console& console) const {
+    for (const std::string& line : lines_) console.Diagnostic(inputPath + ": " + line);
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
 
 // `text` readable in any console: ASCII as it is, any other byte as \xHH.
 std::string Escaped(std::string_view text) {
@@ -111,12 +119,16 @@ int Show(const StopOutcome& outcome, Console& console) {
 
 // Runs `step`, which reads `input` (held or streamed); an input that
 // changed meanwhile is reported as that, whatever its changed bytes led to.
+// A stop that points into an input held whole goes on with its line.
 template <typename Input, typename Step>
 void WhileReading(const Input& input, Step step) {
   try {
     step();
-  } catch (const RunStop&) {
+  } catch (const RunStop& stop) {
     input.CheckUnchanged();
+    if constexpr (requires { input.View(); }) {
+      if (stop.offset != kNoOffset) throw StopInLine{stop, LineOf(input.View(), stop.offset)};
+    }
     throw;
   }
   input.CheckUnchanged();
@@ -128,9 +140,9 @@ void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platfo
             Console& console, bool reported) {
   const std::unique_ptr<TextConverter> converter = platform.OpenConverter(song.encoding, to);
   if (!converter) {
-    UnexpectedFailure("cannot convert", "this system converts no text from " +
-                                            std::string(NameOf(song.encoding)) + " to " +
-                                            std::string(NameOf(to)));
+    UnexpectedFailure(Failure::kCannotConvert, "this system converts no text from " +
+                                                   std::string(NameOf(song.encoding)) + " to " +
+                                                   std::string(NameOf(to)));
   }
   // Bytes that are no character of the song's set were told of already.
   const std::size_t strays = song.strays.bytes;
@@ -198,8 +210,13 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
   };
   try {
     PreparedSong song;
-    WhileReading(input, [&] { song = PrepareSong(input, ReadingOf(settings, input.Size())); });
-    Warn(song, settings.inputPath, console);
+    DamageTold damage;
+    WhileReading(input, [&] {
+      ReadOptions read = ReadingOf(settings, input.Size());
+      read.damage = &damage;
+      song = PrepareSong(input, read);
+    });
+    damage.Tell(settings.inputPath, console);
     const std::optional<Encoding> to = WrittenEncoding(settings, song);
     TellStrays(song, settings, to.has_value(), console);
     if (to) {
@@ -209,14 +226,14 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
     // The table holds copies of all it keeps: the stream is done with.
     return WriteSong(song, settings, platform, NoCheck{});
   } catch (const RunStop& stop) {
-    if (stop.kind == RunStop::Kind::kUnexpected && !stop.offending.empty()) return nullptr;
+    if (stop.kind == RunStop::Kind::kUnexpected && stop.offset != kNoOffset) return nullptr;
     throw;
   }
 }
 
 // The script of the song, written but not yet in its place (Commit).
-std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& input,
-                                    Platform& platform, Console& console) {
+std::unique_ptr<OutputFile> Convert(const RunSettings& settings, Platform& platform,
+                                    Console& console) {
   bool recodeReported = false;
   OpenedInput opened = platform.OpenInput(settings.inputPath);
   if (opened.stream) {
@@ -226,17 +243,20 @@ std::unique_ptr<OutputFile> Convert(const RunSettings& settings, InputBuffer& in
     }
     opened.whole = platform.MapInput(settings.inputPath);
   }
-  input = std::move(opened.whole);
+  const InputBuffer input = std::move(opened.whole);
   PreparedSong song;
+  DamageTold damage;
   WhileReading(input, [&] {
-    song = PrepareSong(input.View(), ReadingOf(settings, input.View().size()));
+    ReadOptions read = ReadingOf(settings, input.View().size());
+    read.damage = &damage;
+    song = PrepareSong(input.View(), read);
     const std::optional<Encoding> to = WrittenEncoding(settings, song);
     if (!recodeReported) TellStrays(song, settings, to.has_value(), console);
     if (to) {
       Recode(song, settings, *to, platform, console, recodeReported);
     }
   });
-  Warn(song, settings.inputPath, console);
+  damage.Tell(settings.inputPath, console);
   // The table views the input.
   return WriteSong(song, settings, platform, input);
 }
@@ -247,16 +267,12 @@ std::string AboutSong(const std::string& inputPath, std::string report) {
   return inputPath + ": " + report;
 }
 
-int ShowInfo(const RunSettings& settings, InputBuffer& input, Platform& platform,
-             Console& console) {
-  input = platform.MapInput(settings.inputPath);
+int ShowInfo(const RunSettings& settings, Platform& platform, Console& console) {
+  const InputBuffer input = platform.MapInput(settings.inputPath);
   SongSummary song;
-  WhileReading(input, [&] { song = DescribeSong(input.View()); });
-  if (song.midi) {
-    for (const std::string& warning : song.midiFile.warnings) {
-      console.Diagnostic(settings.inputPath + ": " + warning);
-    }
-  }
+  DamageTold damage;
+  WhileReading(input, [&] { song = DescribeSong(input.View(), &damage); });
+  damage.Tell(settings.inputPath, console);
   platform.WriteStdout(InfoText(settings.inputPath, song));
   return kExitSuccess;
 }
@@ -267,15 +283,14 @@ SongOutcome ConvertSong(const RunSettings& settings, Platform& platform) {
   SongOutcome outcome;
   std::string note;
   Console console(platform, false, &note);
-  InputBuffer input;  // outlives the stops that point into it
   try {
-    outcome.script = Convert(settings, input, platform, console);
+    outcome.script = Convert(settings, platform, console);
     outcome.script->Finish();
     if (!note.empty()) outcome.report = AboutSong(settings.inputPath, note);
     return outcome;
   } catch (...) {
-    const StopOutcome stopped = CaughtOutcome(settings.inputPath, input.View());
-    outcome.kind = stopped.songKind;
+    const StopOutcome stopped = CaughtOutcome(settings.inputPath);
+    outcome.kind = stopped.songEnd;
     outcome.report = stopped.report;
   }
   outcome.script.reset();
@@ -289,7 +304,7 @@ int RunCollection(const std::vector<std::string>& args, Platform& platform) {
     settings = ParseCollectionCommandLine(args, platform);
   } catch (const RunStop& stop) {
     Console console(platform, false);
-    return Show(OutcomeOf(stop, {}, {}), console);
+    return Show(OutcomeOf(stop, {}), console);
   }
   // Each song as the one-file form given only the song converts it.
   class BesideEach : public SongConversion {
@@ -321,7 +336,6 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
     return RunCollection(args, platform);
   }
   RunSettings settings;
-  InputBuffer input;  // outlives the stops that point into it
   try {
     settings = ParseCommandLine(args, platform);
     switch (settings.action) {
@@ -332,11 +346,11 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
         platform.WriteStdout(VersionText());
         return kExitSuccess;
       case RunSettings::Action::kShowInfo:
-        return ShowInfo(settings, input, platform, console);
+        return ShowInfo(settings, platform, console);
       case RunSettings::Action::kConvert:
         break;
     }
-    std::unique_ptr<OutputFile> script = Convert(settings, input, platform, console);
+    std::unique_ptr<OutputFile> script = Convert(settings, platform, console);
     if (platform.Interrupted()) {
       // The old script stays, and the new one's temporary file goes with it.
       script.reset();
@@ -347,7 +361,7 @@ int RunLyraskein(const std::vector<std::string>& args, Platform& platform) {
   } catch (...) {
     // A stop from the song (a --track it lacks) is about the song; one from
     // the command line comes before there is one.
-    return Show(CaughtOutcome(settings.inputPath, input.View()), console);
+    return Show(CaughtOutcome(settings.inputPath), console);
   }
 }
 

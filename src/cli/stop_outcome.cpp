@@ -3,31 +3,24 @@
 #include <cstdint>
 #include <new>
 
-#include "base/bytes.h"
-#include "midi/midi_file.h"
+#include "cli/messages.h"
 
 namespace lyraskein {
 
 namespace {
 
-// The system layer's kind for a script that could not be written whole.
-constexpr std::string_view kCannotWrite = "cannot write output";
-
 constexpr std::string_view kSeeHelp = "; see lyraskein --help";
 
 // The unexpected failure's report, naming the input, and its line where the
 // stop points into an event list. A failure of the system names its own file.
-std::string FailureReport(const RunStop& stop, const std::string& inputPath,
-                          std::string_view input) {
+std::string FailureReport(const RunStop& stop, const std::string& inputPath, std::int64_t line) {
   std::string report;
-  if (stop.failureKind == "invalid MIDI file") {
+  if (stop.failure == Failure::kInvalidMidiFile) {
     report = inputPath + ": ";
-  } else if (!IsMidiFile(input)) {
-    if (const std::int64_t line = LineOf(input, stop.offending); line > 0) {
-      report = inputPath + ":" + std::to_string(line) + ": ";
-    }
+  } else if (line > 0) {
+    report = inputPath + ":" + std::to_string(line) + ": ";
   }
-  return report + stop.failureKind + ": " + stop.message;
+  return report.append(FailureWords(stop.failure)).append(": ").append(stop.message);
 }
 
 // A reader knows why there is nothing to convert, or why its part of the
@@ -51,30 +44,29 @@ std::string FatalReport(const RunStop& stop, const std::string& inputPath) {
   return stop.message;  // names the script
 }
 
-SongOutcome::Kind SongKindOf(const RunStop& stop) {
+SongEnd SongEndOf(const RunStop& stop) {
   if (stop.kind == RunStop::Kind::kUnexpected) {
-    return stop.failureKind == kCannotWrite ? SongOutcome::Kind::kNotWritten
-                                            : SongOutcome::Kind::kDamaged;
+    return stop.failure == Failure::kCannotWriteOutput ? SongEnd::kNotWritten : SongEnd::kDamaged;
   }
   switch (stop.fatal) {
     case Fatal::kNoLyrics:
-      return SongOutcome::Kind::kNoWords;
+      return SongEnd::kNoWords;
     case Fatal::kWriteError:
-      return SongOutcome::Kind::kNotWritten;
+      return SongEnd::kNotWritten;
     case Fatal::kUsage:
       break;
   }
-  return SongOutcome::Kind::kDamaged;
+  return SongEnd::kDamaged;
 }
 
 }  // namespace
 
-StopOutcome OutcomeOf(const RunStop& stop, const std::string& inputPath, std::string_view input) {
+StopOutcome OutcomeOf(const RunStop& stop, const std::string& inputPath, std::int64_t line) {
   StopOutcome outcome;
-  outcome.songKind = SongKindOf(stop);
+  outcome.songEnd = SongEndOf(stop);
   if (stop.kind == RunStop::Kind::kUnexpected) {
     outcome.status = kExitUnexpected;
-    outcome.report = FailureReport(stop, inputPath, input);
+    outcome.report = FailureReport(stop, inputPath, line);
   } else {
     outcome.status = kExitFatal;
     outcome.report = FatalReport(stop, inputPath);
@@ -83,16 +75,18 @@ StopOutcome OutcomeOf(const RunStop& stop, const std::string& inputPath, std::st
   return outcome;
 }
 
-StopOutcome CaughtOutcome(const std::string& inputPath, std::string_view input) {
+StopOutcome CaughtOutcome(const std::string& inputPath) {
   try {
     throw;
+  } catch (const StopInLine& located) {
+    return OutcomeOf(located.stop, inputPath, located.line);
   } catch (const RunStop& stop) {
-    return OutcomeOf(stop, inputPath, input);
+    return OutcomeOf(stop, inputPath);
   } catch (const std::bad_alloc&) {
-    return StopOutcome{kExitUnexpected, SongOutcome::Kind::kDamaged,
-                       "out of memory: the input is too large", std::nullopt};
+    return StopOutcome{kExitUnexpected, SongEnd::kDamaged, "out of memory: the input is too large",
+                       std::nullopt};
   } catch (const std::exception& error) {
-    return StopOutcome{kExitUnexpected, SongOutcome::Kind::kDamaged,
+    return StopOutcome{kExitUnexpected, SongEnd::kDamaged,
                        "internal error: " + std::string(error.what()), std::nullopt};
   }
 }

@@ -95,11 +95,12 @@ std::size_t ShortenLine(char* line, std::size_t size) {
   return kept;
 }
 
-// Calls `visit(lines)` with the input's lines in order, whole lines at a
-// time (the input's last line may have no line end), read a piece at a
-// time; stops where `visit` returns false. A line longer than a piece is
-// shortened to what reading it needs (ShortenLine) as it comes: a list of
-// one 144 MB line took 296 MB of memory when held whole.
+// Calls `visit(lines, offset)` with the input's lines in order, whole lines
+// at a time (the input's last line may have no line end), read a piece at a
+// time, and where they start in the input; stops where `visit` returns false. A line longer than a
+// piece is shortened to what reading it needs (ShortenLine) as it comes: a list of one 144 MB line
+// took 296 MB of memory when held whole. The offset of a shortened line is that of a byte inside
+// it: its lines counted, the input is read whole anyway.
 template <typename Visit>
 void ForEachRunOfLines(InputStream& input, Visit visit) {
   std::unique_ptr<char[]> buffer(new char[kStreamPiece]);
@@ -112,7 +113,10 @@ void ForEachRunOfLines(InputStream& input, Visit visit) {
     const std::string_view bytes(buffer.get(), held + got);
     // A line longer than a piece is scanned once, not again after each read.
     const std::size_t whole = got == 0 ? bytes.size() : WholeLinesEnd(bytes, held);
-    if (whole != 0 && !visit(bytes.substr(0, whole))) return;
+    // Every byte but a shortened line's lies as far before the read's end
+    // as it does in the input.
+    const auto start = static_cast<std::int64_t>(offset - bytes.size());
+    if (whole != 0 && !visit(bytes.substr(0, whole), start)) return;
     if (got == 0) return;
     held = bytes.size() - whole;
     if (whole != 0) std::memmove(buffer.get(), buffer.get() + whole, held);
@@ -140,7 +144,7 @@ bool DetectLyricMode(std::string_view input) {
 }
 
 LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLayout,
-                         EventSink& sink) {
+                         EventSink& sink, std::int64_t offset) {
   LinesRead read;
   read.endOfFile = ForEachTabbedLine(lines, [&](const TabbedLine& line) {
     EventKind eventKind;
@@ -152,9 +156,11 @@ LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLay
     if (karaokeLayout && eventKind != EventKind::kTimeSignature) breakBefore = TakeLineMark(value);
     value = ApplyValueRule(value);
     std::string_view measure = Slice(position, 1, 5);
-    read.lastMeasure = ParseInteger(measure);
+    const std::int64_t lineOffset = offset + (line.Text().data() - lines.data());
+    read.lastMeasure = ParseInteger(measure, lineOffset);
     read.retainedAny = true;
-    sink.Add(EventEntry{measure, Slice(position, 7, 2), eventKind, value, breakBefore});
+    sink.Add(
+        EventEntry{measure, Slice(position, 7, 2), eventKind, value, breakBefore, -1, lineOffset});
   });
   return read;
 }
@@ -167,7 +173,7 @@ std::int32_t ReadEvents(std::string_view input, bool lyricMode, bool karaokeLayo
 bool DetectLyricMode(InputStream& input) {
   bool found = false;
   // The marker holds no line end, so it lies within one run of whole lines.
-  ForEachRunOfLines(input, [&found](std::string_view lines) {
+  ForEachRunOfLines(input, [&found](std::string_view lines, std::int64_t) {
     found = DetectLyricMode(lines);
     return !found && lines.find(kEndOfFile) == std::string_view::npos;
   });
@@ -176,8 +182,8 @@ bool DetectLyricMode(InputStream& input) {
 
 std::int32_t ReadEvents(InputStream& input, bool lyricMode, bool karaokeLayout, EventSink& sink) {
   LinesRead all;
-  ForEachRunOfLines(input, [&](std::string_view lines) {
-    const LinesRead read = ReadEventLines(lines, lyricMode, karaokeLayout, sink);
+  ForEachRunOfLines(input, [&](std::string_view lines, std::int64_t offset) {
+    const LinesRead read = ReadEventLines(lines, lyricMode, karaokeLayout, sink, offset);
     if (read.retainedAny) all.lastMeasure = read.lastMeasure;
     all.retainedAny = all.retainedAny || read.retainedAny;
     return !read.endOfFile;

@@ -31,12 +31,14 @@ struct LinesRead {
 };
 
 // Second pass over `lines`, the input or whole lines of it from a line
-// start on: keeps time signatures and, by `lyricMode`, either the lyric or
-// the text events, handing each to `sink` as it is read; a conversion never
-// holds them all at once. Values go through the value rule; with
-// `karaokeLayout`, a syllable's line mark is taken off first.
+// start on (at `offset` in the input): keeps time signatures and, by
+// `lyricMode`, either the lyric or the text events, handing each to `sink`
+// as it is read; a conversion never holds them all at once. Values go
+// through the value rule; with `karaokeLayout`, a syllable's line mark is
+// taken off first. Stops the run for a measure that is no number, pointing
+// at its line.
 LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLayout,
-                         EventSink& sink);
+                         EventSink& sink, std::int64_t offset = 0);
 
 // ReadEventLines on the whole input: returns the measure of the last
 // retained line; stops the run when nothing is retained. From a stream,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/numbers.h"
+
 namespace lyraskein {
 
 namespace {
@@ -22,12 +24,6 @@ struct Row {
   int marginV;
 };
 constexpr std::array<Row, 2> kRows = {{{"Upper", 1, 130}, {"Lower", 3, 50}}};
-
-std::string TwoDigits(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  if (digits.size() < 2) digits.insert(digits.begin(), '0');
-  return digits;
-}
 
 // A text as an event's text shows it: "{" would open an override block and
 // "\" an escape, so each becomes its full-width form; a line end would end the event.

@@ -1,14 +1,10 @@
 #include "lyrics/lrc_writer.h"
 
+#include "base/numbers.h"
+
 namespace lyraskein {
 
 namespace {
-
-std::string TwoDigits(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  if (digits.size() < 2) digits.insert(digits.begin(), '0');
-  return digits;
-}
 
 // A text as a tag's value: a line end or "]" would end the tag.
 std::string TagValue(std::string_view text) {

@@ -93,7 +93,7 @@ MidiHeader ReadHeader(MidiFileReader& reader, std::uint32_t& length) {
 
 }  // namespace
 
-MidiLayout ReadLayout(const MidiSource& input) {
+MidiLayout ReadLayout(const MidiSource& input, MidiDamageReporter* damage) {
   const TrackSpan file = LocateMidiFile(input);
   std::string buffer;
   MidiLayout layout;
@@ -107,17 +107,19 @@ MidiLayout ReadLayout(const MidiSource& input) {
     at = reader.Offset() + std::min<std::size_t>(length - 6, file.end - reader.Offset());
   }
   const std::size_t wanted = layout.header.format == 0 ? 1 : layout.header.trackCount;
-  const auto warn = [&layout](std::size_t at, const std::string& what) {
-    layout.warnings.push_back("byte " + std::to_string(at) + ": " + what);
+  // Each is told with the track just found, unless it names another.
+  const auto warn = [&](MidiDamage found) {
+    layout.damaged = true;
+    if (damage == nullptr) return;
+    if (found.track == 0) found.track = layout.tracks.size();
+    damage->PassedOver(found);
   };
-  const auto trackNumber = [&layout] { return std::to_string(layout.tracks.size()); };
+  using Kind = MidiDamage::Kind;
   // Bytes after the tracks that are no chunk are junk, passed over as
   // TiMidity++ passes them over; told of where nothing else was.
   const auto junkAfterTracks = [&] {
-    if (layout.warnings.empty()) {
-      warn(at, std::to_string(file.end - at) + " bytes after track " + trackNumber() +
-                   " are no chunk; they are passed over");
-    }
+    if (!layout.damaged)
+      warn({.kind = Kind::kJunkAfterTracks, .offset = at, .bytes = file.end - at});
   };
   // After the counted tracks, chunks of other kinds may follow: an XF file's
   // karaoke and information chunks among them.
@@ -127,9 +129,7 @@ MidiLayout ReadLayout(const MidiSource& input) {
     const std::string_view head = input.Get(at, file.end, 8, 8, buffer);
     if (head.size() < 8) {  // cut off
       if (!tracksFound) {
-        warn(file.end, "the file ends after track " + trackNumber() +
-                           ", though its header counts " + std::to_string(wanted) +
-                           "; the tracks there are converted");
+        warn({.kind = Kind::kTracksMissing, .offset = file.end, .counted = wanted});
       } else if (at < file.end) {
         junkAfterTracks();
       }
@@ -143,8 +143,7 @@ MidiLayout ReadLayout(const MidiSource& input) {
       at = begin + std::min<std::size_t>(length, remaining);
       layout.tracks.push_back(TrackSpan{begin, at, length > remaining});
       if (length > remaining) {
-        warn(file.end,
-             "the file ends inside track " + trackNumber() + "; the words before it are converted");
+        warn({.kind = Kind::kTrackCut, .offset = file.end});
         break;
       }
       continue;
@@ -176,19 +175,17 @@ MidiLayout ReadLayout(const MidiSource& input) {
     // track before it runs up to there.
     const std::size_t next = input.Find("MTrk", at + 1, file.end);
     if (next == std::string_view::npos) {
-      warn(at, std::to_string(file.end - at) + " bytes after track " + trackNumber() +
-                   " are no chunk; they are passed over");
+      warn({.kind = Kind::kJunkAfterTracks, .offset = at, .bytes = file.end - at});
       break;
     }
     if (!layout.tracks.empty() && layout.tracks.back().end == at) {
-      warn(at, "track " + trackNumber() +
-                   " runs on past its length, up to the next track at byte " +
-                   std::to_string(next) + "; it is read to there");
+      warn({.kind = Kind::kTrackRunsOn, .offset = at, .next = next});
       layout.tracks.back().end = next;
     } else {
-      warn(at, std::to_string(next - at) + " bytes before track " +
-                   std::to_string(layout.tracks.size() + 1) +
-                   " are no chunk; they are passed over");
+      warn({.kind = Kind::kJunkBeforeTrack,
+            .offset = at,
+            .track = layout.tracks.size() + 1,
+            .bytes = next - at});
     }
     at = next;
   }

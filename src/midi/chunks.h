@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "midi/damage.h"
 #include "midi/source.h"
 
 namespace lyraskein {
@@ -29,9 +29,8 @@ struct TrackSpan {
 struct MidiLayout {
   MidiHeader header;
   std::vector<TrackSpan> tracks;  // at most header.trackCount, in file order
-  // What the walk passed over in a damaged file, one English line each
-  // ("byte N: what; what was done").
-  std::vector<std::string> warnings;
+  // Whether the walk passed over anything in a damaged file.
+  bool damaged = false;
   std::optional<TrackSpan> karaoke;      // the events of an XF file's first "XFKM" chunk
   std::optional<TrackSpan> information;  // and of its first "XFIH" chunk
 };
@@ -51,10 +50,10 @@ TrackSpan LocateMidiFile(const MidiSource& input);
 // printable characters, or a length past the end of the file) the walk goes
 // on at the next "MTrk" and the track just before runs up to it (its length
 // was short); with none, the walk ends (junk after the last track). Each of
-// these, and bytes after the counted tracks that are no chunk, adds a line
-// to the layout's warnings. Stops the run for a header chunk under six
+// these, and bytes after the counted tracks that are no chunk, is told to
+// `damage` (where given). Stops the run for a header chunk under six
 // bytes, format 2 or above, an SMPTE division or a division of 0, and for an
 // "XFKM" chunk whose length runs past the end of the file.
-MidiLayout ReadLayout(const MidiSource& input);
+MidiLayout ReadLayout(const MidiSource& input, MidiDamageReporter* damage = nullptr);
 
 }  // namespace lyraskein

@@ -31,39 +31,37 @@ std::uint32_t TempoOf(std::string_view data) {
   return (byte(0) << 16) | (byte(1) << 8) | byte(2);
 }
 
-// How a track ended, where it ended wrongly, as one English line ("byte N:
-// track 2 ends inside an event; ...").
-void TellEnd(const TrackDecoder& decoder, std::size_t number, std::vector<std::string>& ends) {
-  const std::string where =
-      "byte " + std::to_string(decoder.EndedAt()) + ": track " + std::to_string(number);
+// How track `number` ended, told to `damage` where it ended wrongly.
+void TellEnd(const TrackDecoder& decoder, std::size_t number, MidiDamageReporter* damage) {
+  if (damage == nullptr) return;
+  using Kind = MidiDamage::Kind;
+  MidiDamage found{.offset = decoder.EndedAt(), .track = number};
   switch (decoder.HowItEnded()) {
     case TrackDecoder::Ending::kEndOfTrack:
-      if (decoder.EndedAt() < decoder.End()) {
-        ends.push_back("byte " + std::to_string(decoder.EndedAt()) + ": " +
-                       std::to_string(decoder.End() - decoder.EndedAt()) +
-                       " bytes after the end of track " + std::to_string(number) +
-                       "; they are passed over");
-      }
+      if (decoder.EndedAt() >= decoder.End()) return;
+      found.kind = Kind::kBytesAfterEnd;
+      found.bytes = decoder.End() - decoder.EndedAt();
       break;
     case TrackDecoder::Ending::kEndOfBytes:
-      ends.push_back(where + " ends without its end-of-track event; it is read to its last byte");
+      found.kind = Kind::kNoEndOfTrack;
       break;
     case TrackDecoder::Ending::kInsideEvent:
-      ends.push_back(where + " ends inside an event; the words before it are converted");
+      found.kind = Kind::kEndInsideEvent;
       break;
     case TrackDecoder::Ending::kNotYet:
-      break;
+      return;
   }
+  damage->PassedOver(found);
 }
 
 // The first pass over track `track`, the same for a conversion and for
 // --info: each time signature goes to `placed` and then, with every other
 // meta event, to `visit(event, tick, order)`; a track that ended without its
-// end-of-track event, or with bytes after it, adds a line to `ends`.
+// end-of-track event, or with bytes after it, is told to `ends` (where given).
 // Returns the tick its last event ends at.
 template <typename Visit>
 std::uint64_t SurveyTrack(const MidiSource& input, const MidiLayout& layout, std::size_t track,
-                          std::vector<PlacedSignature>& placed, std::vector<std::string>& ends,
+                          std::vector<PlacedSignature>& placed, MidiDamageReporter* ends,
                           Visit visit) {
   TrackDecoder decoder(input, layout.tracks[track]);
   MidiEvent event;
@@ -98,17 +96,20 @@ class MidiSongReader {
   MidiSongReader(const MidiSource& input, TextArena& texts, RestartableEventSink& sink,
                  const MidiWordOptions& options)
       : input_(input),
-        layout_(ReadLayout(input)),
+        layout_(ReadLayout(input, options.damage)),
         words_(layout_.tracks.size()),
         texts_(texts),
         sink_(sink),
         options_(options) {}
 
   MidiSongFacts Facts() const {
-    MidiSongFacts facts{TicksPerQuarter(), titles_.Title(),
-                        warnings_,         xf_ ? xf_->NamedEncoding() : std::nullopt,
-                        origin_,           TempoMap(TicksPerQuarter(), tempos_),
-                        lastTick_,         std::nullopt};
+    MidiSongFacts facts{TicksPerQuarter(),
+                        titles_.Title(),
+                        xf_ ? xf_->NamedEncoding() : std::nullopt,
+                        origin_,
+                        TempoMap(TicksPerQuarter(), tempos_),
+                        lastTick_,
+                        std::nullopt};
     if (vocal_) {
       // A VOCALOID editor writes Shift_JIS, and names its tracks "Master
       // Track" and "Voice1": no title.
@@ -167,12 +168,11 @@ class MidiSongReader {
   // where the walk found nothing wrong: a file cut short or out of step
   // ends its tracks wrongly too.
   void SurveyTracks() {
-    std::vector<std::string> ends;  // of tracks that ended without their end-of-track event
+    MidiDamageReporter* ends = layout_.damaged ? nullptr : options_.damage;
     for (std::size_t track = 0; track < layout_.tracks.size(); ++track) Survey(track, ends);
-    warnings_ = layout_.warnings.empty() ? ends : layout_.warnings;
   }
 
-  void Survey(std::size_t track, std::vector<std::string>& ends) {
+  void Survey(std::size_t track, MidiDamageReporter* ends) {
     const std::uint64_t end =
         SurveyTrack(input_, layout_, track, placed_, ends,
                     [&](const MidiEvent& event, std::uint64_t tick, std::uint64_t order) {
@@ -272,7 +272,6 @@ class MidiSongReader {
   bool spoiled_ = false;
   TextArena& texts_;
   RestartableEventSink& sink_;
-  std::vector<std::string> warnings_;
   const MidiWordOptions& options_;
   std::optional<XfSongReader> xf_;   // an XF file's karaoke chunk, where words are chosen by it
   WordsOrigin origin_;               // the karaoke chunk's, unless a track's were taken
@@ -313,14 +312,13 @@ std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, RestartableEve
   return ReadSong(StreamedMidiSource(input), texts, sink, facts, options);
 }
 
-MidiSummary DescribeMidiFile(std::string_view input) {
+MidiSummary DescribeMidiFile(std::string_view input, MidiDamageReporter* damage) {
   const HeldMidiSource bytes(input);
-  const MidiLayout layout = ReadLayout(bytes);
+  const MidiLayout layout = ReadLayout(bytes, damage);
   MidiSummary summary;
   summary.format = layout.header.format;
   summary.trackCount = layout.header.trackCount;
   summary.ticksPerQuarter = layout.header.ticksPerQuarter;
-  summary.warnings = layout.warnings;
   TitleFinder titles;
   std::string unused;  // a file held whole needs no buffer
   if (layout.information) {
@@ -337,7 +335,7 @@ MidiSummary DescribeMidiFile(std::string_view input) {
   std::vector<std::vector<std::string_view>> lyrics(layout.tracks.size()),
       texts(layout.tracks.size());
   std::vector<PlacedSignature> placed;
-  std::vector<std::string> ends;  // not told: --info gives the walk's warnings only
+  MidiDamageReporter* const ends = nullptr;  // not told: --info tells the walk's damage only
   std::uint64_t lastTick = 0;
   for (std::size_t track = 0; track < layout.tracks.size(); ++track) {
     MidiTrackSummary& described = summary.tracks.emplace_back();

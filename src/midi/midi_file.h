@@ -17,6 +17,7 @@
 #include "base/input.h"
 #include "base/stop.h"
 #include "base/text_arena.h"
+#include "midi/damage.h"
 #include "midi/tempo_map.h"
 #include "midi/title.h"
 #include "table/events.h"
@@ -36,11 +37,6 @@ struct MidiSongFacts {
   // The song's title as the file names it (see TitleFinder), made into
   // text once the words' set is known.
   SongTitle title;
-  // What a lenient reading of a damaged file passed over, one English line
-  // each ("byte 2999: the file ends inside track 2; the words before it are
-  // converted"): a file cut short, a track without its end, junk after the
-  // tracks.
-  std::vector<std::string> warnings;
   // The words' set, where an XF file's "$Lyrc" cue names it.
   std::optional<Encoding> encoding;
   WordsOrigin origin;
@@ -65,6 +61,9 @@ struct MidiWordOptions {
   bool ruby = false;             // readings shown after their kanji: "淡(あわ)"
   std::size_t track = 0;         // --track: the words of this track (from 1); 0: chosen
   bool readingsAbove = false;    // readings kept to be shown above them (karaoke display)
+  // Told what a lenient reading of a damaged file passes over (a file cut
+  // short, a track without its end, junk after the tracks); none: not told.
+  MidiDamageReporter* damage = nullptr;
 };
 
 // Hands the song's time signatures (from every track) and the words of one
@@ -73,10 +72,12 @@ struct MidiWordOptions {
 // entry handed over. An XF file's "XFKM" chunk, where it holds words, gives
 // the song's words instead (its marks and readings as `options` say), unless
 // `options.track` names a track. Ends the run with FatalStop(Fatal::kNoLyrics,
-// why) when no track holds a word, and with UnexpectedFailure("invalid MIDI
-// file", "byte N: what") for a file whose meaning is not clear. A damaged
-// file whose meaning is clear is read as far as it goes, and what was passed
-// over goes to the facts' warnings. A measure text lasts only until Add returns.
+// why) when no track holds a word, and with UnexpectedFailure(Failure::
+// kInvalidMidiFile, "byte N: what") for a file whose meaning is not clear. A
+// damaged file whose meaning is clear is read as far as it goes, and what was
+// passed over is told to `options.damage`; where the walk over the chunks
+// passed over anything, the tracks' own ends are not told (they end wrongly
+// too). A measure text lasts only until Add returns.
 // Beat texts, time-signature values and values that lost control bytes live
 // in `texts`; every other value is a view into `input`. Both must outlive
 // what the sink keeps. The sink may be told to Restart: the reader hands
@@ -120,12 +121,12 @@ struct MidiSummary {
   std::vector<MidiTrackSummary> tracks;  // those found
   std::size_t chosenTrack = 0;           // from 1; 0 where no track has words
   bool chosenLyric = false;              // lyric events, else text events
-  std::vector<std::string> warnings;     // as ReadMidiEvents gives them
 };
 
 // Reads every track of `input`, held whole, for --info; the summary views
 // it. Stops the run as ReadMidiEvents does for a file whose meaning is not
-// clear, never for one without words.
-MidiSummary DescribeMidiFile(std::string_view input);
+// clear, never for one without words. What the walk over the chunks passed
+// over is told to `damage` (where given), as ReadMidiEvents tells it.
+MidiSummary DescribeMidiFile(std::string_view input, MidiDamageReporter* damage = nullptr);
 
 }  // namespace lyraskein

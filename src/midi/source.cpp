@@ -6,7 +6,8 @@
 namespace lyraskein {
 
 void MidiFileFailure(std::size_t at, std::string_view what) {
-  UnexpectedFailure("invalid MIDI file", "byte " + std::to_string(at) + ": " + std::string(what));
+  UnexpectedFailure(Failure::kInvalidMidiFile,
+                    "byte " + std::to_string(at) + ": " + std::string(what));
 }
 
 // ---------------------------------------------------------------- reader

@@ -15,7 +15,7 @@
 namespace lyraskein {
 
 // Ends the run for a fault at byte `at` of the input:
-// UnexpectedFailure("invalid MIDI file", "byte N: what").
+// UnexpectedFailure(Failure::kInvalidMidiFile, "byte N: what").
 [[noreturn]] void MidiFileFailure(std::size_t at, std::string_view what);
 
 // Reads bytes [begin, end) of a buffer that holds the file's bytes from

@@ -84,14 +84,14 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
     // their kanji on the karaoke display only: LRC and ASS put them after
     // the kanji where --ruby asks, as the plain script does.
     const bool display = song.karaoke && options.format == OutputFormat::kWrd;
-    MeasureCount = ReadMidiEvents(input, song.texts, builder, &facts,
-                                  MidiWordOptions{options.from, options.ruby && !display,
-                                                  options.track, display && !options.noRuby});
+    MeasureCount =
+        ReadMidiEvents(input, song.texts, builder, &facts,
+                       MidiWordOptions{options.from, options.ruby && !display, options.track,
+                                       display && !options.noRuby, options.damage});
     named = facts.encoding;
     song.origin = facts.origin;
     song.encodingNamed = !options.from && named;
     song.ticksPerQuarter = facts.ticksPerQuarter;
-    song.warnings = std::move(facts.warnings);
     song.tempo = std::move(facts.tempo);
     song.lastTick = facts.lastTick;
     song.vocal = std::move(facts.vocal);
@@ -182,15 +182,11 @@ struct CountingSink : EventSink {
   std::int64_t signatures = 0;
 };
 
-// Reads the list for one kind of word event; nothing of it where the list
-// holds no event to convert.
+// Reads the list for one kind of word event: the measure of its last
+// retained line, 0 where it retains none.
 std::int32_t CountEvents(std::string_view input, bool lyricMode, CountingSink& sink) {
-  try {
-    return ReadEvents(input, lyricMode, false, sink);
-  } catch (const RunStop& stop) {
-    if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) throw;
-    return 0;
-  }
+  const LinesRead read = ReadEventLines(input, lyricMode, false, sink);
+  return read.retainedAny ? read.lastMeasure : 0;
 }
 
 }  // namespace
@@ -227,7 +223,7 @@ void TellSequence(const PreparedSong& song, SongSummary& summary) {
 
 }  // namespace
 
-SongSummary DescribeSong(std::string_view input) {
+SongSummary DescribeSong(std::string_view input, MidiDamageReporter* damage) {
   SongSummary summary;
   summary.midi = IsMidiFile(input);
   if (!summary.midi && IsUstFile(input)) {
@@ -239,7 +235,7 @@ SongSummary DescribeSong(std::string_view input) {
     return summary;
   }
   if (summary.midi) {
-    summary.midiFile = DescribeMidiFile(input);
+    summary.midiFile = DescribeMidiFile(input, damage);
     // The words as a conversion takes them (the karaoke display, as a song
     // gets by default): an XF file's own, their set, the title they make,
     // the readings and count-ins shown beside them.

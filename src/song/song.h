@@ -50,6 +50,9 @@ struct ReadOptions {
   OutputFormat format = OutputFormat::kWrd;
   // Where the table's texts take their memory from.
   BlockSource* memory = &HeapBlocks();
+  // Told what a lenient reading of a damaged MIDI file passes over; none:
+  // not told. A reading that stops may have told some already.
+  MidiDamageReporter* damage = nullptr;
 };
 
 // How its script is written.
@@ -101,10 +104,6 @@ struct PreparedSong {
   // A VOCALOID or UTAU sequence's: where its rendered audio starts, which
   // LRC and ASS time their words from, and its notes; nothing for others.
   std::optional<VocalSequence> vocal;
-  // What a lenient reading of a damaged MIDI file passed over, one English
-  // line each, without the file's name ("byte 2999: the file ends inside
-  // track 2; the words before it are converted").
-  std::vector<std::string> warnings;
 };
 
 // Reads `input` (a MIDI file, a VOCALOID or UTAU sequence, or an event
@@ -149,7 +148,8 @@ struct MidiWordsSummary {
   std::string unconvertible;
 };
 
-// What --info prints of a song; the summary views `input`.
+// What --info prints of a song; the summary views `input`. What the walk
+// over a damaged MIDI file's chunks passed over is told to `damage`.
 struct SongSummary {
   bool midi = false;
   bool ust = false;           // an UTAU sequence
@@ -166,7 +166,7 @@ struct SongSummary {
   // count-ins; nothing for a file without words, or one it cannot be made of.
   std::optional<KaraokeExtras> karaoke;
 };
-SongSummary DescribeSong(std::string_view input);
+SongSummary DescribeSong(std::string_view input, MidiDamageReporter* damage = nullptr);
 
 // Writes the song's whole script, or its LRC or ASS file, into `sink`. Stops the run on a time
 // signature the script cannot state, and where the sink does.

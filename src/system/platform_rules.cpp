@@ -8,10 +8,12 @@
 
 namespace lyraskein {
 
-void ReadFailure(std::string detail) { UnexpectedFailure("cannot read input", std::move(detail)); }
+void ReadFailure(std::string detail) {
+  UnexpectedFailure(Failure::kCannotReadInput, std::move(detail));
+}
 
 void WriteFailure(std::string detail) {
-  UnexpectedFailure("cannot write output", std::move(detail));
+  UnexpectedFailure(Failure::kCannotWriteOutput, std::move(detail));
 }
 
 void InputTooLarge(const std::string& shownName) { ReadFailure(shownName + ": larger than 2 GiB"); }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/stop.h"
+
 namespace lyraskein {
 
 enum class EventKind : std::uint8_t { kTimeSignature, kLyric, kText };
@@ -26,6 +28,9 @@ struct EventEntry {
   std::string_view value;                    // after the value rule; may be empty
   LineBreak breakBefore = LineBreak::kNone;  // karaoke layout only; the marker is gone from value
   std::int64_t tick = -1;  // a MIDI file's: where in the song, in its ticks; -1 for none
+  // An event list's: where its position field starts, in bytes from the
+  // input's start, for a stop to point at; kNoOffset for a MIDI file's.
+  std::int64_t offset = kNoOffset;
 };
 
 // Receives the retained events one at a time, in input order.

@@ -29,7 +29,7 @@ bool SameMeter(const SignatureEntry& a, const SignatureEntry& b) {
 
 std::uint16_t PartSize(std::string_view part) {
   if (part.size() > std::numeric_limits<std::uint16_t>::max()) {
-    UnexpectedFailure("invalid time signature",
+    UnexpectedFailure(Failure::kInvalidTimeSignature,
                       "a time signature of " + std::to_string(part.size()) + " bytes");
   }
   return static_cast<std::uint16_t>(part.size());
@@ -79,14 +79,14 @@ void MeasureTableBuilder::Add(const EventEntry& entry) {
 }
 
 void MeasureTableBuilder::AddSignature(const EventEntry& entry) {
-  const std::int32_t measure = ParseInteger(entry.measure);
+  const std::int32_t measure = ParseInteger(entry.measure, entry.offset);
   std::string_view numerator, denominator;
   SplitTimeSignature(inputKept_ ? entry.value : copiedTexts_.Copy(entry.value), numerator,
                      denominator);
   const std::uint16_t numeratorSize = PartSize(numerator);
   const std::uint16_t denominatorSize = PartSize(denominator);
-  const SignatureEntry signature{numerator.data(), denominator.data(), measure, numeratorSize,
-                                 denominatorSize};
+  const SignatureEntry signature{numerator.data(), denominator.data(), measure,     numeratorSize,
+                                 denominatorSize,  entry.offset,       entry.offset};
   if (signatures_.size() != 0 && signature.measure < signatures_[signatures_.size() - 1].measure) {
     signaturesInOrder_ = false;
   }
@@ -94,18 +94,18 @@ void MeasureTableBuilder::AddSignature(const EventEntry& entry) {
 }
 
 void MeasureTableBuilder::AddText(const EventEntry& entry) {
-  std::int32_t measure = ParseInteger(entry.measure);
-  std::int32_t beat = ParseInteger(entry.beat);
+  std::int32_t measure = ParseInteger(entry.measure, entry.offset);
+  std::int32_t beat = ParseInteger(entry.beat, entry.offset);
   if (measure < 0 || measure > kMaxMeasure) {
     UnexpectedFailure(
-        "measure out of range",
+        Failure::kMeasureOutOfRange,
         "measure \"" + std::string(entry.measure) + "\" has no place in the measure table",
-        entry.measure);
+        entry.offset);
   }
   if (beat < 1) {
-    UnexpectedFailure("beat out of range",
+    UnexpectedFailure(Failure::kBeatOutOfRange,
                       "beat \"" + std::string(entry.beat) + "\" is not a beat of a measure",
-                      entry.beat);
+                      entry.offset);
   }
   highestTextMeasure_ = std::max(highestTextMeasure_, measure);
   // Counted for the measure count, but never shown: no numerator is that high.
@@ -191,9 +191,13 @@ void MeasureTableBuilder::FillSignatures(MeasureTable& table) {
       return a.measure < b.measure;
     });
   }
-  const SignatureEntry fourFour{kDefaultNumerator.data(), kDefaultDenominator.data(), 1,
+  const SignatureEntry fourFour{kDefaultNumerator.data(),
+                                kDefaultDenominator.data(),
+                                1,
                                 static_cast<std::uint16_t>(kDefaultNumerator.size()),
-                                static_cast<std::uint16_t>(kDefaultDenominator.size())};
+                                static_cast<std::uint16_t>(kDefaultDenominator.size()),
+                                kNoOffset,
+                                kNoOffset};
   SignatureEntry inForce = fourFour;
   std::size_t written = 0;
   const std::size_t count = signatures_.size();
@@ -212,10 +216,12 @@ void MeasureTableBuilder::FillSignatures(MeasureTable& table) {
     if (event.numeratorSize != 0) {
       meter.numerator = event.numerator;
       meter.numeratorSize = event.numeratorSize;
+      meter.numeratorOffset = event.numeratorOffset;
     }
     if (event.denominatorSize != 0) {
       meter.denominator = event.denominator;
       meter.denominatorSize = event.denominatorSize;
+      meter.denominatorOffset = event.denominatorOffset;
     }
     if (SameMeter(meter, inForce)) continue;
     inForce = meter;
@@ -231,7 +237,7 @@ MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
   table.measureCount = measureCount;
   if (highestTextMeasure_ >= 0) table.measureCount = std::max(measureCount, highestTextMeasure_);
   if (table.measureCount > kMaxMeasure) {
-    UnexpectedFailure("measure out of range",
+    UnexpectedFailure(Failure::kMeasureOutOfRange,
                       "measure " + std::to_string(table.measureCount) + " is beyond the table");
   }
   JoinTexts(table);

@@ -136,7 +136,9 @@ struct MeasureDataType {
 
 // A time signature: as an event, the parts its value gives (an empty part
 // keeps the one in force); in the table, the meter in force from `measure`
-// on. 24 bytes: the parts are views of at most 64 KiB.
+// on. 40 bytes: the parts are views of at most 64 KiB, each with the offset
+// of the event it came from, for a stop to point at (kNoOffset for the
+// default meter's and a MIDI file's).
 struct SignatureEntry {
   std::string_view Numerator() const { return {numerator, numeratorSize}; }
   std::string_view Denominator() const { return {denominator, denominatorSize}; }
@@ -146,6 +148,8 @@ struct SignatureEntry {
   std::int32_t measure;
   std::uint16_t numeratorSize;
   std::uint16_t denominatorSize;
+  std::int64_t numeratorOffset;
+  std::int64_t denominatorOffset;
 };
 
 // MeasureData[m] is the record of measure m, put together when asked for.

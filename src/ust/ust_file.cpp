@@ -106,20 +106,23 @@ struct NoteLines {
   std::string_view tempo;
 };
 
-[[noreturn]] void UstFailure(std::string why, std::string_view line) {
-  UnexpectedFailure("invalid UST file", std::move(why), line);
+[[noreturn]] void UstFailure(std::string why, std::string_view at, std::string_view input) {
+  UnexpectedFailure(Failure::kInvalidUstFile, std::move(why),
+                    static_cast<std::int64_t>(at.data() - input.data()));
 }
 
 // Hands the notes over as they come.
 class UstReader {
  public:
-  UstReader(EventSink& sink, UstSong& song) : sink_(sink), song_(song) {}
+  // `input`: the whole input, which the faults' offsets count from.
+  UstReader(std::string_view input, EventSink& sink, UstSong& song)
+      : input_(input), sink_(sink), song_(song) {}
 
   void Setting(std::string_view key, std::string_view value, std::string_view line) {
     if (key == "Tempo") {
       std::uint32_t micros = 0;
       if (!TryUstTempo(value, micros))
-        UstFailure("Tempo=" + std::string(value) + " is no tempo", line);
+        UstFailure("Tempo=" + std::string(value) + " is no tempo", line, input_);
       song_.tempos.push_back(UstTempo{0, micros});
     } else if (key == "ProjectName") {
       song_.name = std::string(value);
@@ -131,20 +134,20 @@ class UstReader {
     if (!TryCount(note.length, length) || length > UINT32_MAX) {
       UstFailure("note " + std::string(note.section) + ": Length=" + std::string(note.length) +
                      " is no length in ticks",
-                 note.length.empty() ? note.section : note.length);
+                 note.length.empty() ? note.section : note.length, input_);
     }
     std::uint64_t noteNumber = 60;
     if (!note.noteNumber.empty() && (!TryCount(note.noteNumber, noteNumber) || noteNumber > 127)) {
       UstFailure("note " + std::string(note.section) + ": NoteNum=" + std::string(note.noteNumber) +
                      " is no note number",
-                 note.noteNumber);
+                 note.noteNumber, input_);
     }
     if (!note.tempo.empty()) {
       std::uint32_t micros = 0;
       if (!TryUstTempo(note.tempo, micros)) {
         UstFailure("note " + std::string(note.section) + ": Tempo=" + std::string(note.tempo) +
                        " is no tempo",
-                   note.tempo);
+                   note.tempo, input_);
       }
       song_.tempos.push_back(UstTempo{tick_, micros});
     }
@@ -187,13 +190,14 @@ class UstReader {
     static constexpr std::string_view kBeats[] = {"1", "2", "3", "4"};
     constexpr std::uint64_t kBar = 4 * kUstTicksPerQuarter;
     const std::uint64_t measure = tick / kBar + 1;
-    if (measure > INT32_MAX) UstFailure("a note past measure 2147483647", value);
+    if (measure > INT32_MAX) UstFailure("a note past measure 2147483647", value, input_);
     std::string digits = std::to_string(measure);
     sink_.Add(EventEntry{digits, kBeats[(tick % kBar) / kUstTicksPerQuarter], EventKind::kLyric,
                          value, breakBefore, static_cast<std::int64_t>(tick)});
     lastMeasure_ = static_cast<std::int32_t>(measure);
   }
 
+  std::string_view input_;
   EventSink& sink_;
   UstSong& song_;
   std::uint64_t tick_ = 0;
@@ -280,7 +284,7 @@ std::int32_t ReadUstSong(std::string_view input, EventSink& sink, UstSong& song)
       }
     }
   }
-  UstReader reader(sink, song);
+  UstReader reader(input, sink, song);
   Lines lines(text);
   std::string_view line;
   std::string_view section;

@@ -11,8 +11,8 @@ namespace lyraskein {
 void CheckDenominators(const MeasureTable& table) {
   const BlockArray<SignatureEntry>& changes = table.MeasureData.Signatures();
   for (std::size_t i = 0; i < changes.size(); ++i) {
-    if (ParseInteger(changes[i].Denominator()) == 0) {
-      UnexpectedFailure("division by zero", "Division by zero", changes[i].Denominator());
+    if (ParseInteger(changes[i].Denominator(), changes[i].denominatorOffset) == 0) {
+      UnexpectedFailure(Failure::kDivisionByZero, "Division by zero", changes[i].denominatorOffset);
     }
   }
 }
@@ -23,12 +23,12 @@ BeatCounts::BeatCounts(const MeasureTable& table) : table_(table) {
   beats_.push_back(ParseInteger(kDefaultNumerator));
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const std::string_view numerator = changes[i].Numerator();
-    const std::int32_t n = ParseInteger(numerator);
+    const std::int32_t n = ParseInteger(numerator, changes[i].numeratorOffset);
     if (n > kMostBeats) {
       UnexpectedFailure(
-          "numerator out of range",
+          Failure::kNumeratorOutOfRange,
           std::string("\"").append(numerator).append("\" beats exceed the 255 a measure can have"),
-          numerator);
+          changes[i].numeratorOffset);
     }
     beats_.push_back(n);
   }

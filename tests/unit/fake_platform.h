@@ -27,7 +27,7 @@ class FakePlatform : public Platform {
         : platform_(platform), path_(std::move(path)) {}
     void Write(std::string_view bytes) override {
       if (platform_.failWrites) {
-        UnexpectedFailure("cannot write output", path_ + ": No space left on device");
+        UnexpectedFailure(Failure::kCannotWriteOutput, path_ + ": No space left on device");
       }
       if (platform_.interruptAtWrite) platform_.interrupted = true;
       if (path_.empty()) {
@@ -62,7 +62,7 @@ class FakePlatform : public Platform {
     ++inputsRead;
     if (inputsRead == interruptAtRead) interrupted = true;
     const auto file = files.find(Resolve(path));
-    if (file == files.end()) UnexpectedFailure("cannot read input", path + ": No such file");
+    if (file == files.end()) UnexpectedFailure(Failure::kCannotReadInput, path + ": No such file");
     return InputBuffer(file->second);
   }
   // With `streamPieces` set, every input is also offered as a stream that

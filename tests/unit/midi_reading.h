@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/messages.h"
 #include "midi/midi_file.h"
 #include "reading_helpers.h"
 #include "run_stop.h"
@@ -67,20 +68,29 @@ struct ReadOut {
   std::vector<Entry> entries;
   int restarts = 0;  // times the sink was made to forget
   std::int32_t lastMeasure = 0;
-  std::vector<std::string> warnings;
-  std::optional<Encoding> named;  // by an XF file's cue
+  std::vector<std::string> warnings;  // what was passed over, in the words the user reads
+  std::optional<Encoding> named;      // by an XF file's cue
   std::string title;
   TempoMap tempo;
   std::uint64_t lastTick = 0;
 };
 
+// Keeps what a reading passed over, each in the words the user reads.
+class DamageLines : public MidiDamageReporter {
+ public:
+  void PassedOver(const MidiDamage& damage) override { lines.push_back(DamageWords(damage)); }
+  std::vector<std::string> lines;
+};
+
 // With `streamPieces`, from a stream that gives that many bytes a read.
 inline ReadOut ReadOnce(std::string_view file, std::size_t streamPieces,
-                        const MidiWordOptions& options = {}) {
+                        MidiWordOptions options = {}) {
   TextArena texts;
   Collector sink;
   ReadOut out;
   MidiSongFacts facts;
+  DamageLines damage;
+  options.damage = &damage;
   if (streamPieces == 0) {
     out.lastMeasure = ReadMidiEvents(file, texts, sink, &facts, options);
   } else {
@@ -88,7 +98,7 @@ inline ReadOut ReadOnce(std::string_view file, std::size_t streamPieces,
     EXPECT_TRUE(IsMidiFile(stream));
     out.lastMeasure = ReadMidiEvents(stream, texts, sink, &facts, options);
   }
-  out.warnings = std::move(facts.warnings);
+  out.warnings = std::move(damage.lines);
   out.named = facts.encoding;
   out.title = facts.title.Text(facts.encoding.value_or(Encoding::kCp1252));
   out.tempo = std::move(facts.tempo);
@@ -137,7 +147,7 @@ inline std::vector<std::string> Values(const ReadOut& read) {
 inline std::string FailureOf(const std::string& file) {
   RunStop stop = StopOf([&] { Read(file); }, "reading a damaged file");
   EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-  EXPECT_EQ(stop.failureKind, "invalid MIDI file");
+  EXPECT_EQ(stop.failure, Failure::kInvalidMidiFile);
   return stop.message;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/numbers.h"
+#include "base/stop.h"
 #include "reading_helpers.h"
 
 namespace lyraskein {
@@ -54,12 +55,11 @@ TEST(LineOf, CountsEveryKindOfLineEndAndOnlyPointsInsideTheInput) {
   } cases[] = {{0, 1}, {1, 1}, {3, 2}, {5, 3}, {7, 4}, {10, 5}, {11, 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.at);
-    EXPECT_EQ(LineOf(input, std::string_view(input).substr(c.at, 1)), c.line);
+    EXPECT_EQ(LineOf(input, static_cast<std::int64_t>(c.at)), c.line);
   }
-  const std::string elsewhere = "a";
-  EXPECT_EQ(LineOf(input, elsewhere), 0);
-  EXPECT_EQ(LineOf(input, {}), 0);
-  EXPECT_EQ(LineOf(input, std::string_view(input).substr(input.size())), 0);
+  EXPECT_EQ(LineOf(input, kNoOffset), 0);
+  EXPECT_EQ(LineOf(input, static_cast<std::int64_t>(input.size())), 0);
+  EXPECT_EQ(LineOf(input, std::int64_t{1} << 40), 0);
 }
 
 }  // namespace

@@ -79,5 +79,12 @@ TEST(ParseInteger, RejectedTextEndsTheRunQuotingIt) {
   EXPECT_EQ(stop.message, "\"3 \" is an invalid integer");
 }
 
+TEST(TwoDigits, PadsOneDigitAndKeepsMore) {
+  EXPECT_EQ(TwoDigits(0), "00");
+  EXPECT_EQ(TwoDigits(7), "07");
+  EXPECT_EQ(TwoDigits(59), "59");
+  EXPECT_EQ(TwoDigits(123), "123");  // the minutes of a song past 99 of them
+}
+
 }  // namespace
 }  // namespace lyraskein

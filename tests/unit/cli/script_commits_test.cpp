@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/messages.h"
 #include "fake_platform.h"
 
 namespace lyraskein {
@@ -31,7 +32,7 @@ class CountingPlatform : public FakePlatform {
 class FailingOutput : public FakePlatform::Output {
  public:
   using Output::Output;
-  void Commit() override { UnexpectedFailure("cannot write output", "full"); }
+  void Commit() override { UnexpectedFailure(Failure::kCannotWriteOutput, "full"); }
 };
 
 // A script that says when it has taken its name.
@@ -63,7 +64,7 @@ TEST(ScriptCommits, NamesEveryScriptAfterAFlushAndReportsThoseThatFail) {
   std::map<std::size_t, std::string> failed;
   ScriptCommits commits(platform, [&](std::size_t song, const RunStop& stop) {
     const std::lock_guard<std::mutex> lock(failedMutex);
-    failed[song] = stop.failureKind + ": " + stop.message;
+    failed[song] = std::string(FailureWords(stop.failure)) + ": " + stop.message;
   });
   commits.Start();
   constexpr std::size_t kSongs = 600;  // past a batch and past the most that wait

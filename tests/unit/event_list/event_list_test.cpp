@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/stop.h"
 #include "event_line.h"
 #include "reading_helpers.h"
@@ -262,6 +263,35 @@ TEST(ReadEventsFromAStream, StopsAsTheWholeListDoes) {
   stop = StopOf([&] { ReadDescribed(badMeasure, true); });
   EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
   EXPECT_EQ(stop.message, "\"0000x\" is an invalid integer");
+}
+
+// A fault's offset is a byte of its line, read whole or as a stream,
+// also past or inside a line longer than a piece (shortened as it comes).
+TEST(ReadEventsFromAStream, AFaultPointsAtItsLineWhereverTheReadsEnd) {
+  const std::string longTail = "\t" + std::string(300'000, 'x');
+  const std::string first = Event("00001:01:000", kLyric, "a") + "\r\n";
+  const struct {
+    const char* name;
+    std::string list;
+    std::int64_t line;
+  } cases[] = {
+      {"after a long line",
+       first + Event("00002:01:000", kLyric, "b") + longTail + "\r\n" +
+           Event("0000x:01:000", kLyric, "c") + "\r\n",
+       3},
+      {"a long line", first + Event("0000x:01:000", kLyric, "c") + longTail + "\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunStop whole = StopOf([&] { ReadEvents(c.list, true); });
+    EXPECT_EQ(whole.offset, static_cast<std::int64_t>(c.list.rfind("1\t1\t")));
+    for (const std::size_t perRead : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::to_string(perRead) + " bytes a read");
+      MemoryStream stream(c.list, perRead);
+      const RunStop streamed = StopOf([&] { ReadDescribed(stream, true); });
+      EXPECT_EQ(LineOf(c.list, streamed.offset), c.line);
+    }
+  }
 }
 
 }  // namespace

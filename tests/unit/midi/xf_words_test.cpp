@@ -362,7 +362,7 @@ TEST(XfKaraokeChunk, DamageStopsTheRunNamingItsByte) {
     SCOPED_TRACE(c.name);
     const RunStop stop = StopOf([&] { ReadChunk(c.chunk); });
     EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-    EXPECT_EQ(stop.failureKind, "invalid MIDI file");
+    EXPECT_EQ(stop.failure, Failure::kInvalidMidiFile);
     EXPECT_EQ(stop.message, c.message);
   }
 }

@@ -98,7 +98,7 @@ TEST(ReadToEnd, AnEndlessSourceEndsTheRunOnceItPassesTheLimit) {
       },
       "the endless source was read on");
   EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-  EXPECT_EQ(stop.failureKind, "cannot read input");
+  EXPECT_EQ(stop.failure, Failure::kCannotReadInput);
   EXPECT_EQ(stop.message, "/dev/zero: larger than 2 GiB");
   EXPECT_GT(given, kMost);
   EXPECT_LE(given, kMost + (std::size_t{1} << 20)) << "read on a whole piece past the limit";
@@ -107,7 +107,7 @@ TEST(ReadToEnd, AnEndlessSourceEndsTheRunOnceItPassesTheLimit) {
 TEST(InputTooLarge, NamesTheInputAndTheLimit) {
   const RunStop stop = StopOf([] { InputTooLarge("huge.txt"); });
   EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-  EXPECT_EQ(stop.failureKind, "cannot read input");
+  EXPECT_EQ(stop.failure, Failure::kCannotReadInput);
   EXPECT_EQ(stop.message, "huge.txt: larger than 2 GiB");
   EXPECT_EQ(kLargestInput, std::uint64_t{2} << 30);
 }

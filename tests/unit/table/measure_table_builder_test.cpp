@@ -133,14 +133,14 @@ TEST(MeasureTableBuilder, AFaultTheReaderFindsLaterStillComesFirst) {
   // Without the later fault, the beat is reported.
   stop = StopOf([] { ConvertEventList(EventLine("00001:00:000", kKindLyric, "a"), false); },
                 "converted");
-  EXPECT_EQ(stop.failureKind, "beat out of range");
+  EXPECT_EQ(stop.failure, Failure::kBeatOutOfRange);
 }
 
 TEST(MeasureTableBuilder, OnlyTheFirstFaultOfTheTableIsReported) {
   const std::string input =
       EventLine("00001:00:000", kKindLyric, "a") + EventLine("-0001:01:000", kKindLyric, "b");
   RunStop stop = StopOf([&] { ConvertEventList(input, false); }, "converted");
-  EXPECT_EQ(stop.failureKind, "beat out of range");
+  EXPECT_EQ(stop.failure, Failure::kBeatOutOfRange);
 }
 
 TEST(MeasureTableBuilder, AWordPastTheLastBeatAMeasureCanHaveIsNeverShown) {

@@ -210,9 +210,9 @@ TEST(UstReading, ANumberThatIsNoneIsAnInvalidFileNamingItsLine) {
     SCOPED_TRACE(c.message);
     const RunStop stop = StopOf([&] { ReadUst(c.input); });
     EXPECT_EQ(stop.kind, RunStop::Kind::kUnexpected);
-    EXPECT_EQ(stop.failureKind, "invalid UST file");
+    EXPECT_EQ(stop.failure, Failure::kInvalidUstFile);
     EXPECT_EQ(stop.message, c.message);
-    EXPECT_EQ(stop.offending, c.offending);
+    EXPECT_EQ(stop.offset, static_cast<std::int64_t>(c.input.rfind(c.offending)));
   }
 }
 

@@ -280,7 +280,7 @@ TEST(WriteKaraokeScript, ATimeSignatureTheScriptCannotStateEndsTheRun) {
   const RunStop stop = StopOf([&] {
     WriteKaraokeScript(table, KaraokeSong{Encoding::kCp1252, 0, {}}, KaraokeOptions{}, sink);
   });
-  EXPECT_EQ(stop.failureKind, "division by zero");
+  EXPECT_EQ(stop.failure, Failure::kDivisionByZero);
   EXPECT_EQ(script, "");
 }
 
