@@ -8,6 +8,7 @@
 #include "base/encodings.h"
 #include "midi/chunks.h"
 #include "midi/measure_clock.h"
+#include "midi/note_lines.h"
 #include "midi/source.h"
 #include "midi/title.h"
 #include "midi/track_decoder.h"
@@ -109,6 +110,7 @@ class MidiSongReader {
                         origin_,
                         TempoMap(TicksPerQuarter(), tempos_),
                         lastTick_,
+                        {},
                         std::nullopt};
     if (vocal_) {
       // A VOCALOID editor writes Shift_JIS, and names its tracks "Master
@@ -285,7 +287,10 @@ std::int32_t ReadSong(const MidiSource& input, TextArena& texts, RestartableEven
                       MidiSongFacts* facts, const MidiWordOptions& options) {
   MidiSongReader reader(input, texts, sink, options);
   const std::int32_t lastMeasure = reader.Read();
-  if (facts) *facts = reader.Facts();
+  if (facts) {
+    *facts = reader.Facts();
+    if (options.notes) facts->notes = ReadNoteLines(input, ReadLayout(input));
+  }
   return lastMeasure;
 }
 

@@ -22,6 +22,7 @@
 #include "midi/title.h"
 #include "table/events.h"
 #include "table/sequence_notes.h"
+#include "table/sung_notes.h"
 
 namespace lyraskein {
 
@@ -44,6 +45,9 @@ struct MidiSongFacts {
   TempoMap tempo;
   // The tick the last event of any track (or of the karaoke chunk) falls on.
   std::uint64_t lastTick = 0;
+  // Where asked for (MidiWordOptions::notes): the notes of every (track,
+  // channel) pair that plays any, the drum channel (10) aside.
+  std::vector<NoteLine> notes;
   // A VOCALOID sequence's (a file whose tracks carry its settings), whose
   // words are the notes of a voice track; nothing for other files.
   std::optional<VocalSequence> vocal;
@@ -64,6 +68,7 @@ struct MidiWordOptions {
   // Told what a lenient reading of a damaged file passes over (a file cut
   // short, a track without its end, junk after the tracks); none: not told.
   MidiDamageReporter* damage = nullptr;
+  bool notes = false;  // the facts get every track's notes too
 };
 
 // Hands the song's time signatures (from every track) and the words of one

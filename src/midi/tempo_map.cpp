@@ -30,6 +30,11 @@ std::uint64_t TempoMap::ScaledAt(std::uint64_t tick) const {
   return stretch.startScaled + (tick - stretch.tick) * stretch.microsPerQuarter;
 }
 
+std::uint64_t TempoMap::MicrosecondsAt(std::uint64_t tick) const {
+  if (ticksPerQuarter_ == 0) return 0;
+  return (ScaledAt(tick) + ticksPerQuarter_ / 2) / ticksPerQuarter_;
+}
+
 std::uint64_t TempoMap::CentisecondsFrom(std::uint64_t origin, std::uint64_t tick) const {
   if (ticksPerQuarter_ == 0 || tick < origin) return 0;
   const std::uint64_t scaled = ScaledAt(tick) - ScaledAt(origin);

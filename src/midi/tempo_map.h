@@ -33,6 +33,8 @@ class TempoMap {
   // The same from the time of `origin` (a recording that starts there),
   // 0 for a tick before it.
   std::uint64_t CentisecondsFrom(std::uint64_t origin, std::uint64_t tick) const;
+  // The time of `tick` to the nearest microsecond.
+  std::uint64_t MicrosecondsAt(std::uint64_t tick) const;
 
  private:
   // A stretch of one tempo, and where it starts: `startScaled` is the time
@@ -43,7 +45,7 @@ class TempoMap {
     std::uint32_t microsPerQuarter;
   };
 
-  // The exact time of `tick`, in microseconds times ticksPerQuarter.
+  // The time of `tick` in microseconds times ticksPerQuarter, exact.
   std::uint64_t ScaledAt(std::uint64_t tick) const;
 
   std::uint16_t ticksPerQuarter_;

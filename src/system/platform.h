@@ -93,6 +93,9 @@ class Platform {
   // with `whyNot` in English, when it can't be read.
   virtual bool ListFolder(const std::string& path, std::vector<std::string>& names,
                           std::string& whyNot) = 0;
+  // Makes folder `path`, whose parent must exist; true too where it is a
+  // folder already. False, with `whyNot` in English, where it can't be made.
+  virtual bool MakeFolder(const std::string& path, std::string& whyNot) = 0;
   // Up to `most` first bytes of `path` when it is an existing regular file
   // that can be read; empty otherwise (a device or a FIFO is never read).
   virtual std::string ReadStart(const std::string& path, std::size_t most) = 0;
