@@ -72,8 +72,8 @@ void AppendSequence(const VocalSequence& sequence, std::uint64_t originCentiseco
               " (the editor's measure 1 is measure " + std::to_string(sequence.preMeasures + 1) +
               " here)\n");
   text.append(
-      "times:  the WRD script from the file's start, as a player plays the file; LRC and "
-      "ASS from the end of the pre-measures (tick " +
+      "times:  the WRD script from the file's start, as a player plays the file; LRC, ASS "
+      "and UltraStar from the end of the pre-measures (tick " +
       std::to_string(sequence.originTick) + ", " + Seconds(originCentiseconds) +
       " into the file), where the editor's rendered audio starts\n");
 }

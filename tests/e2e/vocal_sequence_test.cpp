@@ -47,9 +47,9 @@ TEST(VocaloidSequence, InfoTellsTheVoicesNotesSetAndTimeOrigins) {
                 "notes:  15 notes, 14 syllables, 1 held (the notes are the melody; a rest of a "
                 "quarter note or more ends a line)\n"
                 "pre-measures: 1 (the editor's measure 1 is measure 2 here)\n"
-                "times:  the WRD script from the file's start, as a player plays the file; LRC "
-                "and ASS from the end of the pre-measures (tick 1920, 2.00 s into the file), "
-                "where the editor's rendered audio starts\n"
+                "times:  the WRD script from the file's start, as a player plays the file; LRC, "
+                "ASS and UltraStar from the end of the pre-measures (tick 1920, 2.00 s into the "
+                "file), where the editor's rendered audio starts\n"
                 "readings: none\n"
                 "count-ins: 4 marks before 2:1\n");
 }
@@ -147,6 +147,22 @@ TEST(UtauSequence, AWordThatIsNoCharacterOfItsSetIsToldAsForFrom) {
   EXPECT_EQ(run.err, "lyraskein: " + dir / "song.ust" +
                          ": the words are not utf-8 as the file says: byte 1 of \"\\x82\\xA0\" "
                          "(measure 1) starts no utf-8 character; 2 such bytes kept as they are\n");
+}
+
+// UltraStar sings a sequence to its own notes: there is no melody to name.
+TEST(VocalSequences, UltraStarTakesNoMelodyFromTheCommandLine) {
+  for (const std::string sequence : {"kaeru.vsq", "kaeru_vcv.ust"}) {
+    SCOPED_TRACE(sequence);
+    TempDir dir;
+    const std::string path = e2e::Fixture("vocal/" + sequence);
+    const RunResult run =
+        RunBinary({path, dir / "song.txt", "--format=ultrastar", "--melody", "2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "lyraskein: " + path +
+                           ": --melody: a VOCALOID or UTAU sequence is sung to its own notes; see "
+                           "lyraskein --help\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "song.txt"));
+  }
 }
 
 TEST(VocalSequences, AllTakesThemBesideTheOtherSongs) {

@@ -17,7 +17,11 @@ map, from where the editor's rendered audio starts: the end of a VOCALOID
 sequence's pre-measures, a UTAU sequence's first tick.
 
 Then the LRC must hold every syllable, in order, with its text, each within
-10 ms of that time; the largest error is printed per sequence.
+10 ms of that time; and the UltraStar song every note of the sequence, in
+order, with its syllable ("~" for a held one), starting within 25 ms of its
+time (GAP + BEAT * 15000 / BPM ms: the nearest beat of its grid), on its
+key less 60, all moved by the same whole octaves. The largest errors are
+printed per sequence.
 
 usage: check_vocal_lyrics.py --binary LYRASKEIN --fixtures DIR
 Exit status: 0 every file as above, 1 a fault.
@@ -92,9 +96,10 @@ def seconds_of(division, tempos):
 
 # ---------------------------------------------------------------- the sequences
 
-def vsq_notes(path):
+def vsq_notes(path, held=False):
     """(division, tempos, origin tick, [(tick, text)]) of a .vsq's first
-    voice track with a syllable."""
+    voice track with a syllable; with held, [(tick, key, text)] of every
+    note, "~" for one that holds the note before."""
     division, tracks = midi_tracks(path.read_bytes())
     tempos = [(tick, int.from_bytes(data[:3], 'big')) for tick, kind, data in tracks[0]
               if kind == 0x51]
@@ -124,11 +129,14 @@ def vsq_notes(path):
             lyric = re.match(r'"((?:[^"]|"")*)"|([^,]*)', lyric)
             text = (lyric.group(1).replace('""', '"') if lyric.group(1) is not None
                     else lyric.group(2))
-            notes.append((tick, text))
-        if any(text != '-' for _, text in notes):
+            notes.append((tick, int(fields['Note#']), text))
+        if any(text != '-' for _, _, text in notes):
             pre = int(dict(sections.get('Master', [])).get('PreMeasure', '0'))
             origin = pre * numerator * division * 4 // denominator
-            return division, tempos, origin, [(tick, text) for tick, text in sorted(notes)
+            if held:
+                return division, tempos, origin, [
+                    (tick, key, '~' if text == '-' else text) for tick, key, text in sorted(notes)]
+            return division, tempos, origin, [(tick, text) for tick, _, text in sorted(notes)
                                               if text and text != '-']
     raise AssertionError('no voice track with notes')
 
@@ -161,8 +169,10 @@ def micros_of(tempo):
     return Fraction(60000000) / Fraction(tempo.replace(',', '.'))
 
 
-def ust_notes(path):
-    """(tempos, [(tick, text)], its set) of a .ust's syllables."""
+def ust_notes(path, held=False):
+    """(tempos, [(tick, text)], its set) of a .ust's syllables; with held,
+    [(tick, key, text)] of every note, "~" for one that holds the note
+    before."""
     data = path.read_bytes()
     encoding = 'cp932'
     if data.startswith(b'\xef\xbb\xbf'):
@@ -180,7 +190,9 @@ def ust_notes(path):
             tempos.append((tick, micros_of(note['Tempo'])))
         shown = ust_shown(note.get('Lyric', ''), encoding)
         if shown:
-            notes.append((tick, shown))
+            notes.append((tick, int(note.get('NoteNum', '60')), shown))
+        elif shown == '' and held:
+            notes.append((tick, int(note.get('NoteNum', '60')), '~'))
         tick += int(note['Length'])
 
     for line in data.decode(encoding).splitlines():
@@ -201,7 +213,7 @@ def ust_notes(path):
         elif note is not None:
             note[key] = value
     close()
-    return tempos, notes, encoding
+    return tempos, notes if held else [(at, text) for at, _, text in notes], encoding
 
 
 def ust_syllables(path):
@@ -209,6 +221,57 @@ def ust_syllables(path):
     tempos, notes, _ = ust_notes(path)
     seconds = seconds_of(480, tempos)
     return [(seconds(at), text) for at, text in notes]
+
+
+def sung_notes(path):
+    """[(seconds, key, text)] of every note of a sequence, from its audio's start."""
+    if path.suffix == '.vsq':
+        division, tempos, origin, notes = vsq_notes(path, held=True)
+    else:
+        (tempos, notes, _), division, origin = ust_notes(path, held=True), 480, 0
+    seconds = seconds_of(division, tempos)
+    return [(seconds(tick) - seconds(origin), key, text) for tick, key, text in notes]
+
+
+# ---------------------------------------------------------------- UltraStar
+
+ULTRASTAR_TOLERANCE = Fraction(25, 1000)  # a note starts on the grid's nearest beat
+
+
+def ultrastar_notes(text):
+    """[(seconds, pitch, text)] of an UltraStar song's notes, at GAP + BEAT *
+    15000 / BPM ms."""
+    header = dict(re.findall(r'^#([A-Z0-9]+):(.*)$', text, re.M))
+    bpm, gap = Fraction(header['BPM']), Fraction(int(header['GAP']), 1000)
+    found = []
+    for line in text.splitlines():
+        match = re.fullmatch(r'[:*F] (-?\d+) (\d+) (-?\d+) (.*)', line)
+        if match:
+            beat, _, pitch, syllable = match.groups()
+            found.append((gap + int(beat) * Fraction(15, 1) / bpm, int(pitch), syllable.strip()))
+    return found
+
+
+def check_ultrastar(binary, path, expected):
+    """The notes of the sequence's UltraStar song against its own notes: one
+    each, its text (a held note "~"), its time within 25 ms, its pitch the
+    note's key less 60, all moved by the same whole octaves."""
+    run = subprocess.run([binary, str(path), '', '--format=ultrastar'], capture_output=True)
+    if run.returncode != 0 or run.stderr:
+        return [f'UltraStar: the conversion ended with {run.returncode}: {run.stderr.decode()}'], None
+    written = ultrastar_notes(run.stdout.decode('utf-8'))
+    if [t for _, _, t in written] != [t for _, _, t in expected]:
+        return [f'UltraStar: notes {[t for _, _, t in written]}, expected '
+                f'{[t for _, _, t in expected]}'], None
+    faults = []
+    shifts = {pitch - (key - 60) for (_, pitch, _), (_, key, _) in zip(written, expected)}
+    if len(shifts) != 1 or next(iter(shifts)) % 12 != 0:
+        faults.append(f'UltraStar: the pitches are moved by {sorted(shifts)}, not one octave count')
+    worst = max(abs(got - want) for (got, _, _), (want, _, _) in zip(written, expected))
+    for (got, _, text), (want, _, _) in zip(written, expected):
+        if abs(got - want) > ULTRASTAR_TOLERANCE:
+            faults.append(f'UltraStar: {text} at {float(got):.3f} s, due at {float(want):.3f} s')
+    return faults, worst
 
 
 # ---------------------------------------------------------------- the LRC
@@ -263,13 +326,17 @@ def main():
                        (folder / 'kaeru_vcv.ust', ust_syllables)):
         expected = read(path)
         faults, worst = check(args.binary, path, expected)
+        notes = sung_notes(path)
+        star_faults, star_worst = check_ultrastar(args.binary, path, notes)
+        faults += star_faults
         shown = ' '.join(text for _, text in expected)
         if faults:
             failed = True
             print(f'{path.name}: FAILED', *faults, sep='\n  ')
         else:
-            print(f'{path.name}: {len(expected)} syllables ({shown}), the largest error '
-                  f'{float(worst) * 1000:.1f} ms; ok')
+            print(f'{path.name}: {len(expected)} syllables ({shown}), the largest LRC error '
+                  f'{float(worst) * 1000:.1f} ms; {len(notes)} UltraStar notes, the largest '
+                  f'error {float(star_worst) * 1000:.1f} ms; ok')
     return 1 if failed else 0
 
 
