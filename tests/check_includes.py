@@ -11,7 +11,8 @@ it (and itself):
     midi        the MIDI, XF and VOCALOID reader } side: none includes another
     ust         the UTAU reader                  }
     writer      the plain and karaoke writers    }
-    lyrics      LRC and ASS: the karaoke display's lines in real time (stands on writer)
+    lyrics      LRC, ASS and UltraStar: the karaoke display's lines in real time, the
+                melody under them (stands on writer)
     song        the conversion's front door
     cli         the edge: the command line, runs, messages; the only room that
                 meets both the conversion and the system
