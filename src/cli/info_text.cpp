@@ -1,6 +1,8 @@
 #include "cli/info_text.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "base/encodings.h"
 
@@ -41,15 +43,15 @@ std::string Seconds(std::uint64_t centiseconds) {
 
 // What a VOCALOID or UTAU sequence says beside its words: its voices, the
 // notes of the one taken, and where each output's time starts.
-void AppendSequence(const VocalSequence& sequence, std::uint64_t originCentiseconds,
-                    std::string& text) {
+void AppendSequence(const VocalSequence& sequence, std::uint64_t originCentiseconds, Encoding set,
+                    TerminalText& shown, std::string& text) {
   if (!sequence.ust) {
     text.append("voices: ");
     for (std::size_t i = 0; i < sequence.voices.size(); ++i) {
       const VoiceTrack& voice = sequence.voices[i];
       text.append(i == 0 ? "" : ", ")
-          .append("track " + std::to_string(voice.track) + " \"" + voice.name + "\" (" +
-                  Plural(voice.notes, "note", "notes") + ")");
+          .append("track " + std::to_string(voice.track) + " \"" + shown.Shown(voice.name, set) +
+                  "\" (" + Plural(voice.notes, "note", "notes") + ")");
     }
     text.append("\n");
   }
@@ -79,7 +81,7 @@ void AppendSequence(const VocalSequence& sequence, std::uint64_t originCentiseco
 }
 
 // An UTAU sequence: its one track's notes, in 4/4.
-std::string UstInfo(std::string text, const SongSummary& song) {
+std::string UstInfo(std::string text, const SongSummary& song, TerminalText& shown) {
   text.append(": an UTAU sequence (.ust), 480 ticks per quarter note\n");
   const MidiWordsSummary& words = song.ustWords;
   if (!words.unconvertible.empty()) {
@@ -101,9 +103,18 @@ std::string UstInfo(std::string text, const SongSummary& song) {
   text.append(words.encoding == Encoding::kUtf8
                   ? ", as its Charset line or byte order mark says (--from names another)\n"
                   : ", UTAU's own where no Charset line names another (--from names another)\n");
-  AppendSequence(sequence, song.originCentiseconds, text);
+  AppendSequence(sequence, song.originCentiseconds, words.encoding, shown, text);
   if (song.karaoke) AppendKaraokeExtras(*song.karaoke, text);
   return text;
+}
+
+// The set a text of the song that is none of its words is taken to be in:
+// `known` where a line tells one, else the one the text looks to be in.
+Encoding SetOf(std::string_view text, std::optional<Encoding> known) {
+  if (known) return *known;
+  EncodingGuess guess(true);
+  guess.Add(text);
+  return guess.Result();
 }
 
 // The song's own marks that its syllables lost, which is why the words
@@ -150,9 +161,9 @@ void AppendMelody(const SongSummary& song, std::string& text) {
 
 }  // namespace
 
-std::string InfoText(const std::string& path, const SongSummary& song) {
+std::string InfoText(const std::string& path, const SongSummary& song, TerminalText& shown) {
   std::string text = path;
-  if (song.ust) return UstInfo(std::move(text), song);
+  if (song.ust) return UstInfo(std::move(text), song, shown);
   if (!song.midi) {
     const EventListSummary& list = song.events;
     return text.append(": an event list\n")
@@ -173,7 +184,13 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
   }
   text.append("\n");
   const MidiWordsSummary& words = song.words;
-  if (!words.title.empty()) text.append("title:  ").append(words.title).append("\n");
+  const std::optional<Encoding> wordsSet =
+      words.found ? std::optional<Encoding>(words.encoding) : std::nullopt;
+  if (!words.title.empty()) {
+    text.append("title:  ")
+        .append(shown.Shown(words.title, SetOf(words.title, wordsSet)))
+        .append("\n");
+  }
   // A sequence's tracks end where its settings are written: its notes tell
   // its length.
   const std::int64_t measures = song.vocal ? song.sungMeasures : midi.measures;
@@ -213,7 +230,9 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
       AppendMarks(words.marks, text);
     }
   }
-  if (song.vocal) AppendSequence(*song.vocal, song.originCentiseconds, text);
+  if (song.vocal) {
+    AppendSequence(*song.vocal, song.originCentiseconds, words.encoding, shown, text);
+  }
   if (song.karaoke) AppendKaraokeExtras(*song.karaoke, text);
   // A sequence's tracks hold its settings, not words: the voices tell them,
   // and its notes are its melody.
@@ -233,7 +252,8 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
                       column(std::to_string(track.lyricSyllables), 7) +
                       column(std::to_string(track.textSyllables), 7) + "  " + set +
                       std::string(set.size() < 10 ? 11 - set.size() : 1, ' ');
-    row.append(track.name);
+    const bool ownSet = !set.empty() && track.encoding != Encoding::kAscii;
+    row.append(shown.Shown(track.name, SetOf(track.name, ownSet ? track.encoding : wordsSet)));
     row.erase(row.find_last_not_of(' ') + 1);
     text.append(row).append("\n");
   }

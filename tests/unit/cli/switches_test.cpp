@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,6 +228,123 @@ TEST(Switches, EveryRowIsComplete) {
     EXPECT_EQ(!each.goesWith.empty(), placed);
     if (!each.value.empty()) {
       EXPECT_FALSE(each.operand.empty());
+    }
+  }
+}
+
+std::string ReadDocument(const std::string& relative) {
+  const std::filesystem::path path =
+      std::filesystem::path(LYRASKEIN_FIXTURES) / ".." / ".." / relative;
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << path;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The spellings a piece of a document names: its long switches ("--track"
+// of "--track=3" or "--track N"), and where `slashes`, its slash switches
+// written alone in backticks ("`/kar`"). A plain scan: std::regex trips
+// g++ 12's uninitialized-use warning in the sanitizer build.
+std::set<std::string> SpellingsIn(const std::string& text, bool slashes) {
+  std::set<std::string> found;
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 1)) {
+    const bool starts =
+        at == 0 || !(IsNameCharacter(text[at - 1]) || (text[at - 1] >= 'A' && text[at - 1] <= 'Z'));
+    if (!starts || at + 2 >= text.size() || text[at + 2] < 'a' || text[at + 2] > 'z') continue;
+    std::size_t end = at + 2;
+    while (end < text.size() && IsNameCharacter(text[end])) ++end;
+    found.insert(text.substr(at, end - at));
+    at = end - 1;
+  }
+  for (std::size_t at = text.find("`/"); slashes && at != std::string::npos;
+       at = text.find("`/", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && text[end] >= 'a' && text[end] <= 'z') ++end;
+    if (end > at + 2 && end < text.size() && text[end] == '`') {
+      found.insert(text.substr(at + 1, end - at - 1));
+    }
+  }
+  return found;
+}
+
+std::string ReplacedAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// The manual page as text: its dashes plain, its font changes gone.
+std::string ManualPageText(std::string page) {
+  page = ReplacedAll(page, "\\-", "-");
+  for (const char* escape : {"\\fB", "\\fI", "\\fR", "\\fP", "\\c"}) {
+    page = ReplacedAll(page, escape, "");
+  }
+  return page;
+}
+
+// Whether `text` holds `spelling` as a word of its own.
+bool NamesAlone(const std::string& text, const std::string& spelling) {
+  for (std::size_t at = text.find(spelling); at != std::string::npos;
+       at = text.find(spelling, at + 1)) {
+    const char before = at == 0 ? ' ' : text[at - 1];
+    const std::size_t end = at + spelling.size();
+    const char after = end == text.size() ? ' ' : text[end];
+    const bool partOfName = IsNameCharacter(before) || before == '/' ||
+                            (before >= 'A' && before <= 'Z') || (after >= 'a' && after <= 'z') ||
+                            after == '-';
+    if (!partOfName) return true;
+  }
+  return false;
+}
+
+// Every switch of the table is described in the manual (a heading of its
+// own names each spelling) and in the manual page (an entry of OPTIONS
+// does), and neither names a switch the table lacks: what is left are
+// other programs' switches and the slips the manual shows as examples.
+TEST(Switches, TheManualAndTheManualPageDescribeEverySwitchAndNoOther) {
+  const std::string manual = ReadDocument("doc/manual.md");
+  const std::string page = ManualPageText(ReadDocument("doc/lyraskein.1"));
+  std::string manualHeadings;
+  std::istringstream manualLines(manual);
+  for (std::string line; std::getline(manualLines, line);) {
+    if (line.starts_with("#### ")) manualHeadings += line + "\n";
+  }
+  std::string pageEntries;
+  std::istringstream pageLines(page);
+  for (std::string line, before; std::getline(pageLines, line); before = line) {
+    if (before == ".TP") pageEntries += line + "\n";
+  }
+  const std::set<std::string> inManual = SpellingsIn(manualHeadings, true);
+  for (const Switch& each : Switches()) {
+    for (const std::string& spelling : SpellingsOf(each)) {
+      SCOPED_TRACE(spelling);
+      if (spelling.starts_with("--")) {
+        EXPECT_EQ(inManual.count(spelling), 1u) << "no heading of doc/manual.md names it";
+      } else {
+        EXPECT_NE(manualHeadings.find("`" + spelling + "`"), std::string::npos)
+            << "no heading of doc/manual.md names it";
+      }
+      EXPECT_TRUE(NamesAlone(pageEntries, spelling)) << "no entry of doc/lyraskein.1 names it";
+    }
+  }
+  // TiMidity++'s and jackd's.
+  const std::set<std::string> otherPrograms = {"--output-charset", "--preserve-silence",
+                                               "--no-realtime"};
+  const std::set<std::string> slipsShown = {"--karoke", "/rubi"};
+  for (const std::string& slip : slipsShown) EXPECT_EQ(SwitchSpelled(slip), nullptr) << slip;
+  for (const auto& [name, text, slashes] :
+       {std::tuple{"doc/manual.md", manual, true}, std::tuple{"doc/lyraskein.1", page, false}}) {
+    for (const std::string& spelling : SpellingsIn(text, slashes)) {
+      const bool known = SwitchSpelled(spelling) != nullptr || otherPrograms.count(spelling) ||
+                         slipsShown.count(spelling);
+      EXPECT_TRUE(known) << name << " names " << spelling << ", which is no switch";
     }
   }
 }
