@@ -23,7 +23,8 @@ struct FoundSongs {
 // already found is not taken again (two paths, a hard or a symbolic link).
 FoundSongs FindSongs(const std::vector<std::string>& paths, Platform& platform);
 
-// True for a name a folder's song may have: .mid, .kar or .rmi in any case.
+// True for a name a folder's song may have: .mid, .kar, .rmi, .vsq or .ust
+// in any case.
 bool IsSongName(std::string_view name);
 
 }  // namespace lyraskein
