@@ -6,12 +6,14 @@
 // v / 5 % 2, /ruby by v / 10 % 2, and WRD, LRC or ASS by v / 20 % 3); the
 // rest is the input, an event list or a MIDI file. A run may end with a RunStop (that is how the
 // program ends with status 1 or 217); anything else that escapes, and every sanitizer report, is a
-// finding. The script that comes back is checked for the shape a player relies on.
+// finding. The script that comes back, its words in the set the program always writes them in
+// (UTF-8 for LRC and ASS), is checked for the shape a player relies on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 #include "conversion.h"
 #include "reading_helpers.h"
 #include "song/song.h"
+#include "system/posix/posix_platform.h"
 
 namespace {
 
@@ -156,6 +159,18 @@ void CheckTimedLyrics(std::string_view file, lyraskein::OutputFormat format) {
   }
 }
 
+// The song's words in the set its format requires, by the converter the
+// program takes (the system's), as every run does before it writes: what
+// is checked is what the program writes.
+void RecodeAsTheProgramDoes(lyraskein::PreparedSong& song) {
+  const std::optional<lyraskein::Encoding> to = lyraskein::RequiredEncoding(song);
+  if (!to) return;
+  const std::unique_ptr<lyraskein::TextConverter> converter =
+      lyraskein::posix::OpenConverter(song.encoding, *to);
+  if (!converter) Finding("the system converts no text to the set required", "");
+  lyraskein::RecodeSong(song, *to, *converter);
+}
+
 void CheckStop(const lyraskein::RunStop& stop, bool timed, std::size_t inputSize) {
   using Kind = lyraskein::RunStop::Kind;
   // A reader's only expected stop is the one for an input with nothing to
@@ -199,7 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string script;
   std::optional<lyraskein::RunStop> stopped;
   try {
-    const lyraskein::PreparedSong song = lyraskein::PrepareSong(input, read);
+    lyraskein::PreparedSong song = lyraskein::PrepareSong(input, read);
+    RecodeAsTheProgramDoes(song);
     const std::int64_t beats = BeatsToWrite(song.table);
     // The karaoke display of a MIDI file takes up to 96 steps a beat (a
     // whole note in 24ths of a quarter note).
@@ -221,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // same script, or the same stop.
   lyraskein::MemoryStream stream{std::string(input), 1 + input.size() % 7};
   try {
-    const lyraskein::PreparedSong song = lyraskein::PrepareSong(stream, read);
+    lyraskein::PreparedSong song = lyraskein::PrepareSong(stream, read);
+    RecodeAsTheProgramDoes(song);
     const std::string streamed = lyraskein::ScriptOf(song, options);
     if (stopped) Finding("stopped only when held whole", stopped->message);
     if (streamed != script) Finding("another script when streamed", "");

@@ -60,6 +60,14 @@ inline std::string Tempo(std::uint32_t delta, std::uint32_t micros) {
 inline std::string NoteOn(std::uint32_t delta, int key) {
   return VarLen(delta) + Bytes({0x90, key, 0x40});
 }
+// A note-on and a note-off on `channel` (0 to 15, as the status byte counts
+// them); a note-on of velocity 0 is a note-off too.
+inline std::string NoteOnAt(std::uint32_t delta, int channel, int key, int velocity = 0x40) {
+  return VarLen(delta) + Bytes({0x90 | channel, key, velocity});
+}
+inline std::string NoteOffAt(std::uint32_t delta, int channel, int key) {
+  return VarLen(delta) + Bytes({0x80 | channel, key, 0x40});
+}
 inline std::string EndOfTrack() { return Meta(0, 0x2F, ""); }
 
 inline std::string Chunk(std::string_view id, std::string_view body) {

@@ -45,18 +45,30 @@ bool IsConversionSwitch(const std::string& arg) {
   return which != nullptr && which->form == SwitchForm::kConversion;
 }
 
-// What LRC and ASS files cannot take: they are UTF-8 (ASCII is), and LRC
-// has no colours.
+// What LRC, ASS and UltraStar files cannot take: they are UTF-8 (ASCII
+// is), and LRC and UltraStar have no colours; --melody is UltraStar's.
 void CheckFormat(const RunSettings& settings) {
   const OutputFormat format = settings.read.format;
+  if (settings.read.melody && format != OutputFormat::kUltraStar) {
+    ShowUsage(
+        "--melody names the notes an UltraStar song is sung to: --format=ultrastar, or no "
+        "--format");
+  }
   if (format == OutputFormat::kWrd) return;
-  const std::string name = format == OutputFormat::kLrc ? "LRC" : "ASS";
+  const std::string name = format == OutputFormat::kLrc   ? "LRC"
+                           : format == OutputFormat::kAss ? "ASS"
+                                                          : "UltraStar";
   if (settings.to && *settings.to != Encoding::kUtf8 && *settings.to != Encoding::kAscii) {
     ShowUsage("--to=" + std::string(NameOf(*settings.to)) + ": " + name +
               " files are UTF-8 (--to=utf-8, or --to=ascii for plain letters)");
   }
   if (format == OutputFormat::kLrc && settings.colorsGiven) {
     ShowUsage("--colors= colours the karaoke display and ASS karaoke; LRC has no colours");
+  }
+  if (format == OutputFormat::kUltraStar && settings.colorsGiven) {
+    ShowUsage(
+        "--colors= colours the karaoke display and ASS karaoke; an UltraStar song's colours "
+        "are the game's");
   }
 }
 
@@ -109,6 +121,9 @@ void TakeMeaning(SwitchId id, const GivenValue& given, RunSettings& settings) {
       break;
     case SwitchId::kFormat:
       settings.read.format = FormatValue(given);
+      break;
+    case SwitchId::kMelody:
+      settings.read.melody = MelodyValue(given);
       break;
     default:
       // The others are flags, read together once all are known.
@@ -203,6 +218,11 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
   settings.script.NoHyphen = has(SwitchId::kNoHyphen);
   settings.colorsGiven = has(SwitchId::kColors);
   settings.formatGiven = has(SwitchId::kFormat);
+  // A melody is an UltraStar song's: --melody alone asks for one.
+  if (has(SwitchId::kMelody) && !has(SwitchId::kFormat)) {
+    settings.read.format = OutputFormat::kUltraStar;
+    settings.formatGiven = true;
+  }
   // The karaoke display lays the song out in its own lines.
   settings.read.karaokeLayout = has(SwitchId::kKar) || has(SwitchId::kKaraoke);
   settings.read.script = has(SwitchId::kKaraoke) ? ScriptKind::kKaraoke

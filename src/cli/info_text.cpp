@@ -26,6 +26,31 @@ void AppendKaraokeExtras(const KaraokeExtras& extras, std::string& text) {
   text.append("\n");
 }
 
+// The melody an UltraStar song is sung to: the line, how many syllables
+// meet its notes, the octaves it is moved by.
+void AppendMelody(const SongSummary& song, std::string& text) {
+  if (!song.melody) {
+    if (!song.noMelody.empty()) text.append("melody: none: " + song.noMelody + "\n");
+    return;
+  }
+  const MelodyFacts& melody = *song.melody;
+  if (melody.line.track == 0) {
+    text.append("melody: none: no line starts a note at a syllable; every syllable is free\n");
+    return;
+  }
+  text.append("melody: track " + std::to_string(melody.line.track) + ", channel " +
+              std::to_string(melody.line.channel) + " (UltraStar; --melody N[:C] takes another), " +
+              std::to_string(melody.syllables - melody.freestyle) + " of " +
+              std::to_string(melody.syllables) + " syllables on its notes, ");
+  const int octaves = melody.octaves < 0 ? -melody.octaves : melody.octaves;
+  if (melody.octaves == 0) {
+    text.append("not moved\n");
+  } else {
+    text.append("moved " + std::to_string(octaves) + (octaves == 1 ? " octave " : " octaves ") +
+                (melody.octaves > 0 ? "up" : "down") + " into C3 to B4\n");
+  }
+}
+
 }  // namespace
 
 std::string InfoText(const std::string& path, const SongSummary& song) {
@@ -77,6 +102,7 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
                                     : ", as the words look (--from names another)\n");
   }
   if (song.karaoke) AppendKaraokeExtras(*song.karaoke, text);
+  AppendMelody(song, text);
   text.append("\n  track  lyric   text  set        name\n");
   for (std::size_t i = 0; i < midi.tracks.size(); ++i) {
     const MidiTrackSummary& track = midi.tracks[i];

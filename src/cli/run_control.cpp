@@ -50,6 +50,33 @@ class Console {
   std::string* held_;
 };
 
+// An UltraStar song whose melody leaves many syllables free is written
+// too, with a word on how many.
+void TellFreestyle(const PreparedSong& song, const std::string& inputPath, Console& console) {
+  const MelodyFacts& melody = song.melody;
+  if (song.format == OutputFormat::kUltraStar && melody.freestyle * 4 > melody.syllables) {
+    console.Diagnostic(inputPath + ": " + std::to_string(melody.freestyle) + " of " +
+                       std::to_string(melody.syllables) +
+                       " syllables have no melody note under them and are freestyle (F), "
+                       "scored by no game; --melody N names the track they are sung to");
+  }
+}
+
+// The file name without its folder and extension: "song" for "a/song.kar".
+std::string StemOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+// The folder `path` is in; empty for none named.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
 // What a lenient reading passed over, told once the song is read: the
 // script is written all the same. A reading that stops tells nothing of it.
 class DamageTold : public MidiDamageReporter {
@@ -96,16 +123,11 @@ void TellStrays(const PreparedSong& song, const RunSettings& settings, bool reco
                      (recoded ? " became \"?\"" : " kept as they are"));
 }
 
-// The set the words are written in: the one --to names, and for LRC and
-// ASS, which are UTF-8, that where the song's words are in another or hold
-// bytes that are no UTF-8 (--from=utf-8 said so of words that are not).
+// The set the words are written in: the one --to names, else the one the
+// format requires.
 std::optional<Encoding> WrittenEncoding(const RunSettings& settings, const PreparedSong& song) {
   if (settings.to) return settings.to;
-  if (song.format != OutputFormat::kWrd &&
-      (song.encoding != Encoding::kUtf8 || song.strays.bytes != 0)) {
-    return Encoding::kUtf8;
-  }
-  return std::nullopt;
+  return RequiredEncoding(song);
 }
 
 // Shows what the run stopped with and returns its exit status.
@@ -169,6 +191,23 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
       IsSongFile(platform.ReadStart(settings.outputPath, kSongSignatureSize))) {
     CannotCreate(settings.outputPath, "it is a song (a MIDI or karaoke file), not a script");
   }
+  if (song.format == OutputFormat::kUltraStar && !settings.outputPath.empty()) {
+    // Only a song file this program wrote is written over: an event list
+    // NAME.txt, say, stays as it is.
+    const std::string start = platform.ReadStart(settings.outputPath, 64);
+    if (platform.Inspect(settings.outputPath).kind != PathInfo::Kind::kMissing &&
+        !IsOwnUltraStarFile(start)) {
+      CannotCreate(settings.outputPath,
+                   "it is there, and it is no UltraStar song lyraskein wrote; it is kept");
+    }
+    // The song's own folder, where the games look for its files.
+    const std::string folder = FolderOf(settings.outputPath);
+    std::string whyNot;
+    if (!folder.empty() && platform.Inspect(folder).kind == PathInfo::Kind::kMissing &&
+        !platform.MakeFolder(folder, whyNot)) {
+      CannotCreate(settings.outputPath, "cannot make its folder: " + whyNot);
+    }
+  }
   if (settings.colorsGiven && !song.karaoke) {
     FatalStop(Fatal::kUsage,
               "--colors= colours the karaoke display, which an event list gets "
@@ -184,6 +223,12 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
   // No script made from changed bytes is kept.
   ScriptOptions options = settings.script;
   options.maker = MakerName();
+  // The audio an UltraStar song names lies beside it, under its name.
+  const std::string audio =
+      StemOf(settings.outputPath.empty() ? settings.inputPath : settings.outputPath) + ".ogg";
+  const std::string title = StemOf(settings.inputPath);
+  options.audio = audio;
+  options.fallbackTitle = title;
   WhileReading(check, [&] { WriteScript(song, options, *output); });
   return output;
 }
@@ -214,6 +259,7 @@ std::unique_ptr<OutputFile> ConvertStreamed(const RunSettings& settings, InputSt
       song = PrepareSong(input, read);
     });
     damage.Tell(settings.inputPath, console);
+    TellFreestyle(song, settings.inputPath, console);
     const std::optional<Encoding> to = WrittenEncoding(settings, song);
     TellStrays(song, settings, to.has_value(), console);
     if (to) {
@@ -254,6 +300,7 @@ std::unique_ptr<OutputFile> Convert(const RunSettings& settings, Platform& platf
     }
   });
   damage.Tell(settings.inputPath, console);
+  TellFreestyle(song, settings.inputPath, console);
   // The table views the input.
   return WriteSong(song, settings, platform, input);
 }

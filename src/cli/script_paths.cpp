@@ -15,6 +15,8 @@ std::string_view ExtensionOf(OutputFormat format) {
       return ".lrc";
     case OutputFormat::kAss:
       return ".ass";
+    case OutputFormat::kUltraStar:
+      return ".txt";
     case OutputFormat::kWrd:
       break;
   }
@@ -42,8 +44,16 @@ std::string ScriptPathBeside(const std::string& inputPath, OutputFormat format) 
   const std::size_t dot = inputPath.rfind('.');
   // A dot that starts the name hides the file; it opens no extension.
   const bool hasExtension = dot != std::string::npos && dot > nameStart;
-  return inputPath.substr(0, hasExtension ? dot : inputPath.size()) +
-         std::string(ExtensionOf(format));
+  const std::string stem = inputPath.substr(0, hasExtension ? dot : inputPath.size());
+  // A song folder of its own, as the games take them: song.kar gives
+  // song/song.txt, never the event list song.txt beside it.
+  // A Windows path may name its folders with "\\" too.
+  if (format == OutputFormat::kUltraStar) {
+    const std::size_t separator = stem.find_last_of("/\\");
+    const std::string name = stem.substr(separator == std::string::npos ? 0 : separator + 1);
+    return stem + "/" + name + std::string(ExtensionOf(format));
+  }
+  return stem + std::string(ExtensionOf(format));
 }
 
 }  // namespace lyraskein

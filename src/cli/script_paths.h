@@ -10,7 +10,8 @@ namespace lyraskein {
 
 // The script's path for a run given only its input: the input's name with
 // its extension (if any) replaced by the format's (".wrd", ".lrc" or
-// ".ass"), in the input's folder.
+// ".ass"), in the input's folder; an UltraStar song's NAME.txt in a folder
+// NAME of its own there.
 std::string ScriptPathBeside(const std::string& inputPath,
                              OutputFormat format = OutputFormat::kWrd);
 

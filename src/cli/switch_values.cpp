@@ -75,7 +75,32 @@ OutputFormat FormatValue(const GivenValue& given) {
   if (value == "WRD") return OutputFormat::kWrd;
   if (value == "LRC") return OutputFormat::kLrc;
   if (value == "ASS") return OutputFormat::kAss;
-  ShowUsage("\"" + given.shown + "\": not a format (wrd, lrc or ass)");
+  if (value == "ULTRASTAR") return OutputFormat::kUltraStar;
+  ShowUsage("\"" + given.shown + "\": not a format (wrd, lrc, ass or ultrastar)");
+}
+
+MelodyPick MelodyValue(const GivenValue& given) {
+  const std::string_view value = given.value;
+  const std::size_t colon = value.find(':');
+  const std::string_view track = value.substr(0, colon);
+  const std::string_view channel =
+      colon == std::string_view::npos ? std::string_view() : value.substr(colon + 1);
+  std::int32_t trackNumber = 0;
+  std::int32_t channelNumber = 0;
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const bool valid = digits(track) && TryParseInteger(track, trackNumber) && trackNumber >= 1 &&
+                     (colon == std::string_view::npos ||
+                      (digits(channel) && TryParseInteger(channel, channelNumber) &&
+                       channelNumber >= 1 && channelNumber <= 16));
+  if (!valid) {
+    ShowUsage(
+        "--melody: a track number from 1 must follow it, or N:C for its channel C (1 to "
+        "16), not \"" +
+        given.value + "\"");
+  }
+  return MelodyPick{static_cast<std::size_t>(trackNumber), channelNumber};
 }
 
 }  // namespace lyraskein

@@ -31,7 +31,11 @@ KaraokeColors ColorsValue(const GivenValue& given);
 // The number after --track: a whole number from 1.
 std::size_t TrackValue(const GivenValue& given);
 
-// The format --format names: wrd, lrc or ass, in any letter case.
+// The format --format names: wrd, lrc, ass or ultrastar, in any letter case.
 OutputFormat FormatValue(const GivenValue& given);
+
+// The melody after --melody: a track N from 1, or N:C for its channel C (1
+// to 16).
+MelodyPick MelodyValue(const GivenValue& given);
 
 }  // namespace lyraskein

@@ -73,19 +73,31 @@ constexpr Switch kSwitches[] = {
       "N\xE7\x95\xAA\xE7\x9B\xAE\xE3\x81\xAE\xE3\x83\x88\xE3\x83\xA9\xE3\x83\x83\xE3\x82\xAF\xE3\x81\xAE\xE6\xAD\x8C\xE8\xA9\x9E\xE3\x82\x92\xE4\xBD\xBF\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99"},
      "a MIDI file's words from track N (1: the first), instead of\n"
      "the track with the most syllables"},
-    {SwitchId::kFormat, SwitchForm::kConversion, "--format", "", "", "=wrd|lrc|ass",
-     "a format, wrd, lrc or ass,", "",
-     // 出力の形式（LRC歌詞、ASS字幕。既定は出力名の拡張子）
-     {"\x8Fo\x97\xCD\x82\xCC\x8C`\x8E\xAE\x81iLRC\x89\xCC\x8E\x8C\x81" "AASS\x8E\x9A\x96\x8B\x81" "B\x8A\xF9\x92\xE8\x82\xCD\x8Fo\x97\xCD\x96\xBC\x82\xCC\x8Ag\x92\xA3\x8Eq\x81j",
-      "\xE5\x87\xBA\xE5\x8A\x9B\xE3\x81\xAE\xE5\xBD\xA2\xE5\xBC\x8F\xEF\xBC\x88LRC\xE6\xAD\x8C\xE8\xA9\x9E\xE3\x80\x81" "ASS\xE5\xAD\x97\xE5\xB9\x95\xE3\x80\x82\xE6\x97\xA2\xE5\xAE\x9A\xE3\x81\xAF\xE5\x87\xBA\xE5\x8A\x9B\xE5\x90\x8D\xE3\x81\xAE\xE6\x8B\xA1\xE5\xBC\xB5\xE5\xAD\x90\xEF\xBC\x89"},
+    {SwitchId::kFormat, SwitchForm::kConversion, "--format", "", "", "=wrd|lrc|ass|ultrastar",
+     "a format, wrd, lrc, ass or ultrastar,", "",
+     // 出力の形式（LRC歌詞、ASS字幕、UltraStar曲フォルダ。既定は出力名の拡張子）
+     {"\x8Fo\x97\xCD\x82\xCC\x8C`\x8E\xAE\x81iLRC\x89\xCC\x8E\x8C\x81" "AASS\x8E\x9A\x96\x8B\x81" "AUltraStar\x8B\xC8\x83t\x83H\x83\x8B\x83_\x81" "B\x8A\xF9\x92\xE8\x82\xCD\x8Fo\x97\xCD\x96\xBC\x82\xCC\x8Ag\x92\xA3\x8Eq\x81j",
+      "\xE5\x87\xBA\xE5\x8A\x9B\xE3\x81\xAE\xE5\xBD\xA2\xE5\xBC\x8F\xEF\xBC\x88LRC\xE6\xAD\x8C\xE8\xA9\x9E\xE3\x80\x81" "ASS\xE5\xAD\x97\xE5\xB9\x95\xE3\x80\x81UltraStar\xE6\x9B\xB2\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80\xE3\x80\x82\xE6\x97\xA2\xE5\xAE\x9A\xE3\x81\xAF\xE5\x87\xBA\xE5\x8A\x9B\xE5\x90\x8D\xE3\x81\xAE\xE6\x8B\xA1\xE5\xBC\xB5\xE5\xAD\x90\xEF\xBC\x89"},
      "what to write: a WRD script, Enhanced LRC (each syllable\n"
-     "after its time, for music players) or ASS (karaoke subtitles\n"
+     "after its time, for music players), ASS (karaoke subtitles\n"
      "for video, each syllable wiped from the first colour of\n"
-     "--colors to the second as it is sung). Left out, OUTPUT's\n"
-     "extension says: .lrc, .ass, anything else WRD. It also names\n"
-     "the file beside the song and under --all (NAME.lrc, NAME.ass).\n"
-     "LRC and ASS are UTF-8 and take their times from a MIDI\n"
-     "file's tempo: an event list is refused"},
+     "--colors to the second as it is sung) or an UltraStar song\n"
+     "(for the singing games: each syllable a note of the melody).\n"
+     "Left out, OUTPUT's extension says: .lrc, .ass, anything else\n"
+     "WRD. It also names the file beside the song and under --all\n"
+     "(NAME.lrc, NAME.ass; an UltraStar song goes into a folder of\n"
+     "its own, NAME/NAME.txt, naming its audio NAME/NAME.ogg, and\n"
+     "never over a file lyraskein did not write, such as an event\n"
+     "list NAME.txt). LRC, ASS and UltraStar are UTF-8 and take\n"
+     "their times from a MIDI file's tempo: an event list is refused"},
+    {SwitchId::kMelody, SwitchForm::kConversion, "--melody", "", "", " N[:C]",
+     "a track N from 1, or N:C for its channel C,", "",
+     // UltraStarで歌うトラック（N:Cはそのチャンネル）
+     {"UltraStar\x82\xC5\x89\xCC\x82\xA4\x83g\x83\x89\x83" "b\x83N\x81iN:C\x82\xCD\x82\xBB\x82\xCC\x83`\x83\x83\x83\x93\x83l\x83\x8B\x81j",
+      "UltraStar\xE3\x81\xA7\xE6\xAD\x8C\xE3\x81\x86\xE3\x83\x88\xE3\x83\xA9\xE3\x83\x83\xE3\x82\xAF\xEF\xBC\x88N:C\xE3\x81\xAF\xE3\x81\x9D\xE3\x81\xAE\xE3\x83\x81\xE3\x83\xA3\xE3\x83\xB3\xE3\x83\x8D\xE3\x83\xAB\xEF\xBC\x89"},
+     "an UltraStar song's melody: the notes of track N (1: the\n"
+     "first), or of its channel C only (1 to 16), instead of the\n"
+     "line whose notes start where the syllables do"},
     {SwitchId::kAll, SwitchForm::kOwnForm, "--all", "", "", " PATH...", "",
      "lyraskein --all PATH... [SWITCH...]",
      // フォルダ内の全曲を変換します

@@ -25,6 +25,7 @@ enum class SwitchId {
   kTo,
   kTrack,
   kFormat,
+  kMelody,
   kAll,
   kForce,
   kJobs,

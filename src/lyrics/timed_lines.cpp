@@ -71,8 +71,8 @@ std::optional<TimedLine> TimedLines::Next() {
   for (std::size_t i = first; i < last; ++i) {
     const KaraokeUnit& unit = line.units[i];
     timed.words.push_back(TimedWord{TrimBlanks(unit.text, i == first, i + 1 == last),
-                                    timing_.at(static_cast<std::uint64_t>(unit.step)),
-                                    unit.hyphen});
+                                    timing_.at(static_cast<std::uint64_t>(unit.step)), unit.hyphen,
+                                    static_cast<std::uint64_t>(unit.step)});
   }
   const auto lastTick = static_cast<std::uint64_t>(line.units.back().step);
   const std::uint64_t held = lastTick + timing_.hold;

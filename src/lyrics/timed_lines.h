@@ -21,7 +21,8 @@ using Centiseconds = std::uint64_t;
 struct TimedWord {
   std::string_view text;  // as the line shows it: no mark, no blank opening or ending its line
   Centiseconds start;
-  bool hyphen = false;  // a "-" after it: its line breaks a word there
+  bool hyphen = false;     // a "-" after it: its line breaks a word there
+  std::uint64_t tick = 0;  // where in the song, in its ticks
 };
 
 struct TimedLine {

@@ -8,6 +8,7 @@
 #include "base/encodings.h"
 #include "midi/chunks.h"
 #include "midi/measure_clock.h"
+#include "midi/note_lines.h"
 #include "midi/source.h"
 #include "midi/title.h"
 #include "midi/track_decoder.h"
@@ -107,7 +108,8 @@ class MidiSongReader {
                          xf_ ? xf_->NamedEncoding() : std::nullopt,
                          origin_,
                          TempoMap(TicksPerQuarter(), tempos_),
-                         lastTick_};
+                         lastTick_,
+                         {}};
   }
 
   std::int32_t Read() {
@@ -238,7 +240,10 @@ std::int32_t ReadSong(const MidiSource& input, TextArena& texts, RestartableEven
                       MidiSongFacts* facts, const MidiWordOptions& options) {
   MidiSongReader reader(input, texts, sink, options);
   const std::int32_t lastMeasure = reader.Read();
-  if (facts) *facts = reader.Facts();
+  if (facts) {
+    *facts = reader.Facts();
+    if (options.notes) facts->notes = ReadNoteLines(input, ReadLayout(input));
+  }
   return lastMeasure;
 }
 

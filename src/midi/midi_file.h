@@ -21,6 +21,7 @@
 #include "midi/tempo_map.h"
 #include "midi/title.h"
 #include "table/events.h"
+#include "table/sung_notes.h"
 
 namespace lyraskein {
 
@@ -43,6 +44,9 @@ struct MidiSongFacts {
   TempoMap tempo;
   // The tick the last event of any track (or of the karaoke chunk) falls on.
   std::uint64_t lastTick = 0;
+  // Where asked for (MidiWordOptions::notes): the notes of every (track,
+  // channel) pair that plays any, the drum channel (10) aside.
+  std::vector<NoteLine> notes;
 };
 
 // True when `input` is a Standard MIDI File ("MThd" at byte 0) or a RIFF
@@ -60,6 +64,7 @@ struct MidiWordOptions {
   // Told what a lenient reading of a damaged file passes over (a file cut
   // short, a track without its end, junk after the tracks); none: not told.
   MidiDamageReporter* damage = nullptr;
+  bool notes = false;  // the facts get every track's notes too
 };
 
 // Hands the song's time signatures (from every track) and the words of one

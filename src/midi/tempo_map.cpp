@@ -23,13 +23,21 @@ TempoMap::TempoMap(std::uint16_t ticksPerQuarter, std::vector<TempoChange> chang
   }
 }
 
-std::uint64_t TempoMap::CentisecondsAt(std::uint64_t tick) const {
-  if (ticksPerQuarter_ == 0) return 0;
+std::uint64_t TempoMap::ScaledAt(std::uint64_t tick) const {
   const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), tick,
                                       [](std::uint64_t t, const Stretch& s) { return t < s.tick; });
   const Stretch& stretch = *(after - 1);
-  const std::uint64_t scaled =
-      stretch.startScaled + (tick - stretch.tick) * stretch.microsPerQuarter;
+  return stretch.startScaled + (tick - stretch.tick) * stretch.microsPerQuarter;
+}
+
+std::uint64_t TempoMap::MicrosecondsAt(std::uint64_t tick) const {
+  if (ticksPerQuarter_ == 0) return 0;
+  return (ScaledAt(tick) + ticksPerQuarter_ / 2) / ticksPerQuarter_;
+}
+
+std::uint64_t TempoMap::CentisecondsAt(std::uint64_t tick) const {
+  if (ticksPerQuarter_ == 0) return 0;
+  const std::uint64_t scaled = ScaledAt(tick);
   const std::uint64_t unit = std::uint64_t{ticksPerQuarter_} * 10'000;  // a centisecond, scaled
   return (scaled + unit / 2) / unit;
 }

@@ -30,6 +30,8 @@ class TempoMap {
   // (a half rounds up), worked out from the exact time: no rounding of one
   // tempo's stretch carries into the next.
   std::uint64_t CentisecondsAt(std::uint64_t tick) const;
+  // The same to the nearest microsecond.
+  std::uint64_t MicrosecondsAt(std::uint64_t tick) const;
 
  private:
   // A stretch of one tempo, and where it starts: `startScaled` is the time
@@ -39,6 +41,9 @@ class TempoMap {
     std::uint64_t startScaled;
     std::uint32_t microsPerQuarter;
   };
+
+  // The time of `tick` in microseconds times ticksPerQuarter, exact.
+  std::uint64_t ScaledAt(std::uint64_t tick) const;
 
   std::uint16_t ticksPerQuarter_;
   std::vector<Stretch> stretches_;  // by tick, the first at tick 0

@@ -99,6 +99,13 @@ bool TrackDecoder::Decode(MidiEvent& event, bool& ended) {
     event.status = runningStatus_;
     std::string_view data;
     complete = reader_.TryReadBytes(dataBytes, data);
+    if (complete) {
+      // Under running status `first` is the first data byte itself.
+      const std::string bytes = (first & 0x80 ? std::string() : std::string(1, char(first))) +
+                                std::string(data) + std::string(2, '\0');
+      event.data1 = static_cast<std::uint8_t>(bytes[0]);
+      event.data2 = static_cast<std::uint8_t>(bytes[1]);
+    }
   }
   return complete;
 }

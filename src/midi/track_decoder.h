@@ -19,6 +19,10 @@ struct MidiEvent {
   std::uint8_t metaType = 0;  // FF events only
   std::string_view data;      // meta and SysEx payload; empty for channel messages
   std::size_t offset = 0;     // of the event's delta time, in the input
+  // A channel message's data bytes (the key and velocity of a note); the
+  // second is 0 for a message of one.
+  std::uint8_t data1 = 0;
+  std::uint8_t data2 = 0;
 };
 
 inline constexpr std::uint8_t kMetaText = 0x01;
@@ -147,7 +151,10 @@ inline bool TrackDecoder::Next(MidiEvent& event) {
     std::size_t size = 0;
     if (!ChannelMessage(first, status, size)) return NextCarefully(event);
     runningStatus_ = status;
-    event = MidiEvent{delta, status, 0, {}, at};
+    // The data bytes follow the status byte, or stand first (running status).
+    const unsigned char* data = first & 0x80 ? p + i + 1 : p + i;
+    const std::size_t dataSize = kDataBytes[(status >> 4) & 7];
+    event = MidiEvent{delta, status, 0, {}, at, data[0], dataSize > 1 ? data[1] : std::uint8_t{0}};
     reader_.Skip(i + size);  // at most 5 bytes: within kRoom
     return true;
   }

@@ -4,7 +4,10 @@
 #include "event_list/event_list.h"
 #include "lyrics/ass_writer.h"
 #include "lyrics/lrc_writer.h"
+#include "lyrics/melody.h"
+#include "lyrics/sung_syllables.h"
 #include "lyrics/timed_lines.h"
+#include "lyrics/ultrastar_writer.h"
 #include "midi/midi_file.h"
 #include "table/recode_texts.h"
 #include "writer/wrd_writer.h"
@@ -30,6 +33,96 @@ StrayWords FindStrayWords(const MeasureTable& table, Encoding set) {
   return strays;
 }
 
+// Where the song's ticks stand in real time, for lines timed as the
+// karaoke display breaks them: a line's last syllable held a whole note at most.
+LineTiming TimingOf(const PreparedSong& song) {
+  const BlockArray<TimedSyllable>& syllables = song.table.syllables;
+  std::uint64_t end = song.lastTick;
+  if (syllables.size() != 0 && syllables[syllables.size() - 1].tick >= 0) {
+    end = std::max(end, static_cast<std::uint64_t>(syllables[syllables.size() - 1].tick));
+  }
+  const TempoMap& tempo = song.tempo;
+  return LineTiming{[&tempo](std::uint64_t tick) { return tempo.CentisecondsAt(tick); },
+                    std::uint64_t{4} * song.ticksPerQuarter, end};
+}
+
+// The song's words in the karaoke display's lines, each syllable at its tick.
+SungPhrases PhrasesOf(const PreparedSong& song, bool noHyphen) {
+  TimedLines lines(song.table, song.encoding, noHyphen, TimingOf(song));
+  SungPhrases phrases;
+  while (const std::optional<TimedLine> line = lines.Next()) {
+    std::vector<SungSyllable>& phrase = phrases.emplace_back();
+    for (const TimedWord& word : line->words) {
+      phrase.push_back(SungSyllable{word.text, word.tick, word.hyphen});
+    }
+  }
+  return phrases;
+}
+
+PlacementRules RulesOf(const PreparedSong& song) {
+  // A syllable with no note under it lasts a quarter note at most.
+  return PlacementRules{MatchTolerance(song.ticksPerQuarter), song.ticksPerQuarter};
+}
+
+// The notes of `pick`: a track's, all its channels or one.
+std::vector<SungNote> NotesOf(const std::vector<NoteLine>& lines, const MelodyPick& pick) {
+  std::vector<SungNote> notes;
+  for (const NoteLine& line : lines) {
+    if (line.track != pick.track || (pick.channel != 0 && line.channel != pick.channel)) continue;
+    notes.insert(notes.end(), line.notes.begin(), line.notes.end());
+  }
+  return notes;
+}
+
+// The melody of an UltraStar song: the line --melody names, or the one
+// whose notes start at the syllables; and how the words fit it.
+void FindMelody(PreparedSong& song, std::vector<NoteLine> lines, const ReadOptions& options) {
+  if (lines.empty()) {
+    FatalStop(Fatal::kNoLyrics,
+              "nothing to sing to: no track plays a note (the drum channel, 10, aside)");
+  }
+  MelodyFacts& melody = song.melody;
+  if (options.melody) {
+    melody.line = *options.melody;
+    std::vector<SungNote> notes = NotesOf(lines, melody.line);
+    if (notes.empty()) {
+      FatalStop(Fatal::kUsage,
+                "--melody " + std::to_string(melody.line.track) +
+                    (melody.line.channel != 0 ? ":" + std::to_string(melody.line.channel)
+                                              : std::string()) +
+                    ": no note is played there (the drum channel, 10, is never "
+                    "a melody)");
+    }
+    melody.notes = SingleVoice(std::move(notes));
+  } else {
+    std::vector<std::uint64_t> ticks;
+    const BlockArray<TimedSyllable>& syllables = song.table.syllables;
+    for (std::size_t i = 0; i < syllables.size(); ++i) {
+      if (syllables[i].tick >= 0) ticks.push_back(static_cast<std::uint64_t>(syllables[i].tick));
+    }
+    const std::optional<std::size_t> chosen =
+        ChooseMelody(lines, ticks, MatchTolerance(song.ticksPerQuarter));
+    // No line starts a note at any syllable: every syllable is free.
+    if (chosen) {
+      melody.line = MelodyPick{lines[*chosen].track, lines[*chosen].channel};
+      melody.notes = SingleVoice(std::move(lines[*chosen].notes));
+    }
+  }
+  const Placement placement = PlaceSyllables(PhrasesOf(song, false), melody.notes, RulesOf(song));
+  if (placement.syllables == 0) {
+    FatalStop(Fatal::kNoLyrics, "nothing to sing: no syllable of the words shows");
+  }
+  melody.syllables = placement.syllables;
+  melody.freestyle = placement.freestyle;
+  std::vector<std::int32_t> keys;
+  for (const std::vector<PlacedNote>& phrase : placement.phrases) {
+    for (const PlacedNote& note : phrase) {
+      if (note.kind == PlacedNote::Kind::kSung) keys.push_back(note.key);
+    }
+  }
+  melody.octaves = OctaveShift(std::move(keys));
+}
+
 // The song in `input`, held whole (a view) or streamed: every reader takes
 // either. A streamed input's table keeps no view of it.
 template <typename Input>
@@ -53,7 +146,8 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
     MeasureCount =
         ReadMidiEvents(input, song.texts, builder, &facts,
                        MidiWordOptions{options.from, options.ruby && !display, options.track,
-                                       display && !options.noRuby, options.damage});
+                                       display && !options.noRuby, options.damage,
+                                       options.format == OutputFormat::kUltraStar});
     named = facts.encoding;
     song.origin = facts.origin;
     song.encodingNamed = !options.from && named;
@@ -61,6 +155,11 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
     song.tempo = std::move(facts.tempo);
     song.lastTick = facts.lastTick;
   } else {
+    if (options.format == OutputFormat::kUltraStar) {
+      FatalStop(Fatal::kUsage,
+                "UltraStar times every note in seconds and sings the song's melody, and an event "
+                "list has neither tempo nor notes: only a MIDI or karaoke file gives them");
+    }
     if (options.format != OutputFormat::kWrd) {
       FatalStop(Fatal::kUsage, std::string(options.format == OutputFormat::kLrc ? "LRC" : "ASS") +
                                    " times every syllable in seconds, and an event list has no "
@@ -84,6 +183,7 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   song.name = facts.title.Name(song.encoding);
   song.singer = facts.title.Singer(song.encoding);
   song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
+  if (song.format == OutputFormat::kUltraStar) FindMelody(song, std::move(facts.notes), options);
   return song;
 }
 
@@ -115,6 +215,14 @@ std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter
   return replaced;
 }
 
+std::optional<Encoding> RequiredEncoding(const PreparedSong& song) {
+  if (song.format != OutputFormat::kWrd &&
+      (song.encoding != Encoding::kUtf8 || song.strays.bytes != 0)) {
+    return Encoding::kUtf8;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // Counts what a reader hands over.
@@ -135,6 +243,19 @@ struct CountingSink : EventSink {
 std::int32_t CountEvents(std::string_view input, bool lyricMode, CountingSink& sink) {
   const LinesRead read = ReadEventLines(input, lyricMode, false, sink);
   return read.retainedAny ? read.lastMeasure : 0;
+}
+
+// The melody an UltraStar song would be sung to, as a conversion finds it.
+void DescribeMelody(std::string_view input, SongSummary& summary) {
+  if (!summary.words.found) return;
+  try {
+    ReadOptions ultraStar;
+    ultraStar.format = OutputFormat::kUltraStar;
+    PreparedSong song = PrepareSong(input, ultraStar);
+    summary.melody = std::move(song.melody);
+  } catch (const RunStop& stop) {
+    summary.noMelody = stop.message;
+  }
 }
 
 }  // namespace
@@ -165,6 +286,7 @@ SongSummary DescribeSong(std::string_view input, MidiDamageReporter* damage) {
         summary.words.unconvertible = stop.message;
       }
     }
+    DescribeMelody(input, summary);
     return summary;
   }
   EventListSummary& events = summary.events;
@@ -183,17 +305,10 @@ namespace {
 
 // Writes the song as timed lines: LRC or ASS.
 void WriteTimedLyrics(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink) {
-  const BlockArray<TimedSyllable>& syllables = song.table.syllables;
-  std::uint64_t end = song.lastTick;
-  if (syllables.size() != 0 && syllables[syllables.size() - 1].tick >= 0) {
-    end = std::max(end, static_cast<std::uint64_t>(syllables[syllables.size() - 1].tick));
-  }
-  const TempoMap& tempo = song.tempo;
-  // A line's last syllable is held a whole note at most.
-  const LineTiming timing{[&tempo](std::uint64_t tick) { return tempo.CentisecondsAt(tick); },
-                          std::uint64_t{4} * song.ticksPerQuarter, end};
+  const LineTiming timing = TimingOf(song);
   TimedLines lines(song.table, song.encoding, options.NoHyphen, timing);
-  const LyricsHeader header{song.name, song.singer, tempo.CentisecondsAt(end), options.maker};
+  const LyricsHeader header{song.name, song.singer, song.tempo.CentisecondsAt(timing.lastTick),
+                            options.maker};
   if (song.format == OutputFormat::kLrc) {
     WriteLrc(header, lines, sink);
   } else {
@@ -201,9 +316,27 @@ void WriteTimedLyrics(const PreparedSong& song, const ScriptOptions& options, Sc
   }
 }
 
+// Writes the song as an UltraStar song file.
+void WriteUltraStarSong(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink) {
+  const Placement placement =
+      PlaceSyllables(PhrasesOf(song, options.NoHyphen), song.melody.notes, RulesOf(song));
+  const TempoMap& tempo = song.tempo;
+  const UltraStarTiming timing{[&tempo](std::uint64_t tick) { return tempo.MicrosecondsAt(tick); },
+                               song.ticksPerQuarter};
+  const UltraStarHeader header{song.name.empty() ? options.fallbackTitle : song.name, song.singer,
+                               options.audio, options.maker};
+  WriteUltraStar(header, placement, song.melody.octaves, timing, sink);
+}
+
 }  // namespace
 
+bool IsOwnUltraStarFile(std::string_view start) { return start.starts_with(kUltraStarStart); }
+
 void WriteScript(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink) {
+  if (song.format == OutputFormat::kUltraStar) {
+    WriteUltraStarSong(song, options, sink);
+    return;
+  }
   if (song.format != OutputFormat::kWrd) {
     WriteTimedLyrics(song, options, sink);
     return;

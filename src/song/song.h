@@ -18,6 +18,7 @@
 #include "base/text_converter.h"
 #include "midi/midi_file.h"
 #include "table/measure_table.h"
+#include "table/sung_notes.h"
 #include "writer/karaoke_writer.h"
 
 namespace lyraskein {
@@ -33,7 +34,15 @@ enum class ScriptKind {
 
 // What file a song becomes: a WRD script for a MIDI player, word-timed
 // lyrics for a music player (Enhanced LRC), or karaoke subtitles (ASS).
-enum class OutputFormat { kWrd, kLrc, kAss };
+// Or an UltraStar song, for the singing games: the words on the melody's notes.
+enum class OutputFormat { kWrd, kLrc, kAss, kUltraStar };
+
+// --melody: the notes the words are sung to, a MIDI file's track (from 1),
+// all its channels or one (1 to 16).
+struct MelodyPick {
+  std::size_t track = 0;
+  int channel = 0;  // 0: every channel of the track
+};
 
 // How a song is read.
 struct ReadOptions {
@@ -47,6 +56,9 @@ struct ReadOptions {
   bool noRuby = false;
   // LRC and ASS keep every syllable with its tick, and take only MIDI files.
   OutputFormat format = OutputFormat::kWrd;
+  // UltraStar: the melody, where the command line names it; else the line
+  // whose notes start at the syllables.
+  std::optional<MelodyPick> melody;
   // Where the table's texts take their memory from.
   BlockSource* memory = &HeapBlocks();
   // Told what a lenient reading of a damaged MIDI file passes over; none:
@@ -61,6 +73,19 @@ struct ScriptOptions {
   bool NoHyphen = false;
   KaraokeColors colors;    // of a karaoke display, or of ASS karaoke
   std::string_view maker;  // "lyraskein VERSION", for the files that name who made them
+  // An UltraStar song's: the audio file it names (beside it), and the title
+  // where the song names none.
+  std::string_view audio;
+  std::string_view fallbackTitle;
+};
+
+// The melody an UltraStar song is sung to, and how the words fit it.
+struct MelodyFacts {
+  MelodyPick line;              // the (track, channel) chosen; channel 0: the track's all
+  std::size_t syllables = 0;    // that became notes
+  std::size_t freestyle = 0;    // of them, with no melody note under them
+  int octaves = 0;              // the whole song moved by, up
+  std::vector<SungNote> notes;  // the melody, one voice
 };
 
 // Words that are not in the set --from names: how many bytes start no
@@ -100,6 +125,8 @@ struct PreparedSong {
   TempoMap tempo;
   std::uint64_t lastTick = 0;
   OutputFormat format = OutputFormat::kWrd;
+  // An UltraStar song's.
+  MelodyFacts melody;
 };
 
 // How many first bytes of a file IsSongFile needs.
@@ -126,6 +153,12 @@ PreparedSong PrepareSong(InputStream& input, const ReadOptions& options);
 // `to`), for a player that shows that set. Returns how many characters `to`
 // could not hold, each now a "?".
 std::size_t RecodeSong(PreparedSong& song, Encoding to, TextConverter& converter);
+
+// The set the song's words must be written in where the command line names
+// none: UTF-8 for LRC and ASS (which are UTF-8 files) where the words are
+// in another set or hold bytes that are no UTF-8 (--from=utf-8 said so of
+// words that are not); none for a WRD script, which keeps the song's bytes.
+std::optional<Encoding> RequiredEncoding(const PreparedSong& song);
 
 // What --info prints of an event list: its events of each kind, the kind
 // its words are taken from, and its length.
@@ -160,7 +193,15 @@ struct SongSummary {
   // A MIDI file's karaoke display (its default): its readings and
   // count-ins; nothing for a file without words, or one it cannot be made of.
   std::optional<KaraokeExtras> karaoke;
+  // A MIDI file's UltraStar melody, where it has words and notes; else why
+  // not (empty where it has no words).
+  std::optional<MelodyFacts> melody;
+  std::string noMelody;
 };
+
+// True when `start`, a file's first bytes, begins as every UltraStar song
+// this program writes does: such a file may be written over.
+bool IsOwnUltraStarFile(std::string_view start);
 SongSummary DescribeSong(std::string_view input, MidiDamageReporter* damage = nullptr);
 
 // Writes the song's whole script, or its LRC or ASS file, into `sink`. Stops the run on a time

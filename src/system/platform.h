@@ -101,6 +101,9 @@ class PlatformFolders {
   // with `whyNot` in English, when it can't be read.
   virtual bool ListFolder(const std::string& path, std::vector<std::string>& names,
                           std::string& whyNot) = 0;
+  // Makes folder `path`, whose parent must exist; true too where it is a
+  // folder already. False, with `whyNot` in English, where it can't be made.
+  virtual bool MakeFolder(const std::string& path, std::string& whyNot) = 0;
 };
 
 // The console the run's messages go to, and the character sets the system

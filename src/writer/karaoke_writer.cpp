@@ -101,6 +101,7 @@ class BlockSchedule {
     std::optional<KaraokeBlock> next = layout_.NextBlock();
     if (sung) DrawBlock(*sung, 0);
     if (next) DrawBlock(*next, 1);
+    std::int64_t lastStepBefore = 0;  // of the block sung before this one
     for (std::size_t block = 0; sung; ++block) {
       for (std::size_t i = 0; i < sung->units.size(); ++i) {
         if (i == 0 && sung->countIn > 0) CountIn(*sung, block % 2);
@@ -108,14 +109,19 @@ class BlockSchedule {
         if (i == 0 && sung->countIn > 0) ClearCountIn(block % 2);
         Light(sung->units[i], block % 2);
         // The block sung before this one is done with: its area shows the
-        // block after this one.
+        // block after this one. Where this block starts on the step that
+        // one ends, its last syllables stay lit for that step: the area is
+        // cleared on the next, and what else this block sings on the step
+        // lights there.
         if (i == 0 && block > 0) {
+          out_.WaitUntil(lastStepBefore + 1);
           ClearArea((block + 1) % 2);
           out_.Clear(screen_.parkRow, kScreenRows);
           next = layout_.NextBlock();
           if (next) DrawBlock(*next, (block + 1) % 2);
         }
       }
+      lastStepBefore = sung->LastStep();
       sung = std::move(next);
       next.reset();
     }

@@ -2,7 +2,8 @@
 // order or out of range, the largest script two lines can ask for, and any
 // input that once broke the program) run through the real binary: each run
 // ends with status 0, 1 or 217, never by a signal, and says why on the right
-// stream.
+// stream; LRC and ASS, whatever bytes the song's words hold, end their lines
+// with LF alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,15 +33,20 @@ class FuzzInput : public ::testing::TestWithParam<std::string> {};
 TEST_P(FuzzInput, EndsWithOwnStatus) {
   // As the fuzzer reads it: the first byte picks the switches (its lowest
   // bit /nohyphen, the next /kar; the rest, v, the words' set by v % 5, the
-  // karaoke display by v / 5 % 2 and /ruby by v / 10 % 2), the rest is the
-  // input.
+  // karaoke display by v / 5 % 2, /ruby by v / 10 % 2, and WRD, LRC or ASS
+  // by v / 20 % 3), the rest is the input.
   const std::string kept =
       e2e::ReadFile(fs::path(LYRASKEIN_SOURCE_DIR) / "fuzz" / "regressions" / GetParam());
   ASSERT_FALSE(kept.empty());
   e2e::TempDir dir;
   e2e::WriteFile(dir / "input.txt", kept.substr(1));
-  std::vector<std::string> args{dir / "input.txt", e2e::kNullDevice};
   const auto switches = static_cast<unsigned char>(kept[0]);
+  static const char* const kFormat[] = {nullptr, "lrc", "ass"};
+  const char* format = kFormat[(switches >> 2) / 20 % 3];
+  // A script may be large (the largest two lines ask for); lyrics are read.
+  const std::string output =
+      format != nullptr ? dir / (std::string("lyrics.") + format) : e2e::kNullDevice;
+  std::vector<std::string> args{dir / "input.txt", output};
   if (switches & 1) args.push_back("/nohyphen");
   if (switches & 2) args.push_back("/kar");
   static const char* const kFrom[] = {nullptr, "--from=shift_jis", "--from=utf-8", "--from=cp1252",
@@ -48,6 +54,7 @@ TEST_P(FuzzInput, EndsWithOwnStatus) {
   if (const char* from = kFrom[(switches >> 2) % 5]) args.push_back(from);
   if ((switches >> 2) / 5 % 2 != 0) args.push_back("--karaoke");
   if ((switches >> 2) / 10 % 2 != 0) args.push_back("--ruby");
+  if (format != nullptr) args.push_back(std::string("--format=") + format);
 
   e2e::RunResult run = e2e::RunBinary(args);
 
@@ -57,7 +64,14 @@ TEST_P(FuzzInput, EndsWithOwnStatus) {
       // Nothing, or what a lenient reading of a damaged MIDI file passed over.
       std::istringstream lines(run.err);
       for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(line.starts_with("lyraskein: " + dir / "input.txt" + ": byte ")) << line;
+        EXPECT_TRUE(line.starts_with("lyraskein: " + dir / "input.txt" + ": byte ") ||
+                    (format != nullptr && line.find(" became \"?\"") != std::string::npos))
+            << line;
+      }
+      if (format != nullptr) {
+        const std::string lyrics = e2e::ReadFile(output);
+        EXPECT_TRUE(lyrics.ends_with("\n"));
+        EXPECT_EQ(lyrics.find('\r'), std::string::npos);
       }
       break;
     }

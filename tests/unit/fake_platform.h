@@ -145,6 +145,16 @@ class FakePlatform : public Platform {
     names.insert(names.end(), all.rbegin(), all.rend());
     return true;
   }
+  bool MakeFolder(const std::string& path, std::string& whyNot) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::string folder = Resolve(path);
+    if (files.count(folder) != 0) {
+      whyNot = "File exists";
+      return false;
+    }
+    folders.insert(folder);
+    return true;
+  }
   std::string ReadStart(const std::string& path, std::size_t most) override {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto file = files.find(Resolve(path));

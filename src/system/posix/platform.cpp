@@ -115,6 +115,15 @@ class SystemPlatform : public Platform {
     return error == 0;
   }
 
+  bool MakeFolder(const std::string& path, std::string& whyNot) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    const int error = errno;
+    struct stat info;
+    if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    whyNot = std::strerror(error);
+    return false;
+  }
+
   std::string ReadStart(const std::string& path, std::size_t most) override {
     return posix::ReadStart(path, most);
   }

@@ -198,6 +198,19 @@ class SystemPlatform : public Platform {
     return true;
   }
 
+  bool MakeFolder(const std::string& path, std::string& whyNot) override {
+    const std::wstring name = SystemPath(path);
+    if (::CreateDirectoryW(name.c_str(), nullptr)) return true;
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return true;
+    }
+    whyNot = ShiftJisOf(SystemReason(error));
+    return false;
+  }
+
   std::string ReadStart(const std::string& path, std::size_t most) override {
     return windows::ReadStart(path, most);
   }

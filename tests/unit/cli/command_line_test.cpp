@@ -268,9 +268,11 @@ TEST(ParseCommandLine, WhatLrcAndAssCannotTakeIsAUsageError) {
       {{"in.kar", "out.lrc", "--to=shift_jis"}, "LRC files are UTF-8"},
       {{"in.kar", "out.wrd", "--format=ass", "--to", "shift_jis"}, "ASS files are UTF-8"},
       {{"in.kar", "out.lrc", "--colors=0,32"}, "LRC has no colours"},
-      {{"in.kar", "out.lrc", "--format=srt"}, "\"--format=srt\": not a format (wrd, lrc or ass)"},
+      {{"in.kar", "out.lrc", "--format=srt"},
+       "\"--format=srt\": not a format (wrd, lrc, ass or ultrastar)"},
       {{"in.kar", "out.lrc", "--format=lrc", "--format=lrc"}, "given twice"},
-      {{"in.kar", "out.lrc", "--format"}, "--format: a format, wrd, lrc or ass, must follow it"},
+      {{"in.kar", "out.lrc", "--format"},
+       "--format: a format, wrd, lrc, ass or ultrastar, must follow it"},
       {{"in.kar", "out.lrc", "--formats=lrc"}, "did you mean --format?"},
   };
   for (const auto& c : cases) {

@@ -46,8 +46,7 @@ TEST(HelpText, LinesTheWordsUpUnderEachOther) {
             std::string::npos);
   EXPECT_NE(help.find("\n  --track N               N"), std::string::npos);
   // The conversion's switches, a blank line, then the forms'.
-  EXPECT_NE(help.find("file's tempo: an event list is refused\n\n  --all PATH...\n"),
-            std::string::npos);
+  EXPECT_NE(help.find("start where the syllables do\n\n  --all PATH...\n"), std::string::npos);
   EXPECT_TRUE(help.ends_with("every message goes to standard error.\n"));
 }
 

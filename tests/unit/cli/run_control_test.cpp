@@ -101,8 +101,8 @@ TEST(RunLyraskein, ABadCommandLineShowsUsageAndSaysWhy) {
       {{"in.txt", "out.wrd", "/NOHYPHENS"}, "\"/NOHYPHENS\": not a switch"},
       {{"in.txt", "out.wrd", "--nohyphen"}, "\"--nohyphen\": not a switch"},
       {{"in.txt", "out.wrd", "/nohyphen", "--no-hyphen"}, "\"--no-hyphen\": given twice"},
-      {{"in.txt", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p",
-        "q", "r"},
+      {{"in.txt", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+        "k",      "l", "m", "n", "o", "p", "q", "r", "s", "t"},
        "too many arguments"},
   };
   for (const auto& [args, why] : cases) {

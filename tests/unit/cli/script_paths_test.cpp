@@ -30,5 +30,21 @@ TEST(ScriptPathBeside, ReplacesTheExtensionInTheInputsFolder) {
   EXPECT_EQ(ScriptPathBeside("dir/song", OutputFormat::kAss), "dir/song.ass");
 }
 
+// An UltraStar song takes a folder of its own, never the event list's name.
+TEST(ScriptPathBeside, AnUltraStarSongInAFolderOfItsOwn) {
+  const struct {
+    const char* input;
+    const char* song;
+  } cases[] = {{"song.kar", "song/song.txt"},
+               {"dir/song.mid", "dir/song/song.txt"},
+               {"dir/song", "dir/song/song.txt"},
+               {"dir/.hidden", "dir/.hidden/.hidden.txt"},
+               {"C:\\songs\\song.kar", "C:\\songs\\song/song.txt"}};
+  for (const auto& [input, song] : cases) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(ScriptPathBeside(input, OutputFormat::kUltraStar), song);
+  }
+}
+
 }  // namespace
 }  // namespace lyraskein

@@ -80,6 +80,12 @@ const std::vector<Taken>& ConversionEffects() {
       {SwitchId::kTrack, "3", [](const RunSettings& s) { return s.read.track == 3; }},
       {SwitchId::kFormat, "ass",
        [](const RunSettings& s) { return s.formatGiven && s.read.format == OutputFormat::kAss; }},
+      // A melody asks for an UltraStar song.
+      {SwitchId::kMelody, "4:2",
+       [](const RunSettings& s) {
+         return s.read.melody && s.read.melody->track == 4 && s.read.melody->channel == 2 &&
+                s.read.format == OutputFormat::kUltraStar;
+       }},
   };
   return effects;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "reading_helpers.h"
 #include "run_stop.h"
 #include "string_sink.h"
+#include "writer/script_lines.h"
 
 namespace lyraskein {
 namespace {
@@ -342,6 +345,66 @@ TEST(WriteKaraokeScript, ACountInGoesOutABeatAtATimeAboveTheBlockItsSyllableBegi
   ASSERT_GE(steps.size(), expected.size()) << script;
   EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + expected.size()), expected)
       << script;
+}
+
+// What a person sees at the end of each step (and once the script is
+// done): every row of the screen, its cells in the sung colour (31) as
+// written, the others blank. Texts are single-byte.
+std::vector<std::vector<std::string>> SungOnEachStep(const std::string& script) {
+  std::vector<std::string> rows(kScreenRows + 1, std::string(kScreenColumns + 1, ' '));
+  std::vector<std::vector<std::string>> steps;
+  std::int64_t row = 1, column = 1, color = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = script.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = script.substr(start, end - start);
+    int a = 0, b = 0, c = 0;
+    if (line.empty()) {
+      steps.push_back(rows);
+    } else if (std::sscanf(line.c_str(), "@LOCATE(%d;%d);", &a, &b) == 2) {
+      row = a;
+      column = b;
+    } else if (std::sscanf(line.c_str(), "@COLOR(%d);", &a) == 1) {
+      color = a;
+    } else if (std::sscanf(line.c_str(), "@TCLS(1,%d,80,%d,0,%d);", &a, &b, &c) == 3) {
+      for (int r = a; r <= b; ++r) rows[r].assign(kScreenColumns + 1, ' ');
+    } else if (line[0] != '@') {
+      const std::string text = line.substr(0, line.size() - 1);  // its ";"
+      for (const char ch : text) {
+        if (column <= kScreenColumns) rows[row][column] = color == 31 ? ch : ' ';
+        ++column;
+      }
+    }
+  }
+  steps.push_back(rows);
+  return steps;
+}
+
+// Whether `text` shows in the sung colour at the end of some step.
+bool SeenLit(const std::vector<std::vector<std::string>>& steps, const std::string& text) {
+  return std::any_of(steps.begin(), steps.end(), [&text](const std::vector<std::string>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [&text](const std::string& row) {
+      return row.find(text) != std::string::npos;
+    });
+  });
+}
+
+TEST(WriteKaraokeScript, ABlocksLastSyllableSungOnTheStepTheNextBlockStartsIsSeenLit) {
+  // Twelve syllables of 29 letters on one beat, two to a line: under a
+  // title of two rows a block takes five lines, so the second block starts
+  // on the step the first one ends. The first block's area is refilled
+  // only once its last syllable has been seen lit, a step later.
+  std::vector<std::string> texts;
+  EventList events;
+  for (char letter = 'a'; letter < 'a' + 12; ++letter) texts.push_back(std::string(29, letter));
+  for (const std::string& text : texts) events.push_back(Lyric("00001", "01", text));
+  std::string title;
+  for (int word = 0; word < 20; ++word) title += "word ";
+  const std::string script = Script(events, 1, title);
+  const std::vector<std::vector<std::string>> steps = SungOnEachStep(script);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 1));
+    EXPECT_TRUE(SeenLit(steps, text)) << script;
+  }
 }
 
 TEST(AreKaraokeColors, TakesTwoDifferentOfZeroAndThirtyToThirtySeven) {
