@@ -10,6 +10,7 @@ SHAPE is one of
   signatures    99,999 time signatures, one a measure, the meter changing each time
   joined        one beat joined from 10,000 syllables
   long-line     a lyric, one line of 144 MB (a text no reader keeps), a lyric
+  one-line      one lyric of 36 MiB, a line a reader of pieces must search for its end
 
 The lines are laid out as make_event_list.py writes them (Shift_JIS, CR LF).
 """
@@ -21,6 +22,7 @@ import make_event_list as song
 MEASURES = 99999
 JOINED_SYLLABLES = 10000
 LONG_LINE = 144_000_000
+ONE_LINE = 36 << 20
 KIND_TEXT = b"\xc3\xb7\xbd\xc4"  # ﾃｷｽﾄ
 
 
@@ -56,8 +58,15 @@ def long_line():
     yield line(3, 3, 1, KIND_TEXT, b"li")
 
 
+def one_line():
+    # The file, its header line included, is ONE_LINE bytes; the value is
+    # too long to be a word, but the lyric is kept.
+    start = line(1, 1, 1, song.KIND_LYRIC, b"")
+    yield start + b"x" * (ONE_LINE - len(song.HEADER) - 2 - len(start) - 2)
+
+
 SHAPES = {"beat99": beat99, "last-measure": last_measure, "signatures": signatures,
-          "joined": joined, "long-line": long_line}
+          "joined": joined, "long-line": long_line, "one-line": one_line}
 
 
 def main(argv):

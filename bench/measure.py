@@ -3,6 +3,7 @@
 
     measure.py BINARY RUNS FULL_INPUT TENTH_INPUT SMALL_INPUT OUTPUT_DIR [FULL_MIDI]
                [SHAPE=INPUT ...]
+    measure.py BINARY RUNS --only OUTPUT_DIR SHAPE=INPUT ...
 
 FULL_MIDI, the full-size song as a MIDI file, is converted too and set
 against its event list: it must take less time and less memory, and give the
@@ -44,7 +45,7 @@ TARGET_SCALING = 1.5
 TARGET_MIDI_RATIO = 1.0
 MB = 1_000_000
 
-Run = collections.namedtuple("Run", "wall cpu peak")
+Run = collections.namedtuple("Run", "wall cpu peak user")
 
 
 def run(argv, check=True):
@@ -62,7 +63,7 @@ def run(argv, check=True):
             return None
         sys.exit(f"{' '.join(argv)}: exit status {os.waitstatus_to_exitcode(status)}")
     # Linux reports ru_maxrss in kilobytes.
-    return Run(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024)
+    return Run(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024, usage.ru_utime)
 
 
 def gnu_time():
@@ -133,6 +134,7 @@ def measure(binary, runs, source, output, memory, switches=()):
         "size": os.path.getsize(source), "lines": count_lines(source),
         "time": statistics.median(r.wall for r in runs_),
         "cpu": statistics.median(r.cpu for r in runs_),
+        "user": statistics.median(r.user for r in runs_),
         "wc": statistics.median(r.wall for r in wc_runs),
         "wc_cpu": statistics.median(r.cpu for r in wc_runs),
         "peak": memory.of(convert),
@@ -157,7 +159,8 @@ def report(name, r, judge_memory, own, judge_time=True):
           f"wc -l {r['wc'] * 1000:6.1f} ms   ratio {ratio:5.2f}"
           + (f"  ({verdict(ratio, TARGET_WC_RATIO)} <= {TARGET_WC_RATIO:g})" if judge_time else ""))
     print(f"  CPU time (median)   lyraskein {r['cpu'] * 1000:7.1f} ms   "
-          f"wc -l {r['wc_cpu'] * 1000:6.1f} ms   ratio {r['cpu'] / max(r['wc_cpu'], 1e-4):5.2f}")
+          f"wc -l {r['wc_cpu'] * 1000:6.1f} ms   ratio {r['cpu'] / max(r['wc_cpu'], 1e-4):5.2f}"
+          f"   (lyraskein's user time {r['user'] * 1000:.1f} ms)")
     limit = memory_limit(r["size"])
     judged = (f"({verdict(r['peak'], limit)} <= {TARGET_RSS_RATIO:g} x input + "
               f"{FIXED_ALLOWANCE / MB:g} MB = {limit / MB:.1f} MB)")
@@ -205,8 +208,16 @@ def report_karaoke(r, plain):
 
 
 def main(argv):
-    if len(argv) < 7:
+    if len(argv) < 6 or (argv[3] != "--only" and len(argv) < 7):
         sys.exit(__doc__)
+    if argv[3] == "--only":
+        binary, runs, out_dir = argv[1], int(argv[2]), argv[4]
+        memory = PeakMemory(out_dir)
+        print(memory.describe())
+        for name, source in (arg.split("=", 1) for arg in argv[5:]):
+            report(name, measure(binary, runs, source, os.path.join(out_dir, name + ".wrd"),
+                                 memory), True, 0, judge_time=False)
+        return
     binary, runs, full, tenth, small, out_dir = argv[1], int(argv[2]), *argv[3:7]
     rest = argv[7:]
     midi = rest.pop(0) if rest and "=" not in rest[0] else None

@@ -10,7 +10,8 @@ it (and itself):
     event_list  the event-list reader            } readers and writers stand side by
     midi        the MIDI and XF reader           } side: none includes another
     writer      the plain and karaoke writers    }
-    lyrics      LRC and ASS: the karaoke display's lines in real time (stands on writer)
+    lyrics      LRC, ASS and UltraStar: the karaoke display's lines in real time, the
+                melody under them (stands on writer)
     song        the conversion's front door
     cli         the edge: the command line, runs, messages; the only room that
                 meets both the conversion and the system

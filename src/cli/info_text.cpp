@@ -26,6 +26,23 @@ void AppendKaraokeExtras(const KaraokeExtras& extras, std::string& text) {
   text.append("\n");
 }
 
+// The song's own marks that its syllables lost, which is why the words
+// shown differ from the file's bytes.
+void AppendMarks(const MarkCounts& marks, std::string& text) {
+  const auto counted = [](std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + (count == 1 ? one : many);
+  };
+  std::string told;
+  if (marks.linesAtEnd != 0) {
+    told = counted(marks.linesAtEnd, " line mark", " line marks") + " at a syllable's end";
+  }
+  if (marks.joiningHyphens != 0) {
+    told += (told.empty() ? "" : ", ") +
+            counted(marks.joiningHyphens, " joining hyphen", " joining hyphens");
+  }
+  text.append("marks:  " + (told.empty() ? std::string("none") : told) + "\n");
+}
+
 // The melody an UltraStar song is sung to: the line, how many syllables
 // meet its notes, the octaves it is moved by.
 void AppendMelody(const SongSummary& song, std::string& text) {
@@ -100,6 +117,7 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
     text.append("set:    ").append(NameOf(words.encoding));
     text.append(words.encodingNamed ? ", as the XF karaoke chunk's $Lyrc cue names it\n"
                                     : ", as the words look (--from names another)\n");
+    AppendMarks(words.marks, text);
   }
   if (song.karaoke) AppendKaraokeExtras(*song.karaoke, text);
   AppendMelody(song, text);

@@ -9,6 +9,7 @@
 #include "base/input.h"
 #include "base/numbers.h"
 #include "event_list/tabbed_lines.h"
+#include "table/syllable_marks.h"
 
 namespace lyraskein {
 
@@ -43,11 +44,10 @@ std::int32_t MeasureCountOf(const LinesRead& read) {
 // hold no line end but perhaps a CR at their end, whose LF may have come.
 std::size_t WholeLinesEnd(std::string_view bytes, std::size_t from) {
   const std::size_t first = from == 0 ? 0 : from - 1;
-  for (std::size_t end = bytes.size(); end > first; --end) {
-    const char c = bytes[end - 1];
-    if (c == '\n' || (c == '\r' && end != bytes.size())) return end;
-  }
-  return 0;
+  std::string_view looked = bytes.substr(first);
+  if (looked.ends_with('\r')) looked.remove_suffix(1);
+  const std::size_t found = FindLastLineEnd(looked);
+  return found == std::string_view::npos ? 0 : first + found + 1;
 }
 
 // The most of a field that reading a line can need: a kind or a position is
@@ -144,23 +144,28 @@ bool DetectLyricMode(std::string_view input) {
 }
 
 LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLayout,
-                         EventSink& sink, std::int64_t offset) {
+                         EventSink& sink, std::int64_t offset, LineBreak carried) {
   LinesRead read;
+  read.passed = carried;
   read.endOfFile = ForEachTabbedLine(lines, [&](const TabbedLine& line) {
     EventKind eventKind;
     if (!Retained(line.Field(5), lyricMode, eventKind)) return;
     std::string_view position = line.Field(4);
-    std::string_view value = line.Field(7);
-    // The mark goes first: "/@x" must not leave a command for the player.
-    LineBreak breakBefore = LineBreak::kNone;
-    if (karaokeLayout && eventKind != EventKind::kTimeSignature) breakBefore = TakeLineMark(value);
-    value = ApplyValueRule(value);
-    std::string_view measure = Slice(position, 1, 5);
     const std::int64_t lineOffset = offset + (line.Text().data() - lines.data());
-    read.lastMeasure = ParseInteger(measure, lineOffset);
+    EventEntry entry{Slice(position, 1, 5), Slice(position, 7, 2), eventKind, line.Field(7)};
+    entry.offset = lineOffset;
+    if (karaokeLayout && eventKind != EventKind::kTimeSignature) {
+      const KaraokeSyllable syllable = ReadKaraokeSyllable(entry.value);
+      entry.value = syllable.value;
+      entry.breakBefore = Stronger(read.passed, syllable.breakBefore);
+      entry.marks = syllable.marks;
+      read.passed = syllable.breakAfter;
+    } else {
+      entry.value = ApplyValueRule(entry.value);
+    }
+    read.lastMeasure = ParseInteger(entry.measure, lineOffset);
     read.retainedAny = true;
-    sink.Add(
-        EventEntry{measure, Slice(position, 7, 2), eventKind, value, breakBefore, -1, lineOffset});
+    sink.Add(entry);
   });
   return read;
 }
@@ -183,7 +188,9 @@ bool DetectLyricMode(InputStream& input) {
 std::int32_t ReadEvents(InputStream& input, bool lyricMode, bool karaokeLayout, EventSink& sink) {
   LinesRead all;
   ForEachRunOfLines(input, [&](std::string_view lines, std::int64_t offset) {
-    const LinesRead read = ReadEventLines(lines, lyricMode, karaokeLayout, sink, offset);
+    const LinesRead read =
+        ReadEventLines(lines, lyricMode, karaokeLayout, sink, offset, all.passed);
+    all.passed = read.passed;
     if (read.retainedAny) all.lastMeasure = read.lastMeasure;
     all.retainedAny = all.retainedAny || read.retainedAny;
     return !read.endOfFile;

@@ -28,17 +28,22 @@ struct LinesRead {
   std::int32_t lastMeasure = 0;  // of the last retained line
   bool retainedAny = false;
   bool endOfFile = false;  // a 1A ended them: no later line counts
+  // In the song's own lines: the mark the last syllable ended with, which
+  // the next one read starts with.
+  LineBreak passed = LineBreak::kNone;
 };
 
 // Second pass over `lines`, the input or whole lines of it from a line
 // start on (at `offset` in the input): keeps time signatures and, by
 // `lyricMode`, either the lyric or the text events, handing each to `sink`
 // as it is read; a conversion never holds them all at once. Values go
-// through the value rule; with `karaokeLayout`, a syllable's line mark is
-// taken off first. Stops the run for a measure that is no number, pointing
-// at its line.
+// through the value rule; with `karaokeLayout`, they are read as karaoke
+// syllables (ReadKaraokeSyllable), the first starting with `carried`, the
+// mark the lines before passed on. Stops the run for a measure that is no
+// number, pointing at its line.
 LinesRead ReadEventLines(std::string_view lines, bool lyricMode, bool karaokeLayout,
-                         EventSink& sink, std::int64_t offset = 0);
+                         EventSink& sink, std::int64_t offset = 0,
+                         LineBreak carried = LineBreak::kNone);
 
 // ReadEventLines on the whole input: returns the measure of the last
 // retained line; stops the run when nothing is retained. From a stream,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -42,10 +43,10 @@ class TabbedLine {
       for (int i = 2; i < n; ++i) marks &= marks - 1;
       // Only the end (or nothing) left: the line has fewer than n - 1 TABs.
       if ((marks & (endBit_ - 1)) == 0) return {};
-      start = begin_ + __builtin_ctzll(marks) + 1;
+      start = begin_ + std::countr_zero(marks) + 1;
       marks &= marks - 1;
     }
-    return {start, static_cast<std::size_t>(begin_ + __builtin_ctzll(marks) - start)};
+    return {start, static_cast<std::size_t>(begin_ + std::countr_zero(marks) - start)};
   }
 
   std::string_view FarField(int n) const {
@@ -67,66 +68,12 @@ class TabbedLine {
   int tabCount_ = 0;
 };
 
-// Finds the TABs, LFs, CRs and 1A bytes of a text in order. An event line is
-// a few dozen bytes with a TAB every few, so rather than test byte after byte
-// it marks all four in 64 bytes at once (SSE2, where the processor has it)
-// and hands out the marks one by one. The 1A (end of file) is marked here
-// rather than looked for first: a pass of its own over a 35 MB list took a
-// fifth of the run's CPU time (hot: re-measure with bench/run.sh).
-class SeparatorScanner {
- public:
-  SeparatorScanner(const char* begin, const char* end) : block_(begin), end_(end) { Mark(); }
-
-  // The next TAB, LF, CR or 1A, or the end of the text.
-  const char* Next() {
-    while (marks_ == 0) {
-      if (end_ - block_ <= kBlock) return end_;
-      block_ += kBlock;
-      Mark();
-    }
-    const char* found = block_ + __builtin_ctzll(marks_);
-    marks_ &= marks_ - 1;
-    return found;
-  }
-
- private:
-  static constexpr std::ptrdiff_t kBlock = 64;
-
-  static bool IsSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == kEndOfFile; }
-
-  void Mark() {
-    marks_ = 0;
-#ifdef __SSE2__
-    if (end_ - block_ >= kBlock) {
-      const __m128i tab = _mm_set1_epi8('\t');
-      const __m128i lf = _mm_set1_epi8('\n');
-      const __m128i cr = _mm_set1_epi8('\r');
-      const __m128i eof = _mm_set1_epi8(kEndOfFile);
-      for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_ + 16 * i));
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lf)),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, eof)));
-        marks_ |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))} << (16 * i);
-      }
-      return;
-    }
-#endif
-    const std::ptrdiff_t size = std::min(kBlock, end_ - block_);
-    for (std::ptrdiff_t i = 0; i < size; ++i) {
-      if (IsSeparator(block_[i])) marks_ |= std::uint64_t{1} << i;
-    }
-  }
-
-  const char* block_;
-  const char* end_;
-  std::uint64_t marks_ = 0;  // bit i: byte i of the block is a separator
-};
-
 #ifdef __SSE2__
 // Bit i of `tabs`: p[i] is a TAB; of `ends`: p[i] ends a line or the text
-// (LF, CR, 1A). REQUIRES: 64 bytes from p.
-inline void MarkNearSeparators(const char* p, std::uint64_t& tabs, std::uint64_t& ends) {
+// (LF, CR, 1A). The one place the four separators are compared 16 bytes at
+// a time, for a line cut at once and for the scanner alike.
+// REQUIRES: 64 bytes from p.
+inline void MarkSeparators(const char* p, std::uint64_t& tabs, std::uint64_t& ends) {
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
@@ -144,6 +91,54 @@ inline void MarkNearSeparators(const char* p, std::uint64_t& tabs, std::uint64_t
   }
 }
 #endif
+
+// Finds the TABs, LFs, CRs and 1A bytes of a text in order. An event line is
+// a few dozen bytes with a TAB every few, so rather than test byte after byte
+// it marks all four in 64 bytes at once (SSE2, where the processor has it)
+// and hands out the marks one by one. The 1A (end of file) is marked here
+// rather than looked for first: a pass of its own over a 35 MB list took a
+// fifth of the run's CPU time (hot: re-measure with bench/run.sh).
+class SeparatorScanner {
+ public:
+  SeparatorScanner(const char* begin, const char* end) : block_(begin), end_(end) { Mark(); }
+
+  // The next TAB, LF, CR or 1A, or the end of the text.
+  const char* Next() {
+    while (marks_ == 0) {
+      if (end_ - block_ <= kBlock) return end_;
+      block_ += kBlock;
+      Mark();
+    }
+    const char* found = block_ + std::countr_zero(marks_);
+    marks_ &= marks_ - 1;
+    return found;
+  }
+
+ private:
+  static constexpr std::ptrdiff_t kBlock = 64;
+
+  static bool IsSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == kEndOfFile; }
+
+  void Mark() {
+    marks_ = 0;
+#ifdef __SSE2__
+    if (end_ - block_ >= kBlock) {
+      std::uint64_t tabs, ends;
+      MarkSeparators(block_, tabs, ends);
+      marks_ = tabs | ends;
+      return;
+    }
+#endif
+    const std::ptrdiff_t size = std::min(kBlock, end_ - block_);
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+      if (IsSeparator(block_[i])) marks_ |= std::uint64_t{1} << i;
+    }
+  }
+
+  const char* block_;
+  const char* end_;
+  std::uint64_t marks_ = 0;  // bit i: byte i of the block is a separator
+};
 
 // Calls `visit(line)` with a TabbedLine for every line of VisibleInput(input);
 // lines end at LF, CR LF or a lone CR, and the line end is not part of the
@@ -164,9 +159,9 @@ bool ForEachTabbedLine(std::string_view input, Visit visit) {
 #ifdef __SSE2__
     if (end - begin >= 64) {
       std::uint64_t tabs, ends;
-      MarkNearSeparators(begin, tabs, ends);
+      MarkSeparators(begin, tabs, ends);
       if (ends != 0) {
-        const int length = __builtin_ctzll(ends);
+        const int length = std::countr_zero(ends);
         line.near_ = true;
         line.endBit_ = std::uint64_t{1} << length;
         line.tabBits_ = (tabs & (line.endBit_ - 1)) | line.endBit_;
@@ -190,6 +185,31 @@ bool ForEachTabbedLine(std::string_view input, Visit visit) {
     if (*found == '\r' && begin < end && *begin == '\n') ++begin;
   }
   return false;
+}
+
+// Where the last LF or CR of `bytes` is; npos for none. A reader of the
+// input a piece at a time looks for it in every piece of a line longer than
+// a piece, all of whose bytes it looks at: 16 of them at once (SSE2), where
+// byte after byte a list of one 36 MiB line spent three quarters of its
+// 31 ms of CPU time here (hot: re-measure with bench/run.sh).
+inline std::size_t FindLastLineEnd(std::string_view bytes) {
+  std::size_t end = bytes.size();
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end >= 16; end -= 16) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + end - 16));
+    const auto found = static_cast<std::uint16_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
+    if (found != 0) return end - 16 + static_cast<std::size_t>(std::bit_width(found)) - 1;
+  }
+#endif
+  while (end > 0) {
+    --end;
+    if (bytes[end] == '\n' || bytes[end] == '\r') return end;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace lyraskein

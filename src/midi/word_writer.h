@@ -54,7 +54,7 @@ class EntryFeeder {
   EntryFeeder& operator=(const EntryFeeder&) = delete;
 
   void Add(std::uint64_t tick, std::size_t offset, EventKind kind, std::string_view value,
-           LineBreak breakBefore) {
+           LineBreak breakBefore, TakenMarks marks = {}) {
     if (overflowed_) return;
     if (tick != lastTick_ || !any_) {
       const BeatPosition position = clock_.At(tick);
@@ -76,7 +76,7 @@ class EntryFeeder {
       any_ = true;
     }
     sink_.Add(EventEntry{measureText_, beatText_, kind, value, breakBefore,
-                         static_cast<std::int64_t>(tick)});
+                         static_cast<std::int64_t>(tick), kNoOffset, marks});
   }
 
   // The value an exported event list gives a time signature: "6/8 24 8".
@@ -155,7 +155,7 @@ class WordFeeder {
     std::int64_t count = 0;
     cut([&](const Syllable& syllable) {
       if (!syllable.value.empty()) ++count;
-      entries_.Add(tick, offset, kind_, syllable.value, syllable.breakBefore);
+      entries_.Add(tick, offset, kind_, syllable.value, syllable.breakBefore, syllable.marks);
     });
     return count;
   }

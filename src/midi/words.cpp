@@ -5,7 +5,7 @@
 
 namespace lyraskein {
 
-Syllable MakeSyllable(std::string_view piece, LineBreak breakBefore, TextArena* texts) {
+Syllable MakeSyllable(std::string_view piece, TextArena* texts, LineBreak& breakAfter) {
   std::string_view text = piece;
   std::string counted;  // the text without its control bytes, where no arena keeps it
   const auto controls =
@@ -18,12 +18,15 @@ Syllable MakeSyllable(std::string_view piece, LineBreak breakBefore, TextArena* 
     text = std::string_view(copy, length);
   }
   // The same rules as for a line of an event list laid out in its own lines.
-  breakBefore = Stronger(breakBefore, TakeLineMark(text));
-  text = ApplyValueRule(text);
-  if (text.empty()) return Syllable{{}, breakBefore};
-  // Without an arena only emptiness counts; the piece stands in for a copy.
-  if (controls != 0 && texts == nullptr) return Syllable{piece, breakBefore};
-  return Syllable{text, breakBefore};
+  const KaraokeSyllable syllable = ReadKaraokeSyllable(text);
+  breakAfter = syllable.breakAfter;
+  Syllable made{syllable.value, syllable.breakBefore, syllable.marks};
+  if (made.value.empty()) {
+    made.value = {};
+  } else if (controls != 0 && texts == nullptr) {
+    made.value = piece;  // without an arena only emptiness counts: the piece stands in
+  }
+  return made;
 }
 
 WordSource ChooseWords(const std::vector<TrackWords>& words) {

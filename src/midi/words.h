@@ -14,14 +14,16 @@
 #include "base/text_arena.h"
 #include "midi/track_decoder.h"
 #include "table/events.h"
+#include "table/syllable_marks.h"
 
 namespace lyraskein {
 
-// One syllable of a word text: what is handed over as the value, and where
-// it starts on the screen.
+// One syllable of a word text: what is handed over as the value, where it
+// starts on the screen, and the marks that came off it.
 struct Syllable {
   std::string_view value;
   LineBreak breakBefore = LineBreak::kNone;
+  TakenMarks marks = {};
 };
 
 // Cuts the text of a word event into syllables and calls `visit(syllable)`
@@ -34,19 +36,21 @@ struct Syllable {
 //   - A piece of nothing but control bytes is no syllable: its break passes
 //     on. A text with no syllable still yields one empty one, so that its
 //     position counts, carrying the break that came before it.
-//   - A mark at the start of a syllable: "/" a new line, "\" or "<" a new
-//     verse; it is not copied.
-//   - A value starting with "@" or "^", or of 30 bytes or more, is emptied.
+//   - Each piece is read as a karaoke syllable (ReadKaraokeSyllable): the
+//     marks at its start and end ("/" a new line, "\" a new verse, "<" a
+//     verse at the start only) and a joining hyphen are not copied, and a
+//     value starting with "@" or "^", or of 30 bytes or more, is emptied.
+//     A mark at its end passes on as a CR or LF there would.
 // Values are views into `text`, or copies in `texts` when control bytes were
 // left out; with `texts` null such values are left as they are, and only
 // whether a value is empty can be trusted (enough for counting syllables).
 template <typename Visit>
 LineBreak ForEachSyllable(std::string_view text, LineBreak carried, TextArena* texts, Visit visit);
 
-// The value rules on one piece of text between line marks (no CR or LF in it).
-Syllable MakeSyllable(std::string_view piece, LineBreak breakBefore, TextArena* texts);
-
-inline LineBreak Stronger(LineBreak a, LineBreak b) { return a > b ? a : b; }
+// The value rules on one piece of text between line marks (no CR or LF in
+// it): the syllable, its break only the mark it opens with, and in
+// `breakAfter` the mark it ends with.
+Syllable MakeSyllable(std::string_view piece, TextArena* texts, LineBreak& breakAfter);
 
 // How breaks pass between the pieces of one word text, the same for a
 // track's texts and an XF file's: each piece ends at a line mark (or the
@@ -100,7 +104,11 @@ LineBreak ForEachSyllable(std::string_view text, LineBreak carried, TextArena* t
       ++i;
     }
     if (substance) {
-      visit(MakeSyllable(text.substr(start, end - start), breaks.Shown(ending), texts));
+      LineBreak breakAfter = LineBreak::kNone;
+      Syllable syllable = MakeSyllable(text.substr(start, end - start), texts, breakAfter);
+      syllable.breakBefore =
+          Stronger(breaks.Shown(Stronger(ending, breakAfter)), syllable.breakBefore);
+      visit(syllable);
     } else {
       breaks.Nothing(ending);
     }
@@ -114,17 +122,15 @@ inline bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20;
 
 // The syllables of a text that count for the choice of words, with the
 // break the text before passed on in `carried`, which it updates.
-// hot: once per word event of every track. Most texts are one plain
-// syllable (no control byte, no mark, short): those are counted here
+// hot: once per word event of every track; re-measure with bench/run.sh.
+// Most texts are one syllable (no control byte): those are read as one here
 // without cutting them up: the reader alone went from 28 to 25 ms on the
 // benchmark's song (99,999 measures, an 8 MB file of 1.6 million events).
 inline std::int64_t CountSyllables(std::string_view text, LineBreak& carried) {
   if (!text.empty() && std::none_of(text.begin(), text.end(), IsControlByte)) {
-    std::string_view unmarked = text;
-    if (TakeLineMark(unmarked) == LineBreak::kNone) {
-      carried = LineBreak::kNone;
-      return ApplyValueRule(text).empty() ? 0 : 1;
-    }
+    const KaraokeSyllable syllable = ReadKaraokeSyllable(text);
+    carried = syllable.breakAfter;
+    return syllable.value.empty() ? 0 : 1;
   }
   std::int64_t count = 0;
   carried = ForEachSyllable(text, carried, nullptr, [&count](const Syllable& syllable) {

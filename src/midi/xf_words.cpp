@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/encodings.h"
+#include "table/syllable_marks.h"
 
 namespace lyraskein {
 
@@ -261,6 +262,8 @@ bool XfTextCutter::Next(Syllable& syllable) {
       const std::string_view value =
           altered ? texts_.Copy(shown_) : text_.substr(start, shown_.size());
       syllable = Syllable{KeptValue(value), breaks_.Shown(ending)};
+      // The file's own line marks are its own; a joining hyphen is every song's.
+      syllable.marks.joiningHyphen = TakeJoiningHyphen(syllable.value);
       if (done_) carry_.lineBreak = breaks_.Passed();
       return true;
     }

@@ -144,6 +144,7 @@ std::string_view ReadingBeforeClose(Encoding encoding, std::string_view text, bo
 //     (none starts with "^", a blank here) or of 30 bytes or more. Breaks
 //     pass as in a track's texts (SyllableBreaks): a text with no syllable
 //     yields one empty one, carrying the break before it.
+//   - A hyphen at a syllable's end joins it to the next (TakeJoiningHyphen).
 // Marks are found character by character in `rules.encoding`: in Shift_JIS
 // "[", "]" and "^" are also the second bytes of wide characters. Values are
 // views into `text` where nothing was taken out, else copies in `texts`.

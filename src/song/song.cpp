@@ -277,6 +277,7 @@ SongSummary DescribeSong(std::string_view input, MidiDamageReporter* damage) {
       summary.words.encoding = song.encoding;
       summary.words.encodingNamed = song.encodingNamed;
       summary.words.title = song.title;
+      summary.words.marks = song.table.marks;
       summary.karaoke = FindKaraokeExtras(song.table, song.ticksPerQuarter);
     } catch (const RunStop& stop) {
       // No words, or a song the display cannot be made of (a meter it

@@ -178,6 +178,7 @@ struct MidiWordsSummary {
   Encoding encoding = Encoding::kCp1252;
   bool encodingNamed = false;  // by an XF file's "$Lyrc" cue, else guessed
   std::string title;           // as the karaoke display shows it
+  MarkCounts marks;            // the song's own marks its syllables lost
   // Why a conversion stops although words are there (a meter the script
   // cannot state); empty otherwise.
   std::string unconvertible;

@@ -12,21 +12,6 @@ std::string_view ApplyValueRule(std::string_view value) {
   return value;
 }
 
-LineBreak TakeLineMark(std::string_view& value) {
-  if (value.empty()) return LineBreak::kNone;
-  switch (value[0]) {
-    case '/':
-      value.remove_prefix(1);
-      return LineBreak::kLine;
-    case '\\':
-    case '<':
-      value.remove_prefix(1);
-      return LineBreak::kVerse;
-    default:
-      return LineBreak::kNone;
-  }
-}
-
 void StopForNoEvents() { FatalStop(Fatal::kNoLyrics); }
 
 }  // namespace lyraskein

@@ -18,6 +18,13 @@ enum class EventKind : std::uint8_t { kTimeSignature, kLyric, kText };
 // the line it follows, on a new line, or on a new line after an empty one.
 enum class LineBreak : std::uint8_t { kNone, kLine, kVerse };
 
+// Which of a song's own marks came off a karaoke syllable's text, for
+// --info to count: neither shows, so the words differ from the file's bytes.
+struct TakenMarks {
+  bool lineAtEnd = false;      // a line mark at its end, passed to the next syllable
+  bool joiningHyphen = false;  // a hyphen that joins it to the next
+};
+
 // One retained event. The texts are views that last as long as the reader
 // says: into the input held whole, or, for a stream or a MIDI file's
 // numbers, only until the sink's Add returns.
@@ -31,6 +38,7 @@ struct EventEntry {
   // An event list's: where its position field starts, in bytes from the
   // input's start, for a stop to point at; kNoOffset for a MIDI file's.
   std::int64_t offset = kNoOffset;
+  TakenMarks marks = {};  // karaoke layout only
 };
 
 // Receives the retained events one at a time, in input order.
@@ -61,10 +69,6 @@ inline constexpr std::size_t kLongestValue = 29;
 // The value rule: a value starting with "@" or "^" (player commands) or of
 // 30 bytes or more (a title, a notice) is no syllable, and reads as empty.
 std::string_view ApplyValueRule(std::string_view value);
-
-// The mark a karaoke syllable may open with, taken off `value`: "/" starts a
-// new line, "\" or "<" a new verse.
-LineBreak TakeLineMark(std::string_view& value);
 
 // In the song's own line layout a beat text holds a mark before a syllable
 // that starts a new line or a new verse: line-end bytes, which no text can

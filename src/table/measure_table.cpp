@@ -108,6 +108,8 @@ void MeasureTableBuilder::AddText(const EventEntry& entry) {
                       entry.offset);
   }
   highestTextMeasure_ = std::max(highestTextMeasure_, measure);
+  marks_.linesAtEnd += entry.marks.lineAtEnd ? 1 : 0;
+  marks_.joiningHyphens += entry.marks.joiningHyphen ? 1 : 0;
   // Counted for the measure count, but never shown: no numerator is that high.
   if (beat > kMostBeats) return;
   // An emptied value still counts for the measure count, but adds nothing to
@@ -246,6 +248,7 @@ MeasureTable MeasureTableBuilder::Finish(std::int32_t measureCount) {
   table.MeasureData.texts_ = std::move(texts_);
   table.copiedTexts = std::move(copiedTexts_);
   table.anyLineMark = anyLineMark_;
+  table.marks = marks_;
   if (!textsInOrder_) {
     SortInListOrder(syllables_,
                     [](const TimedSyllable& a, const TimedSyllable& b) { return a.key < b.key; });

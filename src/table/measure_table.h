@@ -211,6 +211,12 @@ struct TimedSyllable {
   const char* data;
 };
 
+// How many syllables lost each kind of mark (TakenMarks).
+struct MarkCounts {
+  std::int64_t linesAtEnd = 0;
+  std::int64_t joiningHyphens = 0;
+};
+
 struct MeasureTable {
   MeasureTable() = default;
   MeasureTable(MeasureTable&&) = default;
@@ -234,6 +240,7 @@ struct MeasureTable {
   // Every syllable on its own, in song order, where the builder was asked
   // to keep them; their bytes are those of the beat texts.
   BlockArray<TimedSyllable> syllables;
+  MarkCounts marks;
 };
 
 // Builds the table from events handed over one at a time, so that a
@@ -291,6 +298,7 @@ class MeasureTableBuilder : public RestartableEventSink {
   bool anyLineMark_ = false;
   bool keepSyllables_ = false;
   BlockArray<TimedSyllable> syllables_;
+  MarkCounts marks_;
   // The first fault, kept to be reported by Finish: a Status in all but name,
   // since the reader may still find an earlier one.
   std::optional<RunStop> failure_;

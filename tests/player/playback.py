@@ -18,6 +18,8 @@ from dataclasses import dataclass
 
 import mido
 
+import song_words
+
 # Fast enough to play a song in a second: the audio goes to a null ALSA device
 # at a low rate, mono, one voice; what the WRD display does is the same. No
 # instruments are needed to follow the script, and the system's configuration
@@ -194,10 +196,14 @@ def expected_words(event_list, switches=()):
         position = parts[3]
         key = (int(position[0:5]), int(position[6:8]))
         value = parts[6]
-        # The mark comes off before the value rule: '/@x' is a command.
+        # The mark comes off before the value rule: '/@x' is a command; the
+        # end's marks after it.
         if OWN_LINES in switches and value[:1] and value[:1] in LINE_MARKS:
             value = value[1:]
-        words[key] = words.get(key, b'') + shown_value(value)
+        value = shown_value(value)
+        if OWN_LINES in switches and value:
+            value = song_words.end_marks_off(value)
+        words[key] = words.get(key, b'') + value
     return {key: text for key, text in words.items() if text}
 
 

@@ -6,16 +6,45 @@ read them from the song with mido."""
 MARKS = b'/\\<'
 
 
+def own_backslash(text):
+    """Whether text's last byte, a backslash, is a character of its own when
+    read as Shift_JIS (5C is also the second byte of 表 95 5C)."""
+    if len(text) < 2 or text[-2] < 0x80:
+        return True
+    at = 0
+    while at < len(text) - 1:
+        at += 2 if is_lead_byte(text[at]) and at + 1 < len(text) else 1
+    return at == len(text) - 1
+
+
+def is_lead_byte(byte):
+    return 0x81 <= byte <= 0x9F or 0xE0 <= byte <= 0xFC
+
+
+def end_marks_off(value):
+    """A karaoke syllable without its end's marks: a line mark ("/" or
+    "\\") before its trailing blanks goes with them, then a joining hyphen
+    with the blanks after it ("show-" is "show", "Look -" is "Look ")."""
+    core = value.rstrip(b' ')
+    if core[-1:] == b'/' or (core[-1:] == b'\\' and own_backslash(core)):
+        value = core = core[:-1]
+    core = value.rstrip(b' ')
+    if core[-1:] == b'-':
+        value = core[:-1]
+    return value
+
+
 def shown_value(value):
     """The syllable as the script shows it: control bytes (CR, LF, NUL
-    padding) never reach it, a line mark comes off, and player commands and
-    long texts are not words."""
+    padding) never reach it, the line marks at its start and end and a
+    joining hyphen come off, and player commands and long texts are not
+    words."""
     value = bytes(byte for byte in value if byte >= 0x20)
     if value[:1] and value[:1] in MARKS:
         value = value[1:]
     if value[:1] in (b'@', b'^') or len(value) >= 30:
         return b''
-    return value
+    return end_marks_off(value)
 
 
 def raw_text(message):

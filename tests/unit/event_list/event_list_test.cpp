@@ -118,7 +118,8 @@ TEST(ReadEvents, KaraokeLayoutTakesTheLineMarkOffBeforeTheValueRule) {
       {"//x", "/x", LineBreak::kLine},      // one mark only
       {"/@T title", "", LineBreak::kLine},  // no command left for the player
       {"/" + std::string(29, 'a'), std::string(29, 'a'), LineBreak::kLine},
-      {"are./ ", "are./ ", LineBreak::kNone},  // a mark only counts first
+      {"are./ ", "are.", LineBreak::kNone},  // the mark at its end is the next one's
+      {"show-", "show", LineBreak::kNone},
       {"@/x", "", LineBreak::kNone},
   };
   for (const Case& c : cases) {
@@ -133,6 +134,43 @@ TEST(ReadEvents, KaraokeLayoutTakesTheLineMarkOffBeforeTheValueRule) {
     EXPECT_EQ(plain.events[0].breakBefore, LineBreak::kNone);
     EXPECT_EQ(plain.events[0].value, ApplyValueRule(c.value));
   }
+}
+
+// The syllable after a mark at the end of one starts the line, whatever
+// comes between them; a hyphen joins two syllables. Without the layout the
+// list keeps its bytes.
+TEST(ReadEvents, KaraokeLayoutPassesAnEndMarkToTheNextSyllable) {
+  const std::string input =
+      Event("00001:01:000", kText, "are./ ") + "\r\n" +
+      Event("00001:03:000", kSignature, "3/4 24 8") + "\r\n" +
+      Event("00002:01:000", kText, "\\When") + "\r\n" +  // a verse beats the line
+      Event("00002:02:000", kText, "show-") + "\r\n" + Event("00002:03:000", kText, "ing\\") +
+      "\r\n" + Event("00003:01:000", kText, "@T Twinkle") + "\r\n" +
+      Event("00003:02:000", kText, "-/") + "\r\n" + Event("00004:01:000", kText, "Up ");
+  struct Expected {
+    std::string value;
+    LineBreak breakBefore;
+    bool lineAtEnd;
+    bool joiningHyphen;
+  };
+  const Expected expected[] = {
+      {"are.", LineBreak::kNone, true, false},   {"3/4 24 8", LineBreak::kNone, false, false},
+      {"When", LineBreak::kVerse, false, false}, {"show", LineBreak::kNone, false, true},
+      {"ing", LineBreak::kNone, true, false},    {"", LineBreak::kVerse, false, false},
+      {"", LineBreak::kNone, true, true},        {"Up ", LineBreak::kLine, false, false},
+  };
+  const ReadResult karaoke = ReadEvents(input, false, true);
+  ASSERT_EQ(karaoke.events.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].value);
+    EXPECT_EQ(karaoke.events[i].value, expected[i].value);
+    EXPECT_EQ(karaoke.events[i].breakBefore, expected[i].breakBefore);
+    EXPECT_EQ(karaoke.events[i].marks.lineAtEnd, expected[i].lineAtEnd);
+    EXPECT_EQ(karaoke.events[i].marks.joiningHyphen, expected[i].joiningHyphen);
+  }
+  EXPECT_EQ(Values(ReadEvents(input, false)),
+            (std::vector<std::string>{"are./ ", "3/4 24 8", "\\When", "show-", "ing\\", "", "-/",
+                                      "Up "}));
 }
 
 TEST(ReadEvents, KaraokeLayoutLeavesTimeSignaturesAlone) {
@@ -209,10 +247,17 @@ TEST(ReadEventsFromAStream, GivesTheEventsOfTheWholeListWhereverTheReadsEnd) {
                                  Event("00003:01:000", kLyric, "d") + "\r\n"},
       {"karaoke marks",
        Event("00001:01:000", kLyric, "/a") + "\r\n" + Event("00001:02:000", kLyric, "\\b")},
+      {"karaoke marks at syllables' ends", Event("00001:01:000", kLyric, "are./ ") + "\r\n" +
+                                               Event("00001:02:000", kLyric, "show-") + "\r\n" +
+                                               Event("00001:03:000", kLyric, "ing\\") + "\r\n" +
+                                               Event("00002:01:000", kLyric, "Up")},
       // A line longer than a piece is shortened as it comes: what is read
       // of it must not change.
       {"fields longer than a piece", LongFields("/" + std::string(29, 'v')) + "\r\n" +
-                                         LongFields("/" + std::string(30, 'w')) + "\r\n"},
+                                         LongFields("/" + std::string(30, 'w')) + "\r\n" +
+                                         LongFields(std::string(28, 'x') + "/") + "\r\n" +
+                                         LongFields(std::string(40, 'y') + "/") + "\r\n" +
+                                         Event("00003:01:000", kLyric, "z") + "\r\n"},
       {"1A in a line longer than a piece",
        Event("00001:01:000", kLyric, "a") + "\r\n" + Event("00002:01:000", kLyric, "b") + "\t" +
            longLine + "\x1A" + longLine + "\r\n" + Event("00003:01:000", kLyric, "c") + "\r\n"},

@@ -98,5 +98,29 @@ TEST(TabbedLine, AgreesWithTheRuleAcrossLongTexts) {
   }
 }
 
+TEST(FindLastLineEnd, FindsTheLastLfOrCrWhereverItFalls) {
+  // Byte after byte from the end, as the rule says; texts of up to 100
+  // bytes, so that the one line end (or none) falls on every place of the
+  // 16 bytes looked at together, and of the bytes before them.
+  const auto byTheRule = [](std::string_view text) {
+    for (std::size_t i = text.size(); i > 0; --i) {
+      if (text[i - 1] == '\n' || text[i - 1] == '\r') return i - 1;
+    }
+    return std::string_view::npos;
+  };
+  for (std::size_t size = 0; size <= 100; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      for (const char end : {'\n', '\r'}) {
+        std::string text(size, '\t');
+        if (at < size) text[at] = end;
+        if (at > 0 && at % 3 == 0) text[at / 3] = '\n' + '\r' - end;  // an earlier one
+        SCOPED_TRACE(testing::Message() << size << " bytes, at " << at);
+        EXPECT_EQ(FindLastLineEnd(text), byTheRule(text));
+      }
+    }
+  }
+  EXPECT_EQ(FindLastLineEnd(std::string(1000, 'x') + "\x1A"), std::string_view::npos);
+}
+
 }  // namespace
 }  // namespace lyraskein

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/numbers.h"
@@ -510,6 +512,7 @@ std::string ReadWhole(const fs::path& path) {
 // and karaoke marks applied as they are to the MIDI file's texts.
 std::vector<Entry> ExportedEntries(const std::string& list, int track, EventKind kind) {
   std::vector<Entry> entries;
+  LineBreak carried = LineBreak::kNone;  // by a mark at the end of the syllable before
   ForEachLine(list, [&](std::string_view line) {
     std::vector<std::string_view> fields;
     while (fields.size() < 7) fields.push_back(SplitField(line));
@@ -529,6 +532,14 @@ std::vector<Entry> ExportedEntries(const std::string& list, int track, EventKind
     if (!value.empty() && (value[0] == '\\' || value[0] == '<')) breakBefore = LineBreak::kVerse;
     if (breakBefore != LineBreak::kNone) value.erase(0, 1);
     if (!value.empty() && (value[0] == '@' || value[0] == '^' || value.size() >= 30)) value.clear();
+    breakBefore = std::max(breakBefore, std::exchange(carried, LineBreak::kNone));
+    // The bundled songs end syllables with "/" alone ("are./ "), never with
+    // a hyphen.
+    const std::size_t end = value.find_last_not_of(' ');
+    if (end != std::string::npos && value[end] == '/') {
+      carried = LineBreak::kLine;
+      value.erase(end);
+    }
     entries.push_back(Word(std::to_string(ParseInteger(position.substr(0, 5))),
                            std::to_string(ParseInteger(position.substr(6, 2))), value, breakBefore,
                            kind));
@@ -646,6 +657,22 @@ TEST(ReadMidiEvents, TakesTheWordsOfOnePairOnly) {
     EXPECT_EQ(Values(read), c.values);
     for (const Entry& entry : read.entries) EXPECT_EQ(entry.kind, c.kind);
   }
+}
+
+// A song typed in a notation program's way: a hyphen joins a word's
+// syllables, a blank before it ends the word, a lone one holds a note.
+TEST(ReadMidiEvents, JoiningHyphensAndEndMarksComeOffTheWords) {
+  const std::string file = Song({Lyric(0, "Look -") + Lyric(480, "at -") + Lyric(480, "show-") +
+                                 Lyric(480, "ing/") + Lyric(480, "-") + Lyric(480, "you")});
+  EXPECT_EQ(Read(file).entries, (std::vector<Entry>{
+                                    Word("1", "1", "Look "),
+                                    Word("1", "2", "at "),
+                                    Word("1", "3", "show"),
+                                    Word("1", "4", "ing"),
+                                    // Empty, with the break the table keeps for "you".
+                                    Word("2", "1", "", LineBreak::kLine),
+                                    Word("2", "2", "you"),
+                                }));
 }
 
 TEST(ReadMidiEvents, LineMarksCarryAcrossWordEventsOfTheChosenPairOnly) {

@@ -59,6 +59,21 @@ TEST(MidiSyllables, CutsTextsAtLineMarksAndReadsKaraokeMarks) {
        kNone,
        {{std::string(29, 'x'), kLine}},
        kNone},
+      {"a mark at the end passes on", "are./ ", kNone, {{"are.", kNone}}, kLine},
+      {"a backslash at the end: a verse next", "star\\", kNone, {{"star", kNone}}, kVerse},
+      {"a mark at a piece's end joins the CR after it",
+       "are/\rna",
+       kNone,
+       {{"are", kNone}, {"na", kLine}},
+       kNone},
+      {"a verse at a piece's end beats the CR",
+       "star\\\rna",
+       kNone,
+       {{"star", kNone}, {"na", kVerse}},
+       kNone},
+      {"a joining hyphen is not copied", "sho\x01w-", kNone, {{"show", kNone}}, kNone},
+      {"a hyphen before a CR", "show-\r", kNone, {{"show", kNone}}, kLine},
+      {"a hyphen alone: an empty syllable", "-", kLine, {{"", kLine}}, kNone},
       {"bytes above 7F are copied as they are",
        "\x89\xCC\xC3\xB7",
        kNone,
@@ -74,6 +89,27 @@ TEST(MidiSyllables, CutsTextsAtLineMarksAndReadsKaraokeMarks) {
     });
     EXPECT_EQ(got, c.syllables);
     EXPECT_EQ(passed, c.passed);
+  }
+}
+
+// The first pass counts most texts without cutting them: the count and
+// the break passed on are those of the syllables the second pass makes.
+TEST(MidiSyllables, CountedAsTheyAreCut) {
+  const std::string texts[] = {"ka",     "",       "/",  "-",        "- ",  "are./ ",
+                               "\\Twin", "show-",  "-/", "@T x",     "/@T", "x\r",
+                               "\r\n",   "a\x01-", " ",  "\x95\x5C", "a/b", std::string(30, 'x')};
+  for (const LineBreak before : {LineBreak::kNone, LineBreak::kVerse}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(testing::PrintToString(text));
+      TextArena arena;
+      std::int64_t cut = 0;
+      const LineBreak passed = ForEachSyllable(text, before, &arena, [&](const Syllable& s) {
+        if (!s.value.empty()) ++cut;
+      });
+      LineBreak carried = before;
+      EXPECT_EQ(CountSyllables(text, carried), cut);
+      EXPECT_EQ(carried, passed);
+    }
   }
 }
 
