@@ -1,5 +1,8 @@
 #include "cli/info_text.h"
 
+#include <optional>
+#include <string_view>
+
 #include "base/encodings.h"
 
 namespace lyraskein {
@@ -24,6 +27,15 @@ void AppendKaraokeExtras(const KaraokeExtras& extras, std::string& text) {
                 ":" + std::to_string(place.beat));
   }
   text.append("\n");
+}
+
+// The set a text of the song that is none of its words is taken to be in:
+// `known` where a line tells one, else the one the text looks to be in.
+Encoding SetOf(std::string_view text, std::optional<Encoding> known) {
+  if (known) return *known;
+  EncodingGuess guess(true);
+  guess.Add(text);
+  return guess.Result();
 }
 
 // The song's own marks that its syllables lost, which is why the words
@@ -70,7 +82,7 @@ void AppendMelody(const SongSummary& song, std::string& text) {
 
 }  // namespace
 
-std::string InfoText(const std::string& path, const SongSummary& song) {
+std::string InfoText(const std::string& path, const SongSummary& song, TerminalText& shown) {
   std::string text = path;
   if (!song.midi) {
     const EventListSummary& list = song.events;
@@ -91,7 +103,13 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
   }
   text.append("\n");
   const MidiWordsSummary& words = song.words;
-  if (!words.title.empty()) text.append("title:  ").append(words.title).append("\n");
+  const std::optional<Encoding> wordsSet =
+      words.found ? std::optional<Encoding>(words.encoding) : std::nullopt;
+  if (!words.title.empty()) {
+    text.append("title:  ")
+        .append(shown.Shown(words.title, SetOf(words.title, wordsSet)))
+        .append("\n");
+  }
   text.append("length: " + std::to_string(midi.measures) +
               (midi.measures == 1 ? " measure\n" : " measures\n"));
   text.append("meters:");
@@ -135,7 +153,8 @@ std::string InfoText(const std::string& path, const SongSummary& song) {
                       column(std::to_string(track.lyricSyllables), 7) +
                       column(std::to_string(track.textSyllables), 7) + "  " + set +
                       std::string(set.size() < 10 ? 11 - set.size() : 1, ' ');
-    row.append(track.name);
+    const bool ownSet = !set.empty() && track.encoding != Encoding::kAscii;
+    row.append(shown.Shown(track.name, SetOf(track.name, ownSet ? track.encoding : wordsSet)));
     row.erase(row.find_last_not_of(' ') + 1);
     text.append(row).append("\n");
   }

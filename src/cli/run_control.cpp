@@ -317,7 +317,8 @@ int ShowInfo(const RunSettings& settings, Platform& platform, Console& console) 
   DamageTold damage;
   WhileReading(input, [&] { song = DescribeSong(input.View(), &damage); });
   damage.Tell(settings.inputPath, console);
-  platform.WriteStdout(InfoText(settings.inputPath, song));
+  TerminalText shown(console.ConsoleEncoding(), platform);
+  platform.WriteStdout(InfoText(settings.inputPath, song, shown));
   return kExitSuccess;
 }
 

@@ -37,7 +37,11 @@ std::vector<std::vector<Syllable>> Joined(const SungPhrases& phrases) {
         if (!syllables.empty()) {
           syllables.back().text += syllable.text;
         } else if (!joined.empty() && !BlankOnly(syllable.text)) {
-          joined.back().back().text += syllable.text;
+          // A line that starts on the tick the line before ends on joins
+          // it, its words kept apart.
+          std::string& before = joined.back().back().text;
+          if (before.back() != ' ' && syllable.text.front() != ' ') before += ' ';
+          before += syllable.text;
         }
         continue;
       }

@@ -55,8 +55,10 @@ struct PlacementRules {
 // without a rest, starting before the next syllable, each continue it as a
 // note of text "~". A syllable with no note under it is a freestyle note
 // of the key sung before it. A syllable of blanks alone (or of nothing)
-// joins the one before it, and so does one on the same tick; a phrase left
-// without a note is dropped.
+// joins the one before it, and so does one on the same tick (a blank
+// between the two where it starts a phrase: no two notes share a beat, so
+// the phrase then starts with the syllable after it); a phrase left without
+// a note is dropped.
 Placement PlaceSyllables(const SungPhrases& phrases, const std::vector<SungNote>& melody,
                          const PlacementRules& rules);
 

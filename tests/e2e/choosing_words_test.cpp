@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binary_runner.h"
+#include "midi_bytes.h"
 
 namespace {
 
@@ -229,6 +230,70 @@ TEST(Info, NamesTheSongAsTheKaraokeDisplaysTitleDoes) {
     EXPECT_EQ(info.out.substr(from, info.out.find('\n', from) - from), c.title);
     EXPECT_EQ(DisplayTitle(script.out), c.title);
   }
+}
+
+// A song's own texts in the terminal's set, as every message is: an XF
+// file's Shift_JIS title, and a karaoke file's CP1252 title and track names,
+// one with a byte CP1252 has no character for.
+TEST(Info, ShowsTheSongsOwnTextsInTheTerminalsSet) {
+  const std::string xf = e2e::Fixture("xf/sakura_xf.mid");
+  const RunResult sakura = RunBinary({"--info", xf}, "", LYRASKEIN_BINARY, "C.UTF-8");
+  EXPECT_EQ(sakura.status, 0);
+  EXPECT_EQ(sakura.err, "");
+  EXPECT_EQ(sakura.out, xf + ": a MIDI file, format 1, 480 ticks per quarter note, 2 tracks\n"
+                             "title:  さくら さくら\n"
+                             "length: 16 measures\n"
+                             "meters: 4/4 from measure 1\n"
+                             "words:  the XF karaoke chunk (--track N takes a track's instead)\n"
+                             "set:    shift_jis, as the XF karaoke chunk's $Lyrc cue names it\n"
+                             "marks:  none\n"
+                             "readings: 7 (above their kanji in the karaoke display; --no-ruby "
+                             "hides them)\n"
+                             "count-ins: 4 marks before 2:1\n"
+                             "melody: track 2, channel 1 (UltraStar; --melody N[:C] takes "
+                             "another), 41 of 41 syllables on its notes, not moved\n"
+                             "\n"
+                             "  track  lyric   text  set        name\n"
+                             "      1      0      0\n"
+                             "      2      0      0\n");
+
+  TempDir dir;
+  using namespace midi_bytes;
+  // "Flächen – Lied"; "Stimme" and a byte of no character; "Bässe".
+  e2e::WriteFile(dir / "song.kar",
+                 Song({Meta(0, 3,
+                            "Fl\xE4"
+                            "chen \x96 Lied") +
+                           TimeSig(0, 4, 2),
+                       Meta(0, 3, "Stimme \x81") + Lyric(0, "Gr\xFC\xDF ") + Lyric(480, "Gott ") +
+                           Lyric(480, "\xE4ndert ") + Lyric(480, "nie"),
+                       Meta(0, 3, "B\xE4sse")}));
+  const RunResult song = RunBinary({"--info", dir / "song.kar"}, "", LYRASKEIN_BINARY, "C.UTF-8");
+  EXPECT_EQ(song.status, 0);
+  EXPECT_EQ(song.err, "");
+  EXPECT_EQ(song.out, dir / "song.kar" +
+                          ": a MIDI file, format 1, 480 ticks per quarter note, 3 tracks\n"
+                          "title:  Flächen – Lied\n"
+                          "length: 1 measure\n"
+                          "meters: 4/4 from measure 1\n"
+                          "words:  track 2, lyric events (--track N takes another)\n"
+                          "set:    cp1252, as the words look (--from names another)\n"
+                          "marks:  none\n"
+                          "readings: none\n"
+                          "count-ins: none\n"
+                          "melody: none: nothing to sing to: no track plays a note (the drum "
+                          "channel, 10, aside)\n"
+                          "\n"
+                          "  track  lyric   text  set        name\n"
+                          "      1      0      0             Flächen – Lied\n"
+                          "*     2      4      0  cp1252     Stimme \\x81\n"
+                          "      3      0      0             Bässe\n");
+  // A console in Shift_JIS has none of them: their bytes are spelled out.
+  const RunResult shiftJis = RunBinary({"--info", dir / "song.kar"});
+  EXPECT_NE(shiftJis.out.find("\ntitle:  Fl\\xE4"
+                              "chen \\x96 Lied\n"),
+            std::string::npos)
+      << shiftJis.out;
 }
 
 TEST(Info, TellsAnEventListsCounts) {

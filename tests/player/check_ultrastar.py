@@ -26,8 +26,9 @@ Enhanced LRC. Then:
   freestyle ones and the largest timing error.
 
 The songs: every bundled MIDI or karaoke file (one without a word must be
-refused, and leave no folder), the XF fixture, and the song of tempo changes
-that check_lyrics.py makes.
+refused, and leave no folder), the XF fixture, the song of tempo changes
+that check_lyrics.py makes, and the synthetic songs of synthetic.py, each
+written beside its event list NAME.txt, which must stay byte for byte.
 
 usage: check_ultrastar.py --binary LYRASKEIN --songs DIR --xf DIR
 
@@ -49,7 +50,16 @@ tools.require(['mido'], programs=())
 
 import mido  # noqa: E402
 
-from check_lyrics import expected_syllables, grouped, has_words, read_lrc, tempo_map, tempo_song  # noqa: E402
+from check_lyrics import grouped, has_words, read_lrc, tempo_map, tempo_song, xf_words  # noqa: E402
+from song_words import chosen_words, shown_value  # noqa: E402
+import synthetic  # noqa: E402
+
+# The synthetic songs, each written beside its event list (NAME.mid and
+# NAME.txt), which must stay as it is.
+SYNTHETIC = [synthetic.odd_meters, synthetic.seven_eight, synthetic.six_eight, synthetic.shift_jis,
+             synthetic.long_latin, synthetic.denominator_changes, synthetic.long_beats,
+             synthetic.shift_jis_pages, synthetic.meter_page_break, synthetic.hyphen_edge,
+             synthetic.own_lines] + synthetic.ENCODING_SONGS
 
 TOLERANCE = 0.025  # seconds
 DRUMS = 9  # channel 10, as mido counts channels from 0
@@ -132,6 +142,31 @@ def read_song(data, stem, faults):
         faults.append(f'TXT: #GAP {song.header.get("GAP")!r} is no whole number of ms')
         return None
     return song
+
+
+def song_set(values):
+    """The set the words are in, judged on all of them: UTF-8, else
+    Shift_JIS where every text reads as it, else CP1252."""
+    for codec in ('utf-8', 'cp932'):
+        try:
+            for value in values:
+                value.decode(codec)
+            return codec
+        except UnicodeDecodeError:
+            pass
+    return 'cp1252'
+
+
+def expected_syllables(path):
+    """[(seconds, text)] of the song's words, those at one time joined."""
+    midi = mido.MidiFile(str(path))
+    seconds = tempo_map(midi)
+    words = xf_words(path)
+    if words is None:
+        values = [(tick, shown_value(value)) for tick, value in chosen_words(midi)]
+        codec = song_set([value for _, value in values])
+        words = [(tick, value.decode(codec, errors='replace')) for tick, value in values]
+    return grouped([(seconds(tick), text) for tick, text in words])
 
 
 def seconds_of(song, beat):
@@ -224,8 +259,21 @@ def check_song(binary, path, workdir):
             if abs(when - due) > TOLERANCE:
                 faults.append(f'syllable {i} {text!r} at {when:.3f} s, due at {due:.3f} s')
     lines = read_lrc(lrc.read_bytes(), faults)
-    shown = [grouped([(when, text[:-1] if text.endswith('-') else text) for when, text in syllables])
-             for syllables, _ in lines]
+    # Two notes never share a beat: syllables sung with the one before are
+    # one note with it, so a phrase starts at its line's first syllable sung
+    # later than the syllable before.
+    shown, last = [], None
+    for syllables, _ in lines:
+        started = False
+        for i, (when, text) in enumerate(syllables):
+            text = text[:-1] if i + 1 == len(syllables) and text.endswith('-') else text
+            if not started and (last is None or when != last):
+                shown.append([])
+                started = True
+            shown[-1].append((when / 100, text))
+            last = when
+    shown = [grouped(phrase) for phrase in shown]
+    shown = [phrase for phrase in shown if phrase]
     phrases = [grouped([(seconds_of(song, start), text[:-1] if text.endswith('-') and i + 1 == len(p) else text)
                         for i, (_, start, _, _, text) in enumerate(p) if text != '~']) for p in song.phrases]
     if [[t for _, t in line] for line in shown] != [[t for _, t in p] for p in phrases]:
@@ -257,6 +305,11 @@ def main():
             copy.write_bytes(song.read_bytes())
             copies.append(copy)
         copies.append(tempo_song(workdir))
+        lists = {}
+        for make in SYNTHETIC:
+            midi_path, list_path = synthetic.write(make(), workdir)
+            copies.append(midi_path)
+            lists[list_path] = list_path.read_bytes()
         for song in copies:
             if not has_words(song):
                 run = subprocess.run([args.binary, str(song), '--format=ultrastar'],
@@ -280,6 +333,10 @@ def main():
             for fault in faults[:8]:
                 print(f'  {fault}')
             failed += bool(faults)
+        for path, data in lists.items():
+            if path.read_bytes() != data:
+                print(f'{path.name}: the event list beside its song was written over; FAILED')
+                failed += 1
     print(f'{len(copies)} songs, {failed} failed; {time.monotonic() - started:.1f} s in all')
     return 1 if failed else 0
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,6 +229,85 @@ TEST(Switches, EveryRowIsComplete) {
     EXPECT_EQ(!each.goesWith.empty(), placed);
     if (!each.value.empty()) {
       EXPECT_FALSE(each.operand.empty());
+    }
+  }
+}
+
+std::string ReadDocument(const std::string& relative) {
+  const std::filesystem::path path =
+      std::filesystem::path(LYRASKEIN_FIXTURES) / ".." / ".." / relative;
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << path;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The spellings a piece of a document names: its long switches ("--track"
+// of "--track=3" or "--track N"), and where `slashes`, its slash switches.
+std::set<std::string> SpellingsIn(const std::string& text, bool slashes) {
+  std::set<std::string> found;
+  static const std::regex kLong("(^|[^A-Za-z0-9_-])(--[a-z][a-z0-9_-]*)");
+  static const std::regex kSlash("`(/[a-z]+)`");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kLong);
+       it != std::sregex_iterator(); ++it) {
+    found.insert((*it)[2]);
+  }
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kSlash);
+       slashes && it != std::sregex_iterator(); ++it) {
+    found.insert((*it)[1]);
+  }
+  return found;
+}
+
+// The manual page as text: its dashes plain, its font changes gone.
+std::string ManualPageText(std::string page) {
+  page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+  return std::regex_replace(page, std::regex(R"(\\f[BIRP]|\\c)"), "");
+}
+
+// Every switch of the table is described in the manual (a heading of its
+// own names each spelling) and in the manual page (an entry of OPTIONS
+// does), and neither names a switch the table lacks: what is left are
+// other programs' switches and the slips the manual shows as examples.
+TEST(Switches, TheManualAndTheManualPageDescribeEverySwitchAndNoOther) {
+  const std::string manual = ReadDocument("doc/manual.md");
+  const std::string page = ManualPageText(ReadDocument("doc/lyraskein.1"));
+  std::string manualHeadings;
+  std::istringstream manualLines(manual);
+  for (std::string line; std::getline(manualLines, line);) {
+    if (line.starts_with("#### ")) manualHeadings += line + "\n";
+  }
+  std::string pageEntries;
+  std::istringstream pageLines(page);
+  for (std::string line, before; std::getline(pageLines, line); before = line) {
+    if (before == ".TP") pageEntries += line + "\n";
+  }
+  const std::set<std::string> inManual = SpellingsIn(manualHeadings, true);
+  for (const Switch& each : Switches()) {
+    for (const std::string& spelling : SpellingsOf(each)) {
+      SCOPED_TRACE(spelling);
+      if (spelling.starts_with("--")) {
+        EXPECT_EQ(inManual.count(spelling), 1u) << "no heading of doc/manual.md names it";
+      } else {
+        EXPECT_NE(manualHeadings.find("`" + spelling + "`"), std::string::npos)
+            << "no heading of doc/manual.md names it";
+      }
+      const std::regex entry("(^|[^A-Za-z0-9/-])" + spelling + "($|[^a-z-])");
+      EXPECT_TRUE(std::regex_search(pageEntries, entry)) << "no entry of doc/lyraskein.1 names it";
+    }
+  }
+  // TiMidity++'s and jackd's.
+  const std::set<std::string> otherPrograms = {"--output-charset", "--preserve-silence",
+                                               "--no-realtime"};
+  const std::set<std::string> slipsShown = {"--karoke", "/rubi"};
+  for (const std::string& slip : slipsShown) EXPECT_EQ(SwitchSpelled(slip), nullptr) << slip;
+  for (const auto& [name, text, slashes] :
+       {std::tuple{"doc/manual.md", manual, true}, std::tuple{"doc/lyraskein.1", page, false}}) {
+    for (const std::string& spelling : SpellingsIn(text, slashes)) {
+      const bool known = SwitchSpelled(spelling) != nullptr || otherPrograms.count(spelling) ||
+                         slipsShown.count(spelling);
+      EXPECT_TRUE(known) << name << " names " << spelling << ", which is no switch";
     }
   }
 }

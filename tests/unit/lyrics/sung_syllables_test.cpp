@@ -90,6 +90,15 @@ TEST(PlaceSyllables, CountsTheSyllablesAndTheFreeOnesPhraseByPhrase) {
   EXPECT_EQ(placement.phrases[1][0], (PlacedNote{Kind::kFreestyle, 1440, 1920, 60, "li"}));
 }
 
+TEST(PlaceSyllables, ALineStartingOnTheTickTheLineBeforeEndsOnJoinsIt) {
+  const Placement placement =
+      PlaceSyllables({{{"Bar ", 0}, {"moves", 480}}, {{"along", 480}, {"then", 960}}},
+                     {{0, 480, 60}, {480, 960, 62}, {960, 1440, 64}}, kRules);
+  ASSERT_EQ(placement.phrases.size(), 2u);
+  EXPECT_EQ(placement.phrases[0][1], (PlacedNote{Kind::kSung, 480, 960, 62, "moves along"}));
+  EXPECT_EQ(placement.phrases[1], (std::vector<PlacedNote>{{Kind::kSung, 960, 1440, 64, "then"}}));
+}
+
 TEST(PlaceSyllables, WithoutAMelodyEverySyllableIsFree) {
   const Placement placement = PlaceSyllables({{{"la", 0}, {"lu", 100}}}, {}, kRules);
   EXPECT_EQ(placement.freestyle, 2u);
