@@ -47,6 +47,22 @@ TEST(UltraStarFormat, TheSongGoesToAFolderOfItsOwnAndTheEventListStays) {
   EXPECT_EQ(e2e::ReadFile(dir / "all/twinkle/twinkle.txt"), song);
 }
 
+// A named song file's folder is made where it is missing, one level: a
+// missing parent is the system's reason, and nothing is written.
+TEST(UltraStarFormat, ANamedSongFilesFolderIsMadeOneLevelDeep) {
+  e2e::TempDir dir;
+  const e2e::RunResult made = e2e::RunBinary(
+      {e2e::Fixture("songs/twinkle.kar"), dir / "Twinkle/Twinkle.txt", "--format=ultrastar"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(e2e::ReadFile(dir / "Twinkle/Twinkle.txt").find("\n#AUDIO:Twinkle.ogg\n"),
+            std::string::npos);
+  const e2e::RunResult deeper = e2e::RunBinary(
+      {e2e::Fixture("songs/twinkle.kar"), dir / "a/b/song.txt", "--format=ultrastar"});
+  EXPECT_EQ(deeper.status, 1);
+  EXPECT_NE(deeper.err.find("cannot make its folder"), std::string::npos) << deeper.err;
+  EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
 // A file there that this program did not write is never written over, even
 // named as the output or under --force: the event list itself, say.
 TEST(UltraStarFormat, AFileItDidNotWriteIsKept) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/stop.h"
 #include "conversion.h"
@@ -55,6 +57,87 @@ TEST(PrepareSong, AnXfFilesCueNamesItsWordsSetUnlessTheCommandLineDoes) {
     EXPECT_EQ(PrepareSong(c.file, options).encoding, c.encoding);
   }
 }
+
+// UltraStar's melody, as the front door finds it.
+namespace ultrastar {
+
+using midi_bytes::Lyric;
+using midi_bytes::NoteOffAt;
+using midi_bytes::NoteOnAt;
+using midi_bytes::Song;
+
+// Four syllables a quarter note apart (480 ticks).
+std::string Words() {
+  std::string words;
+  for (const char* syllable : {"la", "lu", "li", "lo"}) {
+    words += Lyric(words.empty() ? 0 : 480, syllable);
+  }
+  return words;
+}
+
+// A note at each syllable's time on each of `lines` (channel 0 to 15, and
+// the key of its first note), with the syllables themselves where `sung`.
+std::string Notes(std::initializer_list<std::pair<int, int>> lines, bool sung = false) {
+  static const char* const kSyllables[] = {"la", "lu", "li", "lo"};
+  std::string notes;
+  for (int i = 0; i < 4; ++i) {
+    if (sung) notes += Lyric(0, kSyllables[i]);
+    for (const auto& [channel, key] : lines) notes += NoteOnAt(0, channel, key + i);
+    bool first = true;
+    for (const auto& [channel, key] : lines) {
+      notes += NoteOffAt(first ? 480 : 0, channel, key + i);
+      first = false;
+    }
+  }
+  return notes;
+}
+
+MelodyFacts MelodyOf(const std::string& file, std::optional<MelodyPick> pick = std::nullopt) {
+  ReadOptions options;
+  options.format = OutputFormat::kUltraStar;
+  options.melody = pick;
+  return PrepareSong(file, options).melody;
+}
+
+TEST(PrepareSong, TheUltraStarMelodyIsTheLineAtTheSyllablesNeverTheDrums) {
+  const struct {
+    const char* name;
+    std::string file;
+    MelodyPick line;
+  } cases[] = {
+      // The bass keeps the beat too, but lies lower.
+      {"words on a track of their own",
+       Song({Words(), Notes({{3, 36}}), Notes({{0, 67}})}),
+       {3, 1}},
+      {"words on the melody's track", Song({Notes({{2, 64}}, true), Notes({{0, 40}})}), {1, 3}},
+      // The drums play at every syllable, and high: they are never the tune.
+      {"a drum channel that coincides", Song({Words(), Notes({{9, 81}, {4, 72}})}), {2, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MelodyFacts melody = MelodyOf(c.file);
+    EXPECT_EQ(melody.line.track, c.line.track);
+    EXPECT_EQ(melody.line.channel, c.line.channel);
+    EXPECT_EQ(melody.syllables, 4u);
+    EXPECT_EQ(melody.freestyle, 0u);
+  }
+}
+
+TEST(PrepareSong, MelodyNamesATrackOrOneOfItsChannels) {
+  const std::string file = Song({Words(), Notes({{0, 60}, {1, 72}})});
+  // Both channels, one voice: the higher.
+  EXPECT_EQ(MelodyOf(file, MelodyPick{2, 0}).notes.front().key, 72);
+  EXPECT_EQ(MelodyOf(file, MelodyPick{2, 1}).notes.front().key, 60);
+  EXPECT_THROW(MelodyOf(file, MelodyPick{1, 0}), RunStop);
+  EXPECT_THROW(MelodyOf(file, MelodyPick{2, 10}), RunStop);
+}
+
+TEST(PrepareSong, AnUltraStarSongWithoutANoteStops) {
+  EXPECT_THROW(MelodyOf(Song({Words()})), RunStop);
+  EXPECT_THROW(MelodyOf(Song({Notes({{9, 36}}, true)})), RunStop);
+}
+
+}  // namespace ultrastar
 
 }  // namespace
 }  // namespace lyraskein
