@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -243,27 +242,66 @@ std::string ReadDocument(const std::string& relative) {
   return text.str();
 }
 
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
 // The spellings a piece of a document names: its long switches ("--track"
-// of "--track=3" or "--track N"), and where `slashes`, its slash switches.
+// of "--track=3" or "--track N"), and where `slashes`, its slash switches
+// written alone in backticks ("`/kar`"). A plain scan: std::regex trips
+// g++ 12's uninitialized-use warning in the sanitizer build.
 std::set<std::string> SpellingsIn(const std::string& text, bool slashes) {
   std::set<std::string> found;
-  static const std::regex kLong("(^|[^A-Za-z0-9_-])(--[a-z][a-z0-9_-]*)");
-  static const std::regex kSlash("`(/[a-z]+)`");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kLong);
-       it != std::sregex_iterator(); ++it) {
-    found.insert((*it)[2]);
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 1)) {
+    const bool starts =
+        at == 0 || !(IsNameCharacter(text[at - 1]) || (text[at - 1] >= 'A' && text[at - 1] <= 'Z'));
+    if (!starts || at + 2 >= text.size() || text[at + 2] < 'a' || text[at + 2] > 'z') continue;
+    std::size_t end = at + 2;
+    while (end < text.size() && IsNameCharacter(text[end])) ++end;
+    found.insert(text.substr(at, end - at));
+    at = end - 1;
   }
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kSlash);
-       slashes && it != std::sregex_iterator(); ++it) {
-    found.insert((*it)[1]);
+  for (std::size_t at = text.find("`/"); slashes && at != std::string::npos;
+       at = text.find("`/", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && text[end] >= 'a' && text[end] <= 'z') ++end;
+    if (end > at + 2 && end < text.size() && text[end] == '`') {
+      found.insert(text.substr(at + 1, end - at - 1));
+    }
   }
   return found;
 }
 
+std::string ReplacedAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
 // The manual page as text: its dashes plain, its font changes gone.
 std::string ManualPageText(std::string page) {
-  page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-  return std::regex_replace(page, std::regex(R"(\\f[BIRP]|\\c)"), "");
+  page = ReplacedAll(page, "\\-", "-");
+  for (const char* escape : {"\\fB", "\\fI", "\\fR", "\\fP", "\\c"}) {
+    page = ReplacedAll(page, escape, "");
+  }
+  return page;
+}
+
+// Whether `text` holds `spelling` as a word of its own.
+bool NamesAlone(const std::string& text, const std::string& spelling) {
+  for (std::size_t at = text.find(spelling); at != std::string::npos;
+       at = text.find(spelling, at + 1)) {
+    const char before = at == 0 ? ' ' : text[at - 1];
+    const std::size_t end = at + spelling.size();
+    const char after = end == text.size() ? ' ' : text[end];
+    const bool partOfName = IsNameCharacter(before) || before == '/' ||
+                            (before >= 'A' && before <= 'Z') || (after >= 'a' && after <= 'z') ||
+                            after == '-';
+    if (!partOfName) return true;
+  }
+  return false;
 }
 
 // Every switch of the table is described in the manual (a heading of its
@@ -293,8 +331,7 @@ TEST(Switches, TheManualAndTheManualPageDescribeEverySwitchAndNoOther) {
         EXPECT_NE(manualHeadings.find("`" + spelling + "`"), std::string::npos)
             << "no heading of doc/manual.md names it";
       }
-      const std::regex entry("(^|[^A-Za-z0-9/-])" + spelling + "($|[^a-z-])");
-      EXPECT_TRUE(std::regex_search(pageEntries, entry)) << "no entry of doc/lyraskein.1 names it";
+      EXPECT_TRUE(NamesAlone(pageEntries, spelling)) << "no entry of doc/lyraskein.1 names it";
     }
   }
   // TiMidity++'s and jackd's.
