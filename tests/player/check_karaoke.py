@@ -904,7 +904,7 @@ def check_job(job, binary, started):
 # whatever the script does.)
 SYNTHETIC = [synthetic.odd_meters, synthetic.seven_eight, synthetic.six_eight,
              synthetic.long_latin, synthetic.shift_jis_pages, synthetic.meter_page_break,
-             synthetic.own_lines] + synthetic.ENCODING_SONGS
+             synthetic.own_lines, synthetic.joined_words] + synthetic.ENCODING_SONGS
 OTHER_COLORS = ('--colors=36,33',)
 TRACK_TITLE = 'Row, Row, Row Your Boat'
 # The titles the XF fixtures' XFln texts give.

@@ -182,6 +182,8 @@ def check(name, song_path, switches, cut_word, words, binary, report):
 # on and the marks])
 KARAOKE_SONGS = [
     ('twinkle.kar, karaoke display', 'songs/twinkle.kar', ['--karaoke'], 38, 31),
+    # "are./ " is sung on the 101st quarter note: its line mark never shows.
+    ('twinkle.kar, a line mark at a syllable\'s end', 'songs/twinkle.kar', [], 102, 31),
     ('Negra Sombra, karaoke display in UTF-8 and colours of its own',
      'encodings/negra_sombra_latin1.kar', ['--karaoke', '--to=utf-8', '--colors=0,34'], 75, 34),
     ('Sakura XF file mid-verse, readings above the kanji', 'xf/sakura_xf.mid', ['--to=utf-8'],
@@ -319,6 +321,8 @@ def check_karaoke(name, song_path, switches, quarters, sung, binary, report, cou
         if got.rstrip() != text or looks != {want}:
             report.fail(name, f'{text!r}, sung, shows at row {row} column {column} as {got!r} '
                               f'in {sorted(looks)}, not in {want} alone')
+        if got.rstrip().endswith(('/', '\\')):
+            report.fail(name, f'{got!r} at row {row} column {column} shows a line mark')
         shown += 1
     if not lit and not count_in:
         report.fail(name, 'the script lights nothing')

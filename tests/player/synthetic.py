@@ -375,11 +375,25 @@ def sakura_utf8():
     return syllable_song('sakura_utf8', SAKURA, 'utf-8')
 
 
+# Words typed as notation programs type them: a hyphen joins a word's
+# syllables ("Twin-" "kle"), a blank before it ends the word ("Look -"), a
+# lone one holds the note before it; and a line mark at a syllable's end.
+JOINED = ['Twin-', 'kle ', 'twin-', 'kle ', '|', 'lit-', 'tle ', 'star/ ', '|', 'How ', 'I ',
+          'won-', 'der ', '|', '-', 'Look -', 'at -', 'this -', '|', 'face\\', '-',
+          'show-', 'ing ', '|', 'you ', 're-do']
+
+
+def joined_words():
+    song = syllable_song('joined_words', JOINED, 'ascii')
+    song.switches = ('/kar',)
+    return song
+
+
 ENCODING_SONGS = [ete_cp1252, ete_utf8, sakura_sjis, sakura_utf8]
 
 # Songs checked beat by beat in words_on_beat.
 BEAT_SONGS = [odd_meters, seven_eight, six_eight, shift_jis, long_latin, long_beats,
-              own_lines] + ENCODING_SONGS
+              own_lines, joined_words] + ENCODING_SONGS
 # Songs whose screens are checked, beside the bundled ones: several pages each,
 # or words in another character set.
 # (long_beats is not among them: a beat wider than the screen wraps over the
