@@ -8,7 +8,8 @@ it (and itself):
     system      the platform: files, consoles, processes (posix/ and windows/ inside)
     table       what every reader, the table and the writers share, and the table
     event_list  the event-list reader            } readers and writers stand side by
-    midi        the MIDI and XF reader           } side: none includes another
+    midi        the MIDI, XF and VOCALOID reader } side: none includes another
+    ust         the UTAU reader                  }
     writer      the plain and karaoke writers    }
     lyrics      LRC, ASS and UltraStar: the karaoke display's lines in real time, the
                 melody under them (stands on writer)
@@ -32,9 +33,10 @@ MAY_INCLUDE = {
     'table': {'base', 'table'},
     'event_list': {'base', 'table', 'event_list'},
     'midi': {'base', 'table', 'midi'},
+    'ust': {'base', 'table', 'ust'},
     'writer': {'base', 'table', 'writer'},
     'lyrics': {'base', 'table', 'writer', 'lyrics'},
-    'song': {'base', 'table', 'event_list', 'midi', 'writer', 'lyrics', 'song'},
+    'song': {'base', 'table', 'event_list', 'midi', 'ust', 'writer', 'lyrics', 'song'},
     'cli': {'base', 'system', 'song', 'cli'},  # the conversion only by its front door
     '': {'base', 'system', 'cli'},  # main.cpp
 }

@@ -3,6 +3,8 @@
 // channel events, whole songs and RMID wrappers.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -94,6 +96,61 @@ inline std::string Song(std::initializer_list<std::string> tracks, int format = 
 inline std::string XfSong(const std::string& song, std::string_view karaoke) {
   return song + Chunk("XFIH", Text(0, "XFhd:1999/01/01:JP:Pops:::m1:-:-:-:-:-:") + EndOfTrack()) +
          Chunk("XFKM", std::string(karaoke) + EndOfTrack());
+}
+
+// A note of a VOCALOID sequence: its tick from the file's start, its
+// length and its lyric (bytes of the document's set), for VsqDocument.
+struct VsqNote {
+  int tick = 0;
+  int length = 480;
+  std::string lyric;
+  int noteNumber = 60;
+};
+
+// The settings document a VOCALOID2 editor writes into a voice track: a
+// singer at tick 0, then each note as [ID#nnnn] with its lyric handle.
+inline std::string VsqDocument(std::initializer_list<VsqNote> notes, int preMeasure = 1) {
+  std::string list = "[EventList]\n0=ID#0000\n";
+  std::string ids = "[ID#0000]\nType=Singer\nIconHandle=h#0000\n";
+  std::string handles =
+      "[h#0000]\nIconID=$07010000\nIDS=Miku\nOriginal=0\nCaption=\nLength=1\nLanguage=0\n"
+      "Program=0\n";
+  int n = 1;
+  for (const VsqNote& note : notes) {
+    std::string number = std::to_string(n);
+    number.insert(0, 4 - number.size(), '0');
+    list += std::to_string(note.tick) + "=ID#" + number + "\n";
+    ids += "[ID#" + number + "]\nType=Anote\nLength=" + std::to_string(note.length) +
+           "\nNote#=" + std::to_string(note.noteNumber) +
+           "\nDynamics=64\nPMBendDepth=8\nLyricHandle=h#" + number + "\n";
+    handles += "[h#" + number + "]\nL0=\"" + note.lyric + "\",\"a\",0.000000,64,0,0\n";
+    ++n;
+  }
+  int end = 0;
+  for (const VsqNote& note : notes) end = std::max(end, note.tick + note.length);
+  list += std::to_string(end) + "=EOS\n";
+  return "[Common]\nVersion=DSB301\nName=Voice1\nColor=181,162,123\nDynamicsMode=1\nPlayMode=1\n"
+         "[Master]\nPreMeasure=" +
+         std::to_string(preMeasure) + "\n[Mixer]\nMasterFeder=0\nTracks=1\n" + list + ids + handles;
+}
+
+// A voice track's text events carrying `document` in numbered pieces of
+// `size` bytes ("DM:0000:..."), as an editor writes at most 119 a piece.
+inline std::string VsqPieces(std::string_view document, std::size_t size = 119) {
+  std::string events;
+  for (std::size_t at = 0, n = 0; at < document.size(); at += size, ++n) {
+    std::string number = std::to_string(n);
+    number.insert(0, number.size() < 4 ? 4 - number.size() : 0, '0');
+    events += Text(0, "DM:" + number + ":" + std::string(document.substr(at, size)));
+  }
+  return events;
+}
+
+// A VOCALOID sequence: a master track (4/4, the tempo `micros`) and one
+// voice track named Voice1 with `document`.
+inline std::string VsqSong(std::string_view document, std::uint32_t micros = 500'000) {
+  return Song({Meta(0, 0x03, "Master Track") + TimeSig(0, 4, 2) + Tempo(0, micros),
+               Meta(0, 0x03, "Voice1") + VsqPieces(document)});
 }
 
 inline std::string RiffChunk(std::string_view id, std::string_view body) {

@@ -21,6 +21,7 @@ enum class Fatal {
 enum class Failure {
   kInvalidNumber,         // a position or a meter that is no number
   kInvalidMidiFile,       // a MIDI file whose meaning is not clear
+  kInvalidUstFile,        // an UTAU sequence's number that is none
   kInvalidTimeSignature,  // a time signature too long to hold
   kMeasureOutOfRange,     // a measure the table has no place for
   kBeatOutOfRange,        // a beat before the first

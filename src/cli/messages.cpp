@@ -64,6 +64,8 @@ std::string_view FailureWords(Failure kind) {
       return "invalid number";
     case Failure::kInvalidMidiFile:
       return "invalid MIDI file";
+    case Failure::kInvalidUstFile:
+      return "invalid UST file";
     case Failure::kInvalidTimeSignature:
       return "invalid time signature";
     case Failure::kMeasureOutOfRange:

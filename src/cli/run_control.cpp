@@ -115,10 +115,11 @@ void TellStrays(const PreparedSong& song, const RunSettings& settings, bool reco
   const StrayWords& strays = song.strays;
   if (strays.bytes == 0) return;
   const std::string set(NameOf(song.encoding));
-  console.Diagnostic(settings.inputPath + ": the words are not " + set + " as --from says: byte " +
-                     std::to_string(strays.firstByte + 1) + " of \"" + Escaped(strays.firstText) +
-                     "\" (measure " + std::to_string(strays.measure) + ") starts no " + set +
-                     " character; " + std::to_string(strays.bytes) +
+  const std::string_view who = settings.read.from ? " as --from says" : " as the file says";
+  console.Diagnostic(settings.inputPath + ": the words are not " + set + std::string(who) +
+                     ": byte " + std::to_string(strays.firstByte + 1) + " of \"" +
+                     Escaped(strays.firstText) + "\" (measure " + std::to_string(strays.measure) +
+                     ") starts no " + set + " character; " + std::to_string(strays.bytes) +
                      (strays.bytes == 1 ? " such byte" : " such bytes") +
                      (recoded ? " became \"?\"" : " kept as they are"));
 }

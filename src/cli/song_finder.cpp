@@ -71,7 +71,8 @@ bool IsSongName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string extension = AsciiUpper(name.substr(dot));
-  return extension == ".MID" || extension == ".KAR" || extension == ".RMI";
+  return extension == ".MID" || extension == ".KAR" || extension == ".RMI" || extension == ".VSQ" ||
+         extension == ".UST";
 }
 
 FoundSongs FindSongs(const std::vector<std::string>& paths, PlatformFolders& folders,

@@ -25,7 +25,8 @@ struct FoundSongs {
 FoundSongs FindSongs(const std::vector<std::string>& paths, PlatformFolders& folders,
                      PlatformProcess& process);
 
-// True for a name a folder's song may have: .mid, .kar or .rmi in any case.
+// True for a name a folder's song may have: .mid, .kar, .rmi, .vsq or .ust
+// in any case.
 bool IsSongName(std::string_view name);
 
 }  // namespace lyraskein

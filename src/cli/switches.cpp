@@ -103,9 +103,9 @@ constexpr Switch kSwitches[] = {
      // フォルダ内の全曲を変換します
      {"\x83t\x83H\x83\x8B\x83_\x93\xE0\x82\xCC\x91S\x8B\xC8\x82\xF0\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB7",
       "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80\xE5\x86\x85\xE3\x81\xAE\xE5\x85\xA8\xE6\x9B\xB2\xE3\x82\x92\xE5\xA4\x89\xE6\x8F\x9B\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99"},
-     "every .mid, .kar and .rmi file in the folders and below, and\n"
-     "every song file named, into the script beside it (NAME.wrd);\n"
-     "the switches apply to each. A script that is there is kept"},
+     "every .mid, .kar, .rmi, .vsq and .ust file in the folders and\n"
+     "below, and every song file named, into the script beside it\n"
+     "(NAME.wrd); the switches apply to each. A script there is kept"},
     {SwitchId::kForce, SwitchForm::kCollection, "--force", "", "", "", "",
      "lyraskein --all PATH... --force --jobs N",
      // --allで既存のスクリプトを上書きします

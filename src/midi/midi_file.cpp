@@ -12,6 +12,7 @@
 #include "midi/source.h"
 #include "midi/title.h"
 #include "midi/track_decoder.h"
+#include "midi/vsq_song.h"
 #include "midi/word_writer.h"
 #include "midi/words.h"
 #include "midi/xf_song_reader.h"
@@ -103,13 +104,22 @@ class MidiSongReader {
         options_(options) {}
 
   MidiSongFacts Facts() const {
-    return MidiSongFacts{TicksPerQuarter(),
-                         titles_.Title(),
-                         xf_ ? xf_->NamedEncoding() : std::nullopt,
-                         origin_,
-                         TempoMap(TicksPerQuarter(), tempos_),
-                         lastTick_,
-                         {}};
+    MidiSongFacts facts{TicksPerQuarter(),
+                        titles_.Title(),
+                        xf_ ? xf_->NamedEncoding() : std::nullopt,
+                        origin_,
+                        TempoMap(TicksPerQuarter(), tempos_),
+                        lastTick_,
+                        {},
+                        std::nullopt};
+    if (vocal_) {
+      // A VOCALOID editor writes Shift_JIS, and names its tracks "Master
+      // Track" and "Voice1": no title.
+      facts.title = SongTitle();
+      facts.encoding = Encoding::kShiftJis;
+      facts.vocal = vocal_;
+    }
+    return facts;
   }
 
   std::int32_t Read() {
@@ -125,6 +135,7 @@ class MidiSongReader {
       if (xf_->HasWords()) return ReadXfSong();
     }
     SurveyTracks();
+    if (!voices_.empty()) return ReadVocalSong();
     const WordSource source = ChooseWords(words_, options_.track);
     // Meters and notes only: a script of empty beats would show nothing.
     if (!source.HasWords()) {
@@ -177,6 +188,7 @@ class MidiSongReader {
                         if (guess_) spoiled_ = true;
                         return;
                       }
+                      if (event.metaType == kMetaText && TakePiece(track, event)) return;
                       titles_.AddMeta(track, event.metaType, event.data);
                       if (event.metaType != kMetaLyric && event.metaType != kMetaText) return;
                       if (XfWords()) return;  // the song's words are elsewhere
@@ -209,6 +221,39 @@ class MidiSongReader {
     guess_.emplace(pair, placed_, TicksPerQuarter(), texts_, sink_, true);
   }
 
+  // A piece of a VOCALOID sequence's settings, which are never words: kept
+  // to be read with the rest of its track's. False for any other text.
+  bool TakePiece(std::size_t track, const MidiEvent& event) {
+    std::uint64_t number = 0;
+    std::string_view piece;
+    if (!TakeVsqPiece(event.data, number, piece)) return false;
+    if (voices_.empty() || voices_.back().track != track) {
+      voices_.push_back(VoiceText{track, event.offset, {}});
+    }
+    VsqPieces& pieces = voices_.back().pieces;
+    if (!pieces.Add(number, piece)) {
+      MidiFileFailure(event.offset, "track " + std::to_string(track + 1) +
+                                        ": VOCALOID settings piece " + std::to_string(number) +
+                                        " comes where piece " + std::to_string(pieces.Expected()) +
+                                        " belongs (a piece is missing)");
+    }
+    return true;
+  }
+
+  // The song of a VOCALOID sequence: the notes of one voice track, with
+  // every track's meters; what a guess took from other texts is forgotten.
+  std::int32_t ReadVocalSong() {
+    if (guess_) sink_.Restart();
+    guess_.reset();
+    std::sort(placed_.begin(), placed_.end(), Before);
+    VocalSequence sequence;
+    const std::int32_t lastMeasure =
+        FeedVocalSong(voices_, placed_, TicksPerQuarter(), options_.track, texts_, sink_, sequence);
+    origin_ = WordsOrigin{sequence.track, true};
+    vocal_ = std::move(sequence);
+    return lastMeasure;
+  }
+
   // The song with the karaoke chunk's words, after every track's time
   // signatures; they come after the tracks' events on the same tick.
   std::int32_t ReadXfSong() {
@@ -234,6 +279,8 @@ class MidiSongReader {
   WordsOrigin origin_;               // the karaoke chunk's, unless a track's were taken
   std::vector<TempoChange> tempos_;  // tracks in file order, each in time order
   std::uint64_t lastTick_ = 0;
+  std::vector<VoiceText> voices_;  // a VOCALOID sequence's settings, by track
+  std::optional<VocalSequence> vocal_;
 };
 
 std::int32_t ReadSong(const MidiSource& input, TextArena& texts, RestartableEventSink& sink,

@@ -21,6 +21,7 @@
 #include "midi/tempo_map.h"
 #include "midi/title.h"
 #include "table/events.h"
+#include "table/sequence_notes.h"
 #include "table/sung_notes.h"
 
 namespace lyraskein {
@@ -47,6 +48,9 @@ struct MidiSongFacts {
   // Where asked for (MidiWordOptions::notes): the notes of every (track,
   // channel) pair that plays any, the drum channel (10) aside.
   std::vector<NoteLine> notes;
+  // A VOCALOID sequence's (a file whose tracks carry its settings), whose
+  // words are the notes of a voice track; nothing for other files.
+  std::optional<VocalSequence> vocal;
 };
 
 // True when `input` is a Standard MIDI File ("MThd" at byte 0) or a RIFF

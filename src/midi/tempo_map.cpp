@@ -35,9 +35,9 @@ std::uint64_t TempoMap::MicrosecondsAt(std::uint64_t tick) const {
   return (ScaledAt(tick) + ticksPerQuarter_ / 2) / ticksPerQuarter_;
 }
 
-std::uint64_t TempoMap::CentisecondsAt(std::uint64_t tick) const {
-  if (ticksPerQuarter_ == 0) return 0;
-  const std::uint64_t scaled = ScaledAt(tick);
+std::uint64_t TempoMap::CentisecondsFrom(std::uint64_t origin, std::uint64_t tick) const {
+  if (ticksPerQuarter_ == 0 || tick < origin) return 0;
+  const std::uint64_t scaled = ScaledAt(tick) - ScaledAt(origin);
   const std::uint64_t unit = std::uint64_t{ticksPerQuarter_} * 10'000;  // a centisecond, scaled
   return (scaled + unit / 2) / unit;
 }

@@ -29,8 +29,11 @@ class TempoMap {
   // The time of `tick` from the song's start, to the nearest centisecond
   // (a half rounds up), worked out from the exact time: no rounding of one
   // tempo's stretch carries into the next.
-  std::uint64_t CentisecondsAt(std::uint64_t tick) const;
-  // The same to the nearest microsecond.
+  std::uint64_t CentisecondsAt(std::uint64_t tick) const { return CentisecondsFrom(0, tick); }
+  // The same from the time of `origin` (a recording that starts there),
+  // 0 for a tick before it.
+  std::uint64_t CentisecondsFrom(std::uint64_t origin, std::uint64_t tick) const;
+  // The time of `tick` to the nearest microsecond.
   std::uint64_t MicrosecondsAt(std::uint64_t tick) const;
 
  private:

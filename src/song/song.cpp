@@ -10,6 +10,7 @@
 #include "lyrics/ultrastar_writer.h"
 #include "midi/midi_file.h"
 #include "table/recode_texts.h"
+#include "ust/ust_file.h"
 #include "writer/wrd_writer.h"
 
 namespace lyraskein {
@@ -33,6 +34,41 @@ StrayWords FindStrayWords(const MeasureTable& table, Encoding set) {
   return strays;
 }
 
+// An UTAU sequence is small: a streamed one is read whole (into `held`).
+bool ReadUst(std::string_view input, std::string&, std::string_view& text) {
+  if (!IsUstFile(input)) return false;
+  text = input;
+  return true;
+}
+
+bool ReadUst(InputStream& input, std::string& held, std::string_view& text) {
+  constexpr std::size_t kStart = 64 << 10;  // far more than its settings take
+  held.resize(kStart);
+  held.resize(input.ReadAt(0, held.data(), kStart));
+  if (!IsUstFile(held)) return false;
+  for (std::size_t got = held.size(); got != 0;) {
+    const std::size_t size = held.size();
+    held.resize(size + kStart);
+    got = input.ReadAt(size, held.data() + size, kStart);
+    held.resize(size + got);
+  }
+  text = held;
+  return true;
+}
+
+// The tempo map of an UTAU sequence.
+TempoMap UstTempoMap(const UstSong& ust) {
+  std::vector<TempoChange> changes;
+  for (const UstTempo& tempo : ust.tempos)
+    changes.push_back(TempoChange{tempo.tick, tempo.microsPerQuarter});
+  return TempoMap(kUstTicksPerQuarter, std::move(changes));
+}
+
+// Where a song's recorded time starts: a sequence's words are timed from
+// where its rendered audio starts, so that a video or a game made from that
+// audio lines up; every other song's from its first tick.
+std::uint64_t OriginOf(const PreparedSong& song) { return song.vocal ? song.vocal->originTick : 0; }
+
 // Where the song's ticks stand in real time, for lines timed as the
 // karaoke display breaks them: a line's last syllable held a whole note at most.
 LineTiming TimingOf(const PreparedSong& song) {
@@ -42,8 +78,10 @@ LineTiming TimingOf(const PreparedSong& song) {
     end = std::max(end, static_cast<std::uint64_t>(syllables[syllables.size() - 1].tick));
   }
   const TempoMap& tempo = song.tempo;
-  return LineTiming{[&tempo](std::uint64_t tick) { return tempo.CentisecondsAt(tick); },
-                    std::uint64_t{4} * song.ticksPerQuarter, end};
+  const std::uint64_t origin = OriginOf(song);
+  return LineTiming{
+      [&tempo, origin](std::uint64_t tick) { return tempo.CentisecondsFrom(origin, tick); },
+      std::uint64_t{4} * song.ticksPerQuarter, end};
 }
 
 // The song's words in the karaoke display's lines, each syllable at its tick.
@@ -72,6 +110,24 @@ std::vector<SungNote> NotesOf(const std::vector<NoteLine>& lines, const MelodyPi
     notes.insert(notes.end(), line.notes.begin(), line.notes.end());
   }
   return notes;
+}
+
+void PlaceOnMelody(PreparedSong& song);
+
+// The melody of a VOCALOID or UTAU sequence: its own notes, each on its
+// syllable (a held note carries the one before), no melody searched for.
+void SingOwnNotes(PreparedSong& song, const ReadOptions& options) {
+  if (options.melody) {
+    FatalStop(Fatal::kUsage, "--melody: a VOCALOID or UTAU sequence is sung to its own notes");
+  }
+  std::vector<SungNote> notes;
+  for (const SequenceNote& note : song.vocal->notes) {
+    notes.push_back(
+        SungNote{note.tick, note.tick + std::max<std::uint32_t>(note.length, 1), note.noteNumber});
+  }
+  song.melody.line = MelodyPick{song.vocal->track, 0};
+  song.melody.notes = SingleVoice(std::move(notes));
+  PlaceOnMelody(song);
 }
 
 // The melody of an UltraStar song: the line --melody names, or the one
@@ -108,6 +164,12 @@ void FindMelody(PreparedSong& song, std::vector<NoteLine> lines, const ReadOptio
       melody.notes = SingleVoice(std::move(lines[*chosen].notes));
     }
   }
+  PlaceOnMelody(song);
+}
+
+// How the words fit the melody chosen.
+void PlaceOnMelody(PreparedSong& song) {
+  MelodyFacts& melody = song.melody;
   const Placement placement = PlaceSyllables(PhrasesOf(song, false), melody.notes, RulesOf(song));
   if (placement.syllables == 0) {
     FatalStop(Fatal::kNoLyrics, "nothing to sing: no syllable of the words shows");
@@ -131,8 +193,11 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   // The events go straight from the reader into the table, never all held at once.
   MeasureTableBuilder builder(inputKept, *options.memory);
   const bool midi = IsMidiFile(input);
-  song.karaoke =
-      options.script == ScriptKind::kKaraoke || (options.script == ScriptKind::kBySong && midi);
+  std::string heldUst;
+  std::string_view ustText;
+  const bool ust = !midi && ReadUst(input, heldUst, ustText);
+  song.karaoke = options.script == ScriptKind::kKaraoke ||
+                 (options.script == ScriptKind::kBySong && (midi || ust));
   song.format = options.format;
   if (song.karaoke || options.format != OutputFormat::kWrd) builder.KeepSyllables();
   std::int32_t MeasureCount = 0;
@@ -154,6 +219,24 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
     song.ticksPerQuarter = facts.ticksPerQuarter;
     song.tempo = std::move(facts.tempo);
     song.lastTick = facts.lastTick;
+    song.vocal = std::move(facts.vocal);
+    // A VOCALOID sequence's tracks end with its settings, at its start.
+    if (song.vocal) {
+      for (const SequenceNote& note : song.vocal->notes)
+        song.lastTick = std::max(song.lastTick, note.tick + note.length);
+    }
+  } else if (ust) {
+    if (options.track > 1) {
+      FatalStop(Fatal::kUsage,
+                "--track " + std::to_string(options.track) + ": an UTAU sequence has one track");
+    }
+    UstSong read;
+    MeasureCount = ReadUstSong(ustText, builder, read);
+    named = read.encoding;
+    song.ticksPerQuarter = kUstTicksPerQuarter;
+    song.tempo = UstTempoMap(read);
+    song.lastTick = read.lastTick;
+    song.vocal = std::move(read.sequence);
   } else {
     if (options.format == OutputFormat::kUltraStar) {
       FatalStop(Fatal::kUsage,
@@ -177,13 +260,21 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
   song.encoding = options.from ? *options.from
                   : named      ? *named
                                : GuessEncoding(song.table.MeasureData.Texts(), midi);
-  if (options.from) song.strays = FindStrayWords(song.table, *options.from);
+  // A sequence names its own set: words that are not in it are told as
+  // those --from names.
+  if (options.from || song.vocal) song.strays = FindStrayWords(song.table, song.encoding);
   // A long title is cut between the words' characters.
   song.title = facts.title.Text(song.encoding);
   song.name = facts.title.Name(song.encoding);
   song.singer = facts.title.Singer(song.encoding);
   song.MaxLyricWidth = ComputeMaxLyricWidth(song.table, song.encoding);
-  if (song.format == OutputFormat::kUltraStar) FindMelody(song, std::move(facts.notes), options);
+  if (song.format == OutputFormat::kUltraStar) {
+    if (song.vocal) {
+      SingOwnNotes(song, options);
+    } else {
+      FindMelody(song, std::move(facts.notes), options);
+    }
+  }
   return song;
 }
 
@@ -260,9 +351,49 @@ void DescribeMelody(std::string_view input, SongSummary& summary) {
 
 }  // namespace
 
+namespace {
+
+// The words of a song read as the karaoke display reads them, for --info;
+// nothing where it has none, or they cannot be shown.
+std::optional<PreparedSong> KaraokeReading(std::string_view input, MidiWordsSummary& words) {
+  try {
+    ReadOptions karaoke;
+    karaoke.script = ScriptKind::kKaraoke;
+    PreparedSong song = PrepareSong(input, karaoke);
+    words.found = true;
+    words.origin = song.origin;
+    words.encoding = song.encoding;
+    words.encodingNamed = song.encodingNamed;
+    words.title = song.title;
+    return song;
+  } catch (const RunStop& stop) {
+    if (stop.kind != RunStop::Kind::kFatal || stop.fatal != Fatal::kNoLyrics) {
+      words.unconvertible = stop.message;
+    }
+    return std::nullopt;
+  }
+}
+
+void TellSequence(const PreparedSong& song, SongSummary& summary) {
+  summary.vocal = song.vocal;
+  if (!song.vocal) return;
+  summary.originCentiseconds = song.tempo.CentisecondsAt(song.vocal->originTick);
+  summary.sungMeasures = song.table.measureCount;
+}
+
+}  // namespace
+
 SongSummary DescribeSong(std::string_view input, MidiDamageReporter* damage) {
   SongSummary summary;
   summary.midi = IsMidiFile(input);
+  if (!summary.midi && IsUstFile(input)) {
+    summary.ust = true;
+    if (const std::optional<PreparedSong> song = KaraokeReading(input, summary.ustWords)) {
+      TellSequence(*song, summary);
+      summary.karaoke = FindKaraokeExtras(song->table, song->ticksPerQuarter);
+    }
+    return summary;
+  }
   if (summary.midi) {
     summary.midiFile = DescribeMidiFile(input, damage);
     // The words as a conversion takes them (the karaoke display, as a song
@@ -278,6 +409,7 @@ SongSummary DescribeSong(std::string_view input, MidiDamageReporter* damage) {
       summary.words.encodingNamed = song.encodingNamed;
       summary.words.title = song.title;
       summary.words.marks = song.table.marks;
+      TellSequence(song, summary);
       summary.karaoke = FindKaraokeExtras(song.table, song.ticksPerQuarter);
     } catch (const RunStop& stop) {
       // No words, or a song the display cannot be made of (a meter it
@@ -308,7 +440,8 @@ namespace {
 void WriteTimedLyrics(const PreparedSong& song, const ScriptOptions& options, ScriptSink& sink) {
   const LineTiming timing = TimingOf(song);
   TimedLines lines(song.table, song.encoding, options.NoHyphen, timing);
-  const LyricsHeader header{song.name, song.singer, song.tempo.CentisecondsAt(timing.lastTick),
+  const LyricsHeader header{song.name, song.singer,
+                            song.tempo.CentisecondsFrom(OriginOf(song), timing.lastTick),
                             options.maker};
   if (song.format == OutputFormat::kLrc) {
     WriteLrc(header, lines, sink);
@@ -322,7 +455,11 @@ void WriteUltraStarSong(const PreparedSong& song, const ScriptOptions& options, 
   const Placement placement =
       PlaceSyllables(PhrasesOf(song, options.NoHyphen), song.melody.notes, RulesOf(song));
   const TempoMap& tempo = song.tempo;
-  const UltraStarTiming timing{[&tempo](std::uint64_t tick) { return tempo.MicrosecondsAt(tick); },
+  const std::uint64_t origin = tempo.MicrosecondsAt(OriginOf(song));
+  const UltraStarTiming timing{[&tempo, origin](std::uint64_t tick) {
+                                 const std::uint64_t micros = tempo.MicrosecondsAt(tick);
+                                 return micros > origin ? micros - origin : 0;
+                               },
                                song.ticksPerQuarter};
   const UltraStarHeader header{song.name.empty() ? options.fallbackTitle : song.name, song.singer,
                                options.audio, options.maker};

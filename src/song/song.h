@@ -18,6 +18,7 @@
 #include "base/text_converter.h"
 #include "midi/midi_file.h"
 #include "table/measure_table.h"
+#include "table/sequence_notes.h"
 #include "table/sung_notes.h"
 #include "writer/karaoke_writer.h"
 
@@ -125,6 +126,9 @@ struct PreparedSong {
   TempoMap tempo;
   std::uint64_t lastTick = 0;
   OutputFormat format = OutputFormat::kWrd;
+  // A VOCALOID or UTAU sequence's: where its rendered audio starts, which
+  // LRC and ASS time their words from, and its notes; nothing for others.
+  std::optional<VocalSequence> vocal;
   // An UltraStar song's.
   MelodyFacts melody;
 };
@@ -136,7 +140,8 @@ inline constexpr std::size_t kSongSignatureSize = 12;
 // MIDI, karaoke, RMID or XF file. An event list shows no signature.
 bool IsSongFile(std::string_view start);
 
-// Reads `input` (a MIDI file or an event list) into the table the writer
+// Reads `input` (a MIDI file, a VOCALOID or UTAU sequence, or an event
+// list) into the table the writer
 // needs, its words taken to be in `options.from` or, without it, in the
 // character set an XF file names or they look like. Stops the run as the
 // readers and the table do, and for `options.track` with an event list (a
@@ -188,9 +193,16 @@ struct MidiWordsSummary {
 // over a damaged MIDI file's chunks passed over is told to `damage`.
 struct SongSummary {
   bool midi = false;
-  MidiSummary midiFile;     // a MIDI file
-  MidiWordsSummary words;   // a MIDI file's, where it has any
-  EventListSummary events;  // an event list
+  bool ust = false;           // an UTAU sequence
+  MidiWordsSummary ustWords;  // its words, as a MIDI file's are told
+  // A VOCALOID or UTAU sequence's (where its words could be read), and the
+  // time its rendered audio starts at, from the file's start.
+  std::optional<VocalSequence> vocal;
+  std::uint64_t originCentiseconds = 0;
+  std::int64_t sungMeasures = 0;  // up to its last syllable
+  MidiSummary midiFile;           // a MIDI file
+  MidiWordsSummary words;         // a MIDI file's, where it has any
+  EventListSummary events;        // an event list
   // A MIDI file's karaoke display (its default): its readings and
   // count-ins; nothing for a file without words, or one it cannot be made of.
   std::optional<KaraokeExtras> karaoke;

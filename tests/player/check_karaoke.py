@@ -12,7 +12,11 @@ person sees it (terminal.py: a concealed cell shows nothing, and any
 attribute beside the colour marks the cell), and the screen is taken after
 every step. The syllables and
 their ticks come from the song itself: the MIDI file's words (the track and
-kind of event the converter takes), or the event list's, each on its beat.
+kind of event the converter takes), or the event list's, each on its beat;
+for the VOCALOID and UTAU fixtures (vocal/, beside songs/), the notes'
+syllables as check_vocal_lyrics.py reads them from the sequence, a .vsq
+played as the MIDI file it is (its settings in text events beside the
+script), a .ust beside a MIDI file of its tempos.
 Then, for every syllable:
 
 - it lights (turns to the sung colour) on the step its tick falls in, and
@@ -59,6 +63,7 @@ import mido  # noqa: E402
 import pyte  # noqa: E402
 
 import check_screen  # noqa: E402
+import check_vocal_lyrics  # noqa: E402
 import terminal  # noqa: E402
 import playback  # noqa: E402
 import synthetic  # noqa: E402
@@ -792,6 +797,10 @@ class Job:
     words_from_list: bool = False
     title: str = None
     readings: bool = False  # an XF file's readings shown above their kanji
+    # A sequence's: its syllables [(tick, text)] as worked out from it, and
+    # the file converted where that is not the MIDI file played.
+    words: list = None
+    source_path: pathlib.Path = None
     words_from_xf: bool = False  # the words as the XF file's own lyrics show
 
 
@@ -824,7 +833,7 @@ def check_job(job, binary, started):
     faults = Faults()
     midi = mido.MidiFile(str(job.midi_path))
     clock = Clock(midi, job.from_midi)
-    source = job.midi_path if job.from_midi else job.event_list_path
+    source = job.source_path or (job.midi_path if job.from_midi else job.event_list_path)
     with tempfile.TemporaryDirectory(prefix='lyraskein-karaoke-') as tmp:
         workdir = pathlib.Path(tmp)
         try:
@@ -850,7 +859,9 @@ def check_job(job, binary, started):
             plain = play(planted(midi, markers, False), script, workdir, 'without')
         except playback.RunFailed as failure:
             return Result(job.name, [str(failure)], 'FAILED', [], time.monotonic() - started)
-    if job.words_from_xf:
+    if job.words is not None:
+        words = job.words
+    elif job.words_from_xf:
         words = []
         xf_readings(job.midi_path, words=words)
     elif job.from_midi and not job.words_from_list:
@@ -912,6 +923,33 @@ XF_TITLES = {'sakura_xf.mid': 'さくら さくら'}
 
 
 
+def vocal_jobs(folder, tmp):
+    """The VOCALOID sequence played as the MIDI file it is, and the UTAU
+    sequences beside a MIDI file of their tempos made here (a player plays
+    no .ust); their syllables as check_vocal_lyrics.py works them out."""
+    found = []
+    for path in sorted(folder.glob('*.vsq')):
+        _, _, _, notes = check_vocal_lyrics.vsq_notes(path)
+        found.append(Job(f'{path.name} (VOCALOID sequence)', path, None, True, encoding='cp932',
+                         title='', words=notes))
+    for path in sorted(folder.glob('*.ust')):
+        tempos, notes, encoding = check_vocal_lyrics.ust_notes(path)
+        midi = mido.MidiFile(type=1, ticks_per_beat=480)
+        track, last = mido.MidiTrack(), 0
+        track.append(mido.MetaMessage('time_signature', numerator=4, denominator=4))
+        for tick, micros in sorted(tempos, key=lambda t: t[0]):
+            track.append(mido.MetaMessage('set_tempo', tempo=round(micros), time=tick - last))
+            last = tick
+        end = max(tick for tick, _ in notes) + 4 * 480
+        track.append(mido.MetaMessage('marker', text='end', time=end - last))
+        midi.tracks.append(track)
+        midi_path = tmp / (path.stem + '_tempo.mid')
+        midi.save(str(midi_path))
+        found.append(Job(f'{path.name} (UTAU sequence)', midi_path, None, True, encoding=encoding,
+                         title='', words=notes, source_path=path))
+    return found
+
+
 def jobs(songs_dir, xf_dir, tmp):
     found = []
     if xf_dir:
@@ -941,6 +979,9 @@ def jobs(songs_dir, xf_dir, tmp):
             found.append(Job(f'{name} (event list)', midi_path, event_list_path, False))
         for song, messages in report.failures.items():
             raise SystemExit(f'{song}: {messages[0]}')
+    vocal = songs_dir.parent / 'vocal' if songs_dir else None
+    if vocal and vocal.is_dir():
+        found += vocal_jobs(vocal, tmp)
     for make in SYNTHETIC:
         song = make()
         midi_path, event_list_path = synthetic.write(song, tmp)

@@ -61,5 +61,26 @@ TEST(TempoMap, DefaultIsOneHundredAndTwentyAMinute) {
   EXPECT_EQ(TempoMap(96).CentisecondsAt(96 * 120), 6000u);
 }
 
+// A recording that starts at `origin` (a VOCALOID editor's, after its
+// pre-measures): each time from there, worked out from the exact times.
+TEST(TempoMap, TimesFromAnOriginExactly) {
+  const TempoMap map(480, {{1920, 666'667}});  // 120, then 90 beats a minute from tick 1920
+  struct Case {
+    std::uint64_t origin;
+    std::uint64_t tick;
+    std::uint64_t centiseconds;
+  };
+  const Case cases[] = {
+      {0, 1920, 200},   {1920, 1920, 0},  {1920, 2400, 67},  // 0.6666... s
+      {960, 2400, 167}, {480, 2880, 283},                    // 1.5 s at 120, then 1.3333... s at 90
+      {1920, 960, 0},                                        // before the origin
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.origin) + " to " + std::to_string(c.tick));
+    EXPECT_EQ(map.CentisecondsFrom(c.origin, c.tick), c.centiseconds);
+  }
+  EXPECT_EQ(map.CentisecondsFrom(0, 2400), map.CentisecondsAt(2400));
+}
+
 }  // namespace
 }  // namespace lyraskein
