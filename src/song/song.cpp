@@ -42,16 +42,22 @@ bool ReadUst(std::string_view input, std::string&, std::string_view& text) {
 }
 
 bool ReadUst(InputStream& input, std::string& held, std::string_view& text) {
+  // A read may give fewer bytes than asked for before the end: read on
+  // until the start is there, then to the end.
+  const auto readUpTo = [&](std::size_t size) {
+    while (held.size() < size) {
+      const std::size_t at = held.size();
+      held.resize(size);
+      const std::size_t got = input.ReadAt(at, held.data() + at, size - at);
+      held.resize(at + got);
+      if (got == 0) return false;
+    }
+    return true;
+  };
   constexpr std::size_t kStart = 64 << 10;  // far more than its settings take
-  held.resize(kStart);
-  held.resize(input.ReadAt(0, held.data(), kStart));
+  readUpTo(kStart);
   if (!IsUstFile(held)) return false;
-  for (std::size_t got = held.size(); got != 0;) {
-    const std::size_t size = held.size();
-    held.resize(size + kStart);
-    got = input.ReadAt(size, held.data() + size, kStart);
-    held.resize(size + got);
-  }
+  while (readUpTo(held.size() + kStart)) {}
   text = held;
   return true;
 }

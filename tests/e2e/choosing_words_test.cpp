@@ -232,6 +232,19 @@ TEST(Info, NamesTheSongAsTheKaraokeDisplaysTitleDoes) {
   }
 }
 
+// What a console in UTF-8 shows, and what one in Shift_JIS does: a Windows
+// console (and a pipe from the program) is in its code page, 932 under the
+// tests, whatever the locale; elsewhere the locale C.UTF-8 asks for UTF-8.
+std::string InConsoleSet(std::string_view utf8, std::string_view shiftJis) {
+#ifdef _WIN32
+  static_cast<void>(utf8);
+  return std::string(shiftJis);
+#else
+  static_cast<void>(shiftJis);
+  return std::string(utf8);
+#endif
+}
+
 // A song's own texts in the terminal's set, as every message is: an XF
 // file's Shift_JIS title, and a karaoke file's CP1252 title and track names,
 // one with a byte CP1252 has no character for.
@@ -240,22 +253,26 @@ TEST(Info, ShowsTheSongsOwnTextsInTheTerminalsSet) {
   const RunResult sakura = RunBinary({"--info", xf}, "", LYRASKEIN_BINARY, "C.UTF-8");
   EXPECT_EQ(sakura.status, 0);
   EXPECT_EQ(sakura.err, "");
-  EXPECT_EQ(sakura.out, xf + ": a MIDI file, format 1, 480 ticks per quarter note, 2 tracks\n"
-                             "title:  さくら さくら\n"
-                             "length: 16 measures\n"
-                             "meters: 4/4 from measure 1\n"
-                             "words:  the XF karaoke chunk (--track N takes a track's instead)\n"
-                             "set:    shift_jis, as the XF karaoke chunk's $Lyrc cue names it\n"
-                             "marks:  none\n"
-                             "readings: 7 (above their kanji in the karaoke display; --no-ruby "
-                             "hides them)\n"
-                             "count-ins: 4 marks before 2:1\n"
-                             "melody: track 2, channel 1 (UltraStar; --melody N[:C] takes "
-                             "another), 41 of 41 syllables on its notes, not moved\n"
-                             "\n"
-                             "  track  lyric   text  set        name\n"
-                             "      1      0      0\n"
-                             "      2      0      0\n");
+  EXPECT_EQ(sakura.out,
+            xf +
+                ": a MIDI file, format 1, 480 ticks per quarter note, 2 tracks\n"
+                "title:  " +
+                InConsoleSet("さくら さくら", "\x82\xB3\x82\xAD\x82\xE7 \x82\xB3\x82\xAD\x82\xE7") +
+                "\n"
+                "length: 16 measures\n"
+                "meters: 4/4 from measure 1\n"
+                "words:  the XF karaoke chunk (--track N takes a track's instead)\n"
+                "set:    shift_jis, as the XF karaoke chunk's $Lyrc cue names it\n"
+                "marks:  none\n"
+                "readings: 7 (above their kanji in the karaoke display; --no-ruby "
+                "hides them)\n"
+                "count-ins: 4 marks before 2:1\n"
+                "melody: track 2, channel 1 (UltraStar; --melody N[:C] takes "
+                "another), 41 of 41 syllables on its notes, not moved\n"
+                "\n"
+                "  track  lyric   text  set        name\n"
+                "      1      0      0\n"
+                "      2      0      0\n");
 
   TempDir dir;
   using namespace midi_bytes;
@@ -273,7 +290,9 @@ TEST(Info, ShowsTheSongsOwnTextsInTheTerminalsSet) {
   EXPECT_EQ(song.err, "");
   EXPECT_EQ(song.out, dir / "song.kar" +
                           ": a MIDI file, format 1, 480 ticks per quarter note, 3 tracks\n"
-                          "title:  Flächen – Lied\n"
+                          "title:  " +
+                          InConsoleSet("Flächen – Lied", "Fl\\xE4chen \\x96 Lied") +
+                          "\n"
                           "length: 1 measure\n"
                           "meters: 4/4 from measure 1\n"
                           "words:  track 2, lyric events (--track N takes another)\n"
@@ -285,9 +304,12 @@ TEST(Info, ShowsTheSongsOwnTextsInTheTerminalsSet) {
                           "channel, 10, aside)\n"
                           "\n"
                           "  track  lyric   text  set        name\n"
-                          "      1      0      0             Flächen – Lied\n"
+                          "      1      0      0             " +
+                          InConsoleSet("Flächen – Lied", "Fl\\xE4chen \\x96 Lied") +
+                          "\n"
                           "*     2      4      0  cp1252     Stimme \\x81\n"
-                          "      3      0      0             Bässe\n");
+                          "      3      0      0             " +
+                          InConsoleSet("Bässe", "B\\xE4sse") + "\n");
   // A console in Shift_JIS has none of them: their bytes are spelled out.
   const RunResult shiftJis = RunBinary({"--info", dir / "song.kar"});
   EXPECT_NE(shiftJis.out.find("\ntitle:  Fl\\xE4"

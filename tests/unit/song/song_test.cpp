@@ -12,6 +12,7 @@
 #include "event_line.h"
 #include "event_list/event_list.h"
 #include "midi_bytes.h"
+#include "reading_helpers.h"
 
 namespace lyraskein {
 namespace {
@@ -138,6 +139,29 @@ TEST(PrepareSong, AnUltraStarSongWithoutANoteStops) {
 }
 
 }  // namespace ultrastar
+
+// An UTAU sequence read from a stream (a pipe, a large file) is read whole:
+// the same song, its words and their set, whatever the reads' sizes.
+TEST(PrepareSong, AStreamedUtauSequenceIsTheSongItIsHeldWhole) {
+  std::string ust = "\xEF\xBB\xBF[#VERSION]\nUST Version2.0\n[#SETTING]\nTempo=100,00\n";
+  for (int n = 0; n < 400; ++n) {  // some 20 KB, more than a few reads
+    ust += "[#" + std::to_string(1000 + n).substr(1) + "]\nLength=480\nLyric=a la\n";
+  }
+  ReadOptions options;
+  options.format = OutputFormat::kLrc;
+  const PreparedSong held = PrepareSong(ust, options);
+  for (const std::size_t pieces : {7, 4096, 1 << 20}) {
+    SCOPED_TRACE(pieces);
+    MemoryStream stream{ust, pieces};
+    const PreparedSong streamed = PrepareSong(stream, options);
+    EXPECT_EQ(streamed.encoding, Encoding::kUtf8);
+    ASSERT_TRUE(streamed.vocal);
+    EXPECT_EQ(streamed.vocal->notes.size(), held.vocal->notes.size());
+    EXPECT_EQ(streamed.table.syllables.size(), 400u);
+    EXPECT_EQ(streamed.table.syllables[399].Text(), "la");
+    EXPECT_EQ(streamed.tempo.CentisecondsAt(480 * 399), 23940u);  // 0.6 s a quarter
+  }
+}
 
 }  // namespace
 }  // namespace lyraskein
