@@ -42,7 +42,7 @@ MAY_INCLUDE = {
 }
 # A room's doors: what other rooms may include of it (all of it where not named).
 PUBLIC = {
-    'midi': {'midi/midi_file.h'},
+    'midi': {'midi/midi_file.h', 'midi/midi_summary.h'},
     'system': {'system/platform.h', 'system/large_pages.h'},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -12,6 +12,7 @@
 #include "midi/source.h"
 #include "midi/title.h"
 #include "midi/track_decoder.h"
+#include "midi/track_survey.h"
 #include "midi/vsq_song.h"
 #include "midi/word_writer.h"
 #include "midi/words.h"
@@ -30,55 +31,6 @@ std::uint32_t TempoOf(std::string_view data) {
     return std::uint32_t{static_cast<unsigned char>(data[i])};
   };
   return (byte(0) << 16) | (byte(1) << 8) | byte(2);
-}
-
-// How track `number` ended, told to `damage` where it ended wrongly.
-void TellEnd(const TrackDecoder& decoder, std::size_t number, MidiDamageReporter* damage) {
-  if (damage == nullptr) return;
-  using Kind = MidiDamage::Kind;
-  MidiDamage found{.offset = decoder.EndedAt(), .track = number};
-  switch (decoder.HowItEnded()) {
-    case TrackDecoder::Ending::kEndOfTrack:
-      if (decoder.EndedAt() >= decoder.End()) return;
-      found.kind = Kind::kBytesAfterEnd;
-      found.bytes = decoder.End() - decoder.EndedAt();
-      break;
-    case TrackDecoder::Ending::kEndOfBytes:
-      found.kind = Kind::kNoEndOfTrack;
-      break;
-    case TrackDecoder::Ending::kInsideEvent:
-      found.kind = Kind::kEndInsideEvent;
-      break;
-    case TrackDecoder::Ending::kNotYet:
-      return;
-  }
-  damage->PassedOver(found);
-}
-
-// The first pass over track `track`, the same for a conversion and for
-// --info: each time signature goes to `placed` and then, with every other
-// meta event, to `visit(event, tick, order)`; a track that ended without its
-// end-of-track event, or with bytes after it, is told to `ends` (where given).
-// Returns the tick its last event ends at.
-template <typename Visit>
-std::uint64_t SurveyTrack(const MidiSource& input, const MidiLayout& layout, std::size_t track,
-                          std::vector<PlacedSignature>& placed, MidiDamageReporter* ends,
-                          Visit visit) {
-  TrackDecoder decoder(input, layout.tracks[track]);
-  MidiEvent event;
-  std::uint64_t tick = 0;
-  std::uint64_t order = 0;
-  while (decoder.NextMeta(event, tick, order)) {
-    if (event.status != 0xFF) continue;
-    if (event.metaType == kMetaTimeSignature) {
-      placed.push_back(
-          PlacedSignature{DecodeTimeSignature(event, tick, layout.header.ticksPerQuarter), track,
-                          order, event.offset});
-    }
-    visit(event, tick, order);
-  }
-  TellEnd(decoder, track + 1, ends);
-  return tick;
 }
 
 // Reads a song in two passes: the first reads every track, for its time
@@ -294,17 +246,6 @@ std::int32_t ReadSong(const MidiSource& input, TextArena& texts, RestartableEven
   return lastMeasure;
 }
 
-// The set a track's words look like: ASCII where they have no other byte.
-Encoding GuessOf(const std::vector<std::string_view>& texts) {
-  EncodingGuess guess(/*fromMidiFile=*/true);
-  bool ascii = true;
-  for (const std::string_view text : texts) {
-    guess.Add(text);
-    ascii = ascii && IsAscii(text);
-  }
-  return ascii ? Encoding::kAscii : guess.Result();
-}
-
 }  // namespace
 
 std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, RestartableEventSink& sink,
@@ -315,73 +256,6 @@ std::int32_t ReadMidiEvents(std::string_view input, TextArena& texts, Restartabl
 std::int32_t ReadMidiEvents(InputStream& input, TextArena& texts, RestartableEventSink& sink,
                             MidiSongFacts* facts, const MidiWordOptions& options) {
   return ReadSong(StreamedMidiSource(input), texts, sink, facts, options);
-}
-
-MidiSummary DescribeMidiFile(std::string_view input, MidiDamageReporter* damage) {
-  const HeldMidiSource bytes(input);
-  const MidiLayout layout = ReadLayout(bytes, damage);
-  MidiSummary summary;
-  summary.format = layout.header.format;
-  summary.trackCount = layout.header.trackCount;
-  summary.ticksPerQuarter = layout.header.ticksPerQuarter;
-  TitleFinder titles;
-  std::string unused;  // a file held whole needs no buffer
-  if (layout.information) {
-    if (const auto names = ReadXfInformation(bytes, *layout.information, unused))
-      titles.AddXfNames(*names);
-  }
-  XfKaraokeSummary karaoke;
-  if (layout.karaoke) {
-    const TrackSpan span = *layout.karaoke;
-    karaoke = DescribeXfKaraoke(input.substr(span.begin, span.end - span.begin), span.begin);
-    if (karaoke.names) titles.AddXfNames(*karaoke.names);
-  }
-  std::vector<TrackWords> words(layout.tracks.size());
-  std::vector<std::vector<std::string_view>> lyrics(layout.tracks.size()),
-      texts(layout.tracks.size());
-  std::vector<PlacedSignature> placed;
-  MidiDamageReporter* const ends = nullptr;  // not told: --info tells the walk's damage only
-  std::uint64_t lastTick = 0;
-  for (std::size_t track = 0; track < layout.tracks.size(); ++track) {
-    MidiTrackSummary& described = summary.tracks.emplace_back();
-    const auto visit = [&](const MidiEvent& event, std::uint64_t, std::uint64_t) {
-      if (event.metaType != kMetaTimeSignature) titles.AddMeta(track, event.metaType, event.data);
-      if (event.metaType == kMetaTrackName && described.name.empty()) {
-        described.name = event.data;
-      } else if (event.metaType == kMetaLyric || event.metaType == kMetaText) {
-        TrackWords::Kind& kind = words[track].Of(event.metaType);
-        kind.syllables += CountSyllables(event.data, kind.carried);
-        (event.metaType == kMetaLyric ? lyrics : texts)[track].push_back(event.data);
-      }
-    };
-    lastTick = std::max(lastTick, SurveyTrack(bytes, layout, track, placed, ends, visit));
-    described.lyricSyllables = words[track].lyric.syllables;
-    described.textSyllables = words[track].text.syllables;
-    described.encoding = GuessOf(words[track].lyric.syllables != 0 ? lyrics[track] : texts[track]);
-  }
-  const WordSource source = ChooseWords(words);
-  // The title in the set a conversion would read the words in: the one the
-  // karaoke chunk names, else the guess from the words it would take.
-  // Words all ASCII are guessed CP1252, as a conversion guesses them.
-  Encoding set = Encoding::kCp1252;
-  if (source.HasWords()) {
-    summary.chosenTrack = source.track + 1;
-    summary.chosenLyric = source.metaType == kMetaLyric;
-    set = GuessOf((summary.chosenLyric ? lyrics : texts)[source.track]);
-    if (set == Encoding::kAscii) set = Encoding::kCp1252;
-  }
-  set = karaoke.named.value_or(karaoke.guessed.value_or(set));
-  summary.title = titles.Title().Text(set);
-  std::sort(placed.begin(), placed.end(), Before);
-  const std::vector<TimeSignature> changes = ClockChanges(placed);
-  MeasureClock clock(layout.header.ticksPerQuarter, changes);
-  for (const TimeSignature& change : changes) {
-    summary.meters.push_back(MidiMeter{clock.At(change.tick).measure, change.numerator,
-                                       std::int64_t{1} << change.denominatorPower});
-  }
-  // The last event ends the song; on a bar line, it starts no measure of its own.
-  summary.measures = lastTick == 0 ? 1 : clock.At(lastTick - 1).measure;
-  return summary;
 }
 
 }  // namespace lyraskein

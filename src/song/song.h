@@ -17,6 +17,7 @@
 #include "base/text_arena.h"
 #include "base/text_converter.h"
 #include "midi/midi_file.h"
+#include "midi/midi_summary.h"
 #include "table/measure_table.h"
 #include "table/sequence_notes.h"
 #include "table/sung_notes.h"

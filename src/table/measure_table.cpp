@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/numbers.h"
+#include "base/partition_point.h"
 
 namespace lyraskein {
 

@@ -2,17 +2,17 @@
 // signature and the text of each of its beats.
 #pragma once
 
-#include <algorithm>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "base/block_array.h"
 #include "base/memory_blocks.h"
+#include "base/partition_point.h"
 #include "base/stop.h"
 #include "base/text_arena.h"
 #include "table/events.h"
@@ -22,64 +22,6 @@ namespace lyraskein {
 // The most beats a measure can show: a time signature states at most 255.
 // A text on a later beat is never shown nor read, so the table does not keep it.
 inline constexpr std::int32_t kMostBeats = 255;
-
-// Items appended in blocks that never move: growing never copies what is
-// already there (a doubling vector would hold old and new at once, three
-// times the items at its peak) and references into it stay valid.
-// REQUIRES: T is trivially copyable.
-template <typename T>
-class BlockArray {
- public:
-  // Blocks of as many items as the source's block size holds, rounded down
-  // to a power of two, and never fewer than 4096.
-  explicit BlockArray(BlockSource& memory = HeapBlocks())
-      : memory_(&memory),
-        shift_(
-            std::max(kLeastShift,
-                     static_cast<unsigned>(std::bit_width(memory.BlockSize() / sizeof(T))) - 1)) {}
-
-  void push_back(const T& item) {
-    if (size_ == blocks_.size() << shift_) blocks_.push_back(memory_->Take(sizeof(T) << shift_));
-    (*this)[size_++] = item;
-  }
-  T& operator[](std::size_t i) { return Block(i >> shift_)[i & Mask()]; }
-  const T& operator[](std::size_t i) const { return Block(i >> shift_)[i & Mask()]; }
-  std::size_t size() const { return size_; }
-  // Keeps the first `count` items and gives back the blocks past them.
-  void Truncate(std::size_t count) {
-    size_ = std::min(size_, count);
-    blocks_.resize((size_ + Mask()) >> shift_);
-  }
-
- private:
-  static_assert(std::is_trivially_copyable_v<T>);
-  static constexpr unsigned kLeastShift = 12;  // 4096 items
-
-  T* Block(std::size_t b) const { return reinterpret_cast<T*>(blocks_[b].data()); }
-  std::size_t Mask() const { return (std::size_t{1} << shift_) - 1; }
-
-  BlockSource* memory_;
-  std::vector<MemoryBlock> blocks_;
-  std::size_t size_ = 0;
-  unsigned shift_;
-};
-
-// The index of the first of items [0, size) for which `before` is false;
-// `before` must be true for a prefix of them and false after.
-template <typename Items, typename Before>
-std::size_t PartitionPoint(const Items& items, std::size_t size, Before before) {
-  std::size_t low = 0;
-  while (size > 0) {
-    const std::size_t half = size / 2;
-    if (before(items[low + half])) {
-      low += half + 1;
-      size -= half + 1;
-    } else {
-      size = half;
-    }
-  }
-  return low;
-}
 
 // The text of one beat: 16 bytes, found by its measure and beat. The bytes
 // are a view into the table's own texts.

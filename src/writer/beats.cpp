@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/numbers.h"
+#include "base/partition_point.h"
 #include "base/stop.h"
 
 namespace lyraskein {

@@ -13,6 +13,7 @@
 
 #include "base/encoding.h"
 #include "table/events.h"
+#include "writer/title_rows.h"
 
 namespace lyraskein {
 
@@ -27,10 +28,6 @@ struct KaraokeScreen {
   std::int64_t parkRow;
 };
 
-// A longer title keeps its first three rows: a fourth would leave each area
-// four lines, too few for most songs' verses.
-inline constexpr std::int32_t kMostTitleRows = 3;
-
 // Indexed by the title's rows (none shows as one). The player's rows stay
 // 17-25 in each: the screen writer counts on nine of them (see kWaitsPerPark),
 // so a longer title takes its rows from the areas, whose tops move down.
@@ -40,17 +37,6 @@ inline constexpr std::array<KaraokeScreen, kMostTitleRows + 1> kKaraokeScreens =
     {2, {4, 10}, 5, 17},
     {3, {5, 11}, 5, 17},
 }};
-
-// The title in rows of at most 79 columns, in the song's own character set.
-// One that fits is a row as it is. A longer one breaks at its blanks, which
-// the break drops, and between two characters where one of them is wide (as
-// Japanese breaks), but not before a closing mark such as "。" or after an
-// opening one such as "「"; only a word wider than a row is cut between any
-// two characters. A row never starts with "@" or "^" (the player would read
-// a command): a blank before one stays at the start of its row. At most
-// kMostTitleRows rows: the words after them are dropped.
-// The rows are views of `title`.
-std::vector<std::string_view> TitleRows(Encoding encoding, std::string_view title);
 
 // What the layout reads: a syllable in song order, its text with the mark
 // of the line or verse it starts (as in the table) and the readings it

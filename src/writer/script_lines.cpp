@@ -104,6 +104,10 @@ std::string_view EndingBeforeMore(std::string_view text) {
   return !text.empty() && text.back() == ';' ? " " : "";
 }
 
+std::int64_t WrittenWidth(Encoding encoding, std::string_view text) {
+  return DisplayWidth(encoding, text) + static_cast<std::int64_t>(EndingBeforeMore(text).size());
+}
+
 void AppendTextLines(ScriptBuffer& out, Encoding encoding, std::string_view text,
                      std::string_view ending, bool continued) {
   const std::size_t endBytes = ending.size() + (continued ? 1 : 0);

@@ -66,6 +66,16 @@ std::int32_t ModeNumber(std::int32_t denominator);
 // in ";" with the next one and loses a beat, so such a text gets a blank.
 std::string_view EndingBeforeMore(std::string_view text);
 
+// The columns a text takes where it is written as a text line: its
+// EndingBeforeMore blank shows.
+std::int64_t WrittenWidth(Encoding encoding, std::string_view text);
+
+// Whether a text line starting at text[at] would be read as a player's
+// command ("@" or "^").
+inline bool StartsCommand(std::string_view text, std::size_t at) {
+  return at < text.size() && (text[at] == '@' || text[at] == '^');
+}
+
 // `text` and `ending` as text lines of at most kLongestLine bytes, each but
 // the last ending in ";" (the player goes on without a step), and the last
 // too when `continued`. Cuts fall between two characters of `encoding`.

@@ -43,6 +43,13 @@ InputBuffer HoldInput(const std::string& path, bool map);
 OpenedInput OpenInput(const std::string& path, bool map);
 // As Platform::ReadStart; never ends the run, nor notes the file.
 std::string ReadStart(const std::string& path, std::size_t most);
+// Ends the run when the file open as `fd` is no longer what `info` says it
+// was, or its bytes were not all there (`whole` false).
+void CheckFileUnchanged(int fd, const struct stat& info, bool whole, const std::string& path);
+// `fd`, a regular file, mapped whole, its check guarded against the file
+// shrinking under the run; or no buffer when the system can't map it (then
+// it is read). Takes `fd` on success.
+std::optional<InputBuffer> MapFile(int fd, const struct stat& info, const std::string& path);
 
 // The output.
 
