@@ -33,7 +33,12 @@ done
 for song in tests/fixtures/songs/*.txt tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar; do
   { printf '\024'; cat "$song"; } > "$corpus/karaoke-$(basename "$song")"
 done
-for song in tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar tests/fixtures/xf/*.mid; do
+# The VOCALOID and UTAU sequences as scripts, LRC and ASS.
+for song in tests/fixtures/vocal/*.vsq tests/fixtures/vocal/*.ust; do
+  { printf '\0'; cat "$song"; } > "$corpus/$(basename "$song")"
+done
+for song in tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar tests/fixtures/xf/*.mid \
+    tests/fixtures/vocal/*.vsq tests/fixtures/vocal/*.ust; do
   { printf '\120'; cat "$song"; } > "$corpus/lrc-$(basename "$song")"
   { printf '\240'; cat "$song"; } > "$corpus/ass-$(basename "$song")"
   { printf '\360'; cat "$song"; } > "$corpus/ultrastar-$(basename "$song")"
