@@ -37,7 +37,7 @@ MAY_INCLUDE = {
     'writer': {'base', 'table', 'writer'},
     'lyrics': {'base', 'table', 'writer', 'lyrics'},
     'song': {'base', 'table', 'event_list', 'midi', 'ust', 'writer', 'lyrics', 'song'},
-    'cli': {'base', 'system', 'table', 'midi', 'song', 'cli'},
+    'cli': {'base', 'system', 'song', 'cli'},  # the conversion only by its front door
     '': {'base', 'system', 'cli'},  # main.cpp
 }
 # A room's doors: what other rooms may include of it (all of it where not named).

@@ -66,7 +66,7 @@ std::string ProgressLine(std::size_t done, std::size_t total, std::size_t failur
   return line;
 }
 
-int ProgressBar::Columns() const { return std::max(platform_.TerminalColumns() - 1, 20); }
+int ProgressBar::Columns() const { return std::max(console_.TerminalColumns() - 1, 20); }
 
 void ProgressBar::Draw(std::size_t done, std::size_t total, std::size_t failures,
                        std::string_view current) {
@@ -74,13 +74,13 @@ void ProgressBar::Draw(std::size_t done, std::size_t total, std::size_t failures
   const std::string line = ProgressLine(done, total, failures, current, columns);
   std::string text = "\r";
   text.append(line).append(static_cast<std::size_t>(std::max(columns - ColumnsOf(line), 0)), ' ');
-  platform_.WriteStderr(text);
+  console_.WriteStderr(text);
 }
 
 void ProgressBar::Clear() {
   std::string text = "\r";
   text.append(static_cast<std::size_t>(Columns()), ' ').append("\r");
-  platform_.WriteStderr(text);
+  console_.WriteStderr(text);
 }
 
 }  // namespace lyraskein

@@ -35,7 +35,7 @@ std::string ProgressLine(std::size_t done, std::size_t total, std::size_t failur
 // The progress line on a terminal's standard error, drawn over itself.
 class ProgressBar {
  public:
-  explicit ProgressBar(Platform& platform) : platform_(platform) {}
+  explicit ProgressBar(PlatformConsole& console) : console_(console) {}
   // Draws the line of ProgressLine over the last, within the terminal's
   // width as it is now.
   void Draw(std::size_t done, std::size_t total, std::size_t failures, std::string_view current);
@@ -46,7 +46,7 @@ class ProgressBar {
  private:
   int Columns() const;
 
-  Platform& platform_;
+  PlatformConsole& console_;
 };
 
 // Columns a terminal gives the UTF-8 text: two for the wide scripts (CJK,

@@ -58,7 +58,7 @@ struct PlannedSong {
 // `force`), and a script that an earlier song of the run already writes
 // (song.mid beside song.kar) is not written twice.
 std::vector<PlannedSong> PlanSongs(const std::vector<std::string>& songs, bool force,
-                                   const SongConversion& conversion, Platform& platform) {
+                                   const SongConversion& conversion, PlatformFolders& folders) {
   std::vector<PlannedSong> plan;
   std::set<std::string> scripts;
   for (const std::string& song : songs) {
@@ -70,7 +70,7 @@ std::vector<PlannedSong> PlanSongs(const std::vector<std::string>& songs, bool f
       planned.decided = {SongEnd::kNotWritten,
                          song + ": " + planned.script +
                              ": cannot create the script: it is the script of " + first->path};
-    } else if (!force && platform.Inspect(planned.script).kind != PathInfo::Kind::kMissing) {
+    } else if (!force && folders.Inspect(planned.script).kind != PathInfo::Kind::kMissing) {
       planned.decided = {SongEnd::kKept, song + ": kept: its script " + planned.script +
                                              " is there already (--force replaces it)"};
     }
@@ -237,14 +237,15 @@ Tally TallyOf(const std::vector<SongResult>& results) {
   return tally;
 }
 
-void Diagnostic(Platform& platform, const std::string& line) {
-  platform.WriteStderr(DiagnosticLine(line));
+void Diagnostic(PlatformConsole& console, const std::string& line) {
+  console.WriteStderr(DiagnosticLine(line));
 }
 
 }  // namespace
 
 std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>& args,
-                                                 Platform& platform, CollectionOptions& options) {
+                                                 PlatformFolders& platform,
+                                                 CollectionOptions& options) {
   std::vector<std::string> switches;
   bool jobsGiven = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -286,7 +287,7 @@ int RunSongs(const CollectionOptions& options, const SongConversion& conversion,
       options.jobs != 0 ? options.jobs : std::min(platform.ProcessorCount(), kMostJobs);
   platform.CatchInterrupts();
   platform.ReadManyInputs();
-  const FoundSongs found = FindSongs(options.paths, platform);
+  const FoundSongs found = FindSongs(options.paths, platform, platform);
   CollectionRun run(conversion, PlanSongs(found.songs, options.force, conversion, platform),
                     platform);
   if (!platform.Interrupted()) run.Run(std::max(jobs, 1u));

@@ -54,7 +54,8 @@ struct CollectionOptions {
 // line (Fatal::kUsage). A word that starts with "-" or "/" and names
 // nothing is taken for a switch.
 std::vector<std::string> TakeCollectionArguments(const std::vector<std::string>& args,
-                                                 Platform& platform, CollectionOptions& options);
+                                                 PlatformFolders& platform,
+                                                 CollectionOptions& options);
 
 // The whole run: finds the songs, converts them by `conversion`, shows the
 // progress, the lines and the summary on standard error, and returns the

@@ -24,13 +24,13 @@ std::size_t MostArguments() {
   return most;
 }
 
-void CheckInput(const std::string& path, Platform& platform) {
+void CheckInput(const std::string& path, PlatformFolders& platform) {
   if (!platform.IsExistingFile(path)) ShowUsage(path + ": no such file, or it is a folder");
 }
 
 // The script beside the input needs a file to be beside: a pipe or a device
 // has no folder of its own to hold it.
-void CheckBesideInput(const std::string& path, Platform& platform) {
+void CheckBesideInput(const std::string& path, PlatformFolders& platform) {
   if (!platform.IsRegularFile(path)) {
     ShowUsage(path +
               ": a pipe or a device, no file to put the script beside: name the output "
@@ -147,7 +147,7 @@ bool IsCollectionCommandLine(const std::vector<std::string>& args) {
   return !args.empty() && SwitchSpelled(args[0]) == &SwitchOf(SwitchId::kAll);
 }
 
-RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& platform) {
+RunSettings ParseCommandLine(const std::vector<std::string>& args, PlatformFolders& platform) {
   RunSettings settings;
   if (args.empty()) ShowUsage({});
   // Anywhere, and before anything is read: no file is ever named after them.
@@ -238,7 +238,7 @@ void TakeSwitches(std::span<const std::string> args, RunSettings& settings, bool
 }
 
 CollectionSettings ParseCollectionCommandLine(const std::vector<std::string>& args,
-                                              Platform& platform) {
+                                              PlatformFolders& platform) {
   // A valued switch's value in an argument of its own is no path: the two
   // are joined by "=" before the paths are told from the switches.
   std::vector<std::string> joined;

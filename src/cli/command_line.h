@@ -38,7 +38,7 @@ bool IsCollectionCommandLine(const std::vector<std::string>& args);
 // (an output's name that begins with "-" among them), or an input that is
 // no existing file, makes the fatal stop Fatal::kUsage, its detail saying
 // what was wrong. A valued switch takes "--NAME=VALUE" or "--NAME VALUE".
-RunSettings ParseCommandLine(const std::vector<std::string>& args, Platform& platform);
+RunSettings ParseCommandLine(const std::vector<std::string>& args, PlatformFolders& platform);
 
 // Sets the conversion's switches in `settings` from `args` (those after the
 // input and the output): each at most once, in any order, and a lone empty
@@ -53,6 +53,6 @@ struct CollectionSettings {
   RunSettings each;
 };
 CollectionSettings ParseCollectionCommandLine(const std::vector<std::string>& args,
-                                              Platform& platform);
+                                              PlatformFolders& platform);
 
 }  // namespace lyraskein

@@ -11,7 +11,6 @@
 #include "cli/messages.h"
 #include "cli/script_paths.h"
 #include "cli/stop_outcome.h"
-#include "midi/midi_file.h"
 #include "song/song.h"
 #include "system/large_pages.h"
 
@@ -24,7 +23,7 @@ namespace {
 // lines the collection run prints in their order).
 class Console {
  public:
-  Console(Platform& platform, bool scriptOnStdout, std::string* held = nullptr)
+  Console(PlatformConsole& platform, bool scriptOnStdout, std::string* held = nullptr)
       : platform_(platform), scriptOnStdout_(scriptOnStdout), held_(held) {}
 
   Encoding ConsoleEncoding() const {
@@ -46,7 +45,7 @@ class Console {
   }
 
  private:
-  Platform& platform_;
+  PlatformConsole& platform_;
   bool scriptOnStdout_;
   std::string* held_;
 };
@@ -158,9 +157,9 @@ void WhileReading(const Input& input, Step step) {
 
 // The song's words in `to`, with a word on standard error for any character
 // the set could not hold (unless `reported`: a run already said it).
-void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, Platform& platform,
+void Recode(PreparedSong& song, const RunSettings& settings, Encoding to, PlatformConsole& sets,
             Console& console, bool reported) {
-  const std::unique_ptr<TextConverter> converter = platform.OpenConverter(song.encoding, to);
+  const std::unique_ptr<TextConverter> converter = sets.OpenConverter(song.encoding, to);
   if (!converter) {
     UnexpectedFailure(Failure::kCannotConvert, "this system converts no text from " +
                                                    std::string(NameOf(song.encoding)) + " to " +
@@ -189,9 +188,8 @@ std::unique_ptr<OutputFile> WriteSong(const PreparedSong& song, const RunSetting
                                       Platform& platform, const Check& check) {
   // A song named as the output is a slip of the hand (two songs meant as a
   // list), and the song would be lost to it.
-  constexpr std::size_t kMidiSignatureSize = 12;
   if (!settings.outputPath.empty() &&
-      IsMidiFile(platform.ReadStart(settings.outputPath, kMidiSignatureSize))) {
+      IsSongFile(platform.ReadStart(settings.outputPath, kSongSignatureSize))) {
     CannotCreate(settings.outputPath, "it is a song (a MIDI or karaoke file), not a script");
   }
   if (song.format == OutputFormat::kUltraStar && !settings.outputPath.empty()) {

@@ -15,8 +15,8 @@ constexpr std::size_t kBatch = 64;
 
 }  // namespace
 
-ScriptCommits::ScriptCommits(Platform& platform, Failed failed)
-    : platform_(platform), failed_(std::move(failed)) {}
+ScriptCommits::ScriptCommits(PlatformOutputs& outputs, Failed failed)
+    : outputs_(outputs), failed_(std::move(failed)) {}
 
 ScriptCommits::~ScriptCommits() { Close(); }
 
@@ -78,7 +78,7 @@ void ScriptCommits::CommitAll() {
 void ScriptCommits::Commit(Pending& pending) {
   std::vector<OutputFile*> scripts;
   for (auto& each : pending) scripts.push_back(each.second.get());
-  platform_.FlushTogether(scripts);
+  outputs_.FlushTogether(scripts);
   for (auto& [song, script] : pending) {
     try {
       script->Commit();

@@ -26,7 +26,7 @@ class ScriptCommits {
   // whole, could not take its name; on the thread that committed it.
   using Failed = std::function<void(std::size_t song, const RunStop& stop)>;
 
-  ScriptCommits(Platform& platform, Failed failed);
+  ScriptCommits(PlatformOutputs& outputs, Failed failed);
   ~ScriptCommits();  // Close()s
   ScriptCommits(const ScriptCommits&) = delete;
   ScriptCommits& operator=(const ScriptCommits&) = delete;
@@ -49,7 +49,7 @@ class ScriptCommits {
   void CommitAll();
   void Commit(Pending& pending);
 
-  Platform& platform_;
+  PlatformOutputs& outputs_;
   const Failed failed_;
   std::thread committer_;
   bool commitEach_ = false;  // set before any Add

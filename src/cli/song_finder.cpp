@@ -17,10 +17,10 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 class SongFinder {
  public:
-  explicit SongFinder(Platform& platform) : platform_(platform) {}
+  SongFinder(PlatformFolders& paths, PlatformProcess& process) : paths_(paths), process_(process) {}
 
   void Take(const std::string& path) {
-    const PathInfo info = platform_.Inspect(path);
+    const PathInfo info = paths_.Inspect(path);
     if (info.kind == PathInfo::Kind::kFolder) {
       Search(path, info);
     } else if (info.kind != PathInfo::Kind::kMissing) {
@@ -37,15 +37,15 @@ class SongFinder {
     if (!folders_.insert({info.device, info.index}).second) return;
     std::vector<std::string> names;
     std::string whyNot;
-    if (!platform_.ListFolder(folder, names, whyNot)) {
+    if (!paths_.ListFolder(folder, names, whyNot)) {
       found_.problems.push_back(folder + ": cannot read the folder: " + whyNot);
       return;
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-      if (platform_.Interrupted()) return;  // what was found is left, not started
+      if (process_.Interrupted()) return;  // what was found is left, not started
       const std::string path = Join(folder, name);
-      const PathInfo entry = platform_.Inspect(path);
+      const PathInfo entry = paths_.Inspect(path);
       if (entry.kind == PathInfo::Kind::kFolder) {
         Search(path, entry);
       } else if (entry.kind == PathInfo::Kind::kFile && IsSongName(name)) {
@@ -58,7 +58,8 @@ class SongFinder {
     if (files_.insert({info.device, info.index}).second) found_.songs.push_back(path);
   }
 
-  Platform& platform_;
+  PlatformFolders& paths_;
+  PlatformProcess& process_;
   std::set<Identity> folders_;
   std::set<Identity> files_;
   FoundSongs found_;
@@ -74,8 +75,9 @@ bool IsSongName(std::string_view name) {
          extension == ".UST";
 }
 
-FoundSongs FindSongs(const std::vector<std::string>& paths, Platform& platform) {
-  SongFinder finder(platform);
+FoundSongs FindSongs(const std::vector<std::string>& paths, PlatformFolders& folders,
+                     PlatformProcess& process) {
+  SongFinder finder(folders, process);
   for (const std::string& path : paths) finder.Take(path);
   return finder.Found();
 }

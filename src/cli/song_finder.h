@@ -21,7 +21,9 @@ struct FoundSongs {
 // .mid, .kar or .rmi (any letter case) count. Links are followed, but a
 // folder already searched is not searched again (no loop) and a file
 // already found is not taken again (two paths, a hard or a symbolic link).
-FoundSongs FindSongs(const std::vector<std::string>& paths, Platform& platform);
+// An interrupt ends the search: what was found is left, not started.
+FoundSongs FindSongs(const std::vector<std::string>& paths, PlatformFolders& folders,
+                     PlatformProcess& process);
 
 // True for a name a folder's song may have: .mid, .kar, .rmi, .vsq or .ust
 // in any case.

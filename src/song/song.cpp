@@ -286,6 +286,8 @@ PreparedSong PrepareSongFrom(Input& input, bool inputKept, const ReadOptions& op
 
 }  // namespace
 
+bool IsSongFile(std::string_view start) { return IsMidiFile(start); }
+
 PreparedSong PrepareSong(std::string_view input, const ReadOptions& options) {
   return PrepareSongFrom(input, /*inputKept=*/true, options);
 }

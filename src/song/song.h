@@ -134,6 +134,13 @@ struct PreparedSong {
   MelodyFacts melody;
 };
 
+// How many first bytes of a file IsSongFile needs.
+inline constexpr std::size_t kSongSignatureSize = 12;
+
+// True when `start`, a file's first bytes, show a song file of its own: a
+// MIDI, karaoke, RMID or XF file. An event list shows no signature.
+bool IsSongFile(std::string_view start);
+
 // Reads `input` (a MIDI file, a VOCALOID or UTAU sequence, or an event
 // list) into the table the writer
 // needs, its words taken to be in `options.from` or, without it, in the

@@ -187,7 +187,7 @@ struct MeasureTable {
 
 // Builds the table from events handed over one at a time, so that a
 // conversion never keeps the events themselves: only each text, copied
-// (a few bytes), with its place (16 bytes), and each time signature (24
+// (a few bytes), with its place (16 bytes), and each time signature (40
 // bytes, its parts views into the input where the input is kept). Every
 // measure from 1 to the count gets the time signature in force at it (4/4
 // before the first one), and the texts of each beat joined in list order.

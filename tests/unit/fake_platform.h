@@ -57,6 +57,9 @@ class FakePlatform : public Platform {
     const std::lock_guard<std::mutex> lock(mutex_);
     return files.count(Resolve(path)) != 0;
   }
+  // The fake's files are all regular: none names a stream.
+  bool IsRegularFile(const std::string& path) override { return IsExistingFile(path); }
+  void ReadManyInputs() override { manyInputs = true; }
   InputBuffer MapInput(const std::string& path) override {
     const std::lock_guard<std::mutex> lock(mutex_);
     ++inputsRead;
@@ -186,6 +189,7 @@ class FakePlatform : public Platform {
   int interruptAtRead = 0;        // the interrupt comes with that input read (from 1)
   bool interruptAtWrite = false;  // the interrupt comes while a script is written
   int inputsRead = 0;
+  bool manyInputs = false;  // told that many inputs will be read
   int flushedTogether = 0;  // scripts committed after a shared flush
 
  private:

@@ -56,6 +56,7 @@ class DirectOutput : public OutputFile {
     if (owned_) ::close(fd_);
   }
   void Write(std::string_view bytes) override { WriteAll(fd_, bytes, name_); }
+  void Finish() override {}  // written as it went
   void Commit() override {
     if (!owned_) return;
     owned_ = false;

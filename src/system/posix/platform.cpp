@@ -166,8 +166,10 @@ class SystemPlatform : public Platform {
 
 std::unique_ptr<Platform> MakeSystemPlatform() {
   posix::HoldClosedConsole();
-  // Past a file-size limit a write should fail and be reported, with the
-  // temporary file removed, rather than end the process by a signal.
+  // A closed pipe on the output, and a write past a file-size limit, should
+  // fail and be reported, with the temporary file removed, rather than end
+  // the process by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   return std::make_unique<SystemPlatform>();
 }

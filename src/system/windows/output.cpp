@@ -48,6 +48,7 @@ class DirectOutput : public OutputFile {
     if (owned_) ::CloseHandle(handle_);
   }
   void Write(std::string_view bytes) override { WriteAll(handle_, bytes, name_); }
+  void Finish() override {}  // written as it went
   void Commit() override {
     if (!owned_) return;
     owned_ = false;
@@ -75,6 +76,8 @@ class ReplacingOutput : public OutputFile {
     if (!committed_) ::DeleteFileW(tempPath_.c_str());
   }
   void Write(std::string_view bytes) override { WriteAll(handle_, bytes, name_); }
+  // Nothing started early: Commit flushes, which waits for the disk.
+  void Finish() override {}
   void Commit() override {
     // On the disk before the move: a crash then leaves the old script or the
     // new one, never an empty file under the target's name.

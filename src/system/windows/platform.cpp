@@ -125,8 +125,19 @@ class SystemPlatform : public Platform {
     return device;
   }
 
+  // No path here names an open stream, as /dev/stdin does on POSIX
+  // systems: any existing path that is no folder will do, devices included.
+  bool IsRegularFile(const std::string& path) override { return IsExistingFile(path); }
+
+  // Read whole, never mapped nor streamed: the same for one input and many.
   InputBuffer MapInput(const std::string& path) override {
     return InputBuffer(windows::ReadWhole(path));
+  }
+  void ReadManyInputs() override {}
+  OpenedInput OpenInput(const std::string& path) override {
+    OpenedInput opened;
+    opened.whole = MapInput(path);
+    return opened;
   }
 
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const std::string& inputPath,
@@ -140,6 +151,9 @@ class SystemPlatform : public Platform {
 
   void WriteStdout(std::string_view bytes) override { WriteConsoleText(STD_OUTPUT_HANDLE, bytes); }
   void WriteStderr(std::string_view bytes) override { WriteConsoleText(STD_ERROR_HANDLE, bytes); }
+
+  // No wait to share: each Commit flushes its own.
+  void FlushTogether(const std::vector<OutputFile*>&) override {}
 
   PathInfo Inspect(const std::string& path) override {
     HANDLE handle = OpenToQuery(SystemPath(path));

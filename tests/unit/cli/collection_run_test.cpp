@@ -63,7 +63,7 @@ TEST(FindSongs, SearchesFoldersInNameOrderAndTakesEachFileOnce) {
   FillCollection(platform);
   platform.unreadableFolders = {"music/c d"};
   const FoundSongs found =
-      FindSongs({"music/kept.kar", "music", "again", "music/a/one.kar"}, platform);
+      FindSongs({"music/kept.kar", "music", "again", "music/a/one.kar"}, platform, platform);
   EXPECT_EQ(found.songs,
             (std::vector<std::string>{
                 "music/kept.kar", "music/a/b/two.MID", "music/a/one.kar", "music/damaged.mid",
