@@ -29,7 +29,7 @@ for song in tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar; do
   { printf '\0'; cat "$song"; } > "$corpus/$(basename "$song")"
 done
 # The same songs once more as karaoke displays (a first byte of 0x14), and
-# the MIDI files as LRC (0x50) and ASS (0xA0).
+# the MIDI files as LRC (0x50), ASS (0xA0) and UltraStar (0xF0).
 for song in tests/fixtures/songs/*.txt tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar; do
   { printf '\024'; cat "$song"; } > "$corpus/karaoke-$(basename "$song")"
 done
@@ -41,6 +41,7 @@ for song in tests/fixtures/songs/*.mid tests/fixtures/songs/*.kar tests/fixtures
     tests/fixtures/vocal/*.vsq tests/fixtures/vocal/*.ust; do
   { printf '\120'; cat "$song"; } > "$corpus/lrc-$(basename "$song")"
   { printf '\240'; cat "$song"; } > "$corpus/ass-$(basename "$song")"
+  { printf '\360'; cat "$song"; } > "$corpus/ultrastar-$(basename "$song")"
 done
 
 echo "== fuzz: ${seconds} s from $(ls "$corpus" | wc -l) inputs"

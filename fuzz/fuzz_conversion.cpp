@@ -159,6 +159,43 @@ void CheckTimedLyrics(std::string_view file, lyraskein::OutputFormat format) {
   }
 }
 
+// UltraStar: UTF-8 lines ended by LF alone, the header first, then notes
+// and phrase ends with their beats rising, and "E" last.
+void CheckUltraStar(std::string_view file) {
+  if (!file.starts_with("#VERSION:1.1.0\n")) Finding("UltraStar without its version", file);
+  if (file.find('\r') != std::string_view::npos) Finding("CR in an UltraStar file", file);
+  if (!file.ends_with("\nE\n")) Finding("UltraStar not ended by E", file);
+  bool header = true;
+  long long lastBeat = -1;
+  for (std::size_t at = 0, end = 0; at < file.size(); at = end + 1) {
+    end = file.find('\n', at);
+    const std::string_view line = file.substr(at, end - at);
+    if (line == "E") break;
+    if (header && line.starts_with("#")) {
+      if (line.find(':') == std::string_view::npos) Finding("header line without a colon", line);
+      continue;
+    }
+    header = false;
+    long long beat = 0;
+    long long length = 0;
+    int pitch = 0;
+    const std::string text(line);
+    if (line.starts_with(": ") || line.starts_with("* ") || line.starts_with("F ")) {
+      if (std::sscanf(text.c_str() + 2, "%lld %lld %d", &beat, &length, &pitch) != 3 ||
+          length <= 0) {
+        Finding("note line out of shape", line);
+      }
+    } else if (line.starts_with("- ")) {
+      if (std::sscanf(text.c_str() + 2, "%lld", &beat) != 1)
+        Finding("phrase end out of shape", line);
+    } else {
+      Finding("neither a note nor a phrase end", line);
+    }
+    if (beat < lastBeat) Finding("UltraStar beats going back", line);
+    lastBeat = beat;
+  }
+}
+
 // The song's words in the set its format requires, by the converter the
 // program takes (the system's), as every run does before it writes: what
 // is checked is what the program writes.
@@ -197,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int encodingChoice = (data[0] >> 2) % 5;
   const bool karaoke = (data[0] >> 2) / 5 % 2 != 0;
   const bool ruby = (data[0] >> 2) / 10 % 2 != 0;
-  const auto format = static_cast<lyraskein::OutputFormat>((data[0] >> 2) / 20 % 3);
+  const auto format = static_cast<lyraskein::OutputFormat>((data[0] >> 2) / 20 % 4);
   const bool timed = format != lyraskein::OutputFormat::kWrd;
   const std::optional<lyraskein::Encoding> from =
       encodingChoice == 0 ? std::nullopt
@@ -221,7 +258,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // whole note in 24ths of a quarter note).
     if (beats > (karaoke ? kMostBeatsWritten / 96 : kMostBeatsWritten)) return 0;
     script = lyraskein::ScriptOf(song, options);
-    if (timed) {
+    if (format == lyraskein::OutputFormat::kUltraStar) {
+      CheckUltraStar(script);
+    } else if (timed) {
       CheckTimedLyrics(script, format);
     } else if (karaoke) {
       CheckKaraokeScript(script);

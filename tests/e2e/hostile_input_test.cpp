@@ -33,19 +33,21 @@ class FuzzInput : public ::testing::TestWithParam<std::string> {};
 TEST_P(FuzzInput, EndsWithOwnStatus) {
   // As the fuzzer reads it: the first byte picks the switches (its lowest
   // bit /nohyphen, the next /kar; the rest, v, the words' set by v % 5, the
-  // karaoke display by v / 5 % 2, /ruby by v / 10 % 2, and WRD, LRC or ASS
-  // by v / 20 % 3), the rest is the input.
+  // karaoke display by v / 5 % 2, /ruby by v / 10 % 2, and WRD, LRC, ASS or
+  // UltraStar by v / 20 % 4), the rest is the input.
   const std::string kept =
       e2e::ReadFile(fs::path(LYRASKEIN_SOURCE_DIR) / "fuzz" / "regressions" / GetParam());
   ASSERT_FALSE(kept.empty());
   e2e::TempDir dir;
   e2e::WriteFile(dir / "input.txt", kept.substr(1));
   const auto switches = static_cast<unsigned char>(kept[0]);
-  static const char* const kFormat[] = {nullptr, "lrc", "ass"};
-  const char* format = kFormat[(switches >> 2) / 20 % 3];
+  static const char* const kFormat[] = {nullptr, "lrc", "ass", "ultrastar"};
+  const char* format = kFormat[(switches >> 2) / 20 % 4];
+  const bool ultraStar = format != nullptr && std::string_view(format) == "ultrastar";
   // A script may be large (the largest two lines ask for); lyrics are read.
-  const std::string output =
-      format != nullptr ? dir / (std::string("lyrics.") + format) : e2e::kNullDevice;
+  const std::string output = format == nullptr ? e2e::kNullDevice
+                             : ultraStar       ? dir / "lyrics.txt"
+                                               : dir / (std::string("lyrics.") + format);
   std::vector<std::string> args{dir / "input.txt", output};
   if (switches & 1) args.push_back("/nohyphen");
   if (switches & 2) args.push_back("/kar");
@@ -65,7 +67,8 @@ TEST_P(FuzzInput, EndsWithOwnStatus) {
       std::istringstream lines(run.err);
       for (std::string line; std::getline(lines, line);) {
         EXPECT_TRUE(line.starts_with("lyraskein: " + dir / "input.txt" + ": byte ") ||
-                    (format != nullptr && line.find(" became \"?\"") != std::string::npos))
+                    (format != nullptr && line.find(" became \"?\"") != std::string::npos) ||
+                    (ultraStar && line.find(" are freestyle (F)") != std::string::npos))
             << line;
       }
       if (format != nullptr) {
