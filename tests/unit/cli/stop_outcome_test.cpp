@@ -85,6 +85,7 @@ TEST(OutcomeOf, EveryUnexpectedKindHasItsOwnWords) {
   const std::pair<Failure, const char*> kinds[] = {
       {Failure::kInvalidNumber, "invalid number"},
       {Failure::kInvalidMidiFile, "invalid MIDI file"},
+      {Failure::kInvalidUstFile, "invalid UST file"},
       {Failure::kInvalidTimeSignature, "invalid time signature"},
       {Failure::kMeasureOutOfRange, "measure out of range"},
       {Failure::kBeatOutOfRange, "beat out of range"},
