@@ -64,6 +64,17 @@ bool TryParseInteger(std::string_view text, std::int32_t& value) {
   return true;
 }
 
+bool TryParseDecimalDigits(std::string_view text, std::size_t maxDigits, std::uint64_t& value) {
+  if (text.empty() || text.size() > maxDigits) return false;
+  std::uint64_t result = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  value = result;
+  return true;
+}
+
 std::int32_t ParseIntegerFallback(std::string_view text, std::int64_t offset) {
   std::int32_t value = 0;
   if (!TryParseInteger(text, value)) {

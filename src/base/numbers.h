@@ -1,6 +1,7 @@
 // The numbers of positions and time signatures, read and written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ inline bool TryParsePlainDigits(std::string_view text, std::int32_t& value) {
   value = result;
   return true;
 }
+
+// One to `maxDigits` decimal digits and nothing else (no sign, no blank), as
+// the vocal sequences write ticks, lengths and note numbers. False for
+// anything else. REQUIRES: maxDigits <= 19, so that the value fits.
+bool TryParseDecimalDigits(std::string_view text, std::size_t maxDigits, std::uint64_t& value);
 
 // ParseInteger for any text, by the whole rules above.
 std::int32_t ParseIntegerFallback(std::string_view text, std::int64_t offset);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "base/numbers.h"
+
 namespace lyraskein {
 
 namespace {
@@ -11,14 +13,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A plain decimal number of at most 18 digits.
 bool TryDecimal(std::string_view text, std::uint64_t& value) {
-  if (text.empty() || text.size() > 18) return false;
-  std::uint64_t result = 0;
-  for (const char c : text) {
-    if (!IsDigit(c)) return false;
-    result = result * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  value = result;
-  return true;
+  return TryParseDecimalDigits(text, 18, value);
 }
 
 // The same with a sign allowed, for Note# and PreMeasure.

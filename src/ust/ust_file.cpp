@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/encodings.h"
+#include "base/numbers.h"
 #include "base/stop.h"
 
 namespace lyraskein {
@@ -64,15 +65,7 @@ bool IsNoteSection(std::string_view name) {
 }
 
 bool TryCount(std::string_view text, std::uint64_t& value) {
-  text = Trimmed(text);
-  if (text.empty() || text.size() > 12) return false;
-  std::uint64_t result = 0;
-  for (const char c : text) {
-    if (!IsDigit(c)) return false;
-    result = result * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  value = result;
-  return true;
+  return TryParseDecimalDigits(Trimmed(text), 12, value);
 }
 
 // The start of the last character of `text` at or after `from`: a suffix

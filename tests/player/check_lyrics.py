@@ -34,7 +34,6 @@ usage: check_lyrics.py --binary LYRASKEIN --songs DIR --xf DIR
 Exit status: 0 every file as above, 1 a fault (or a tool is missing under
 CI=true), 77 skipped because mido or ffmpeg is missing.
 """
-import argparse
 import concurrent.futures
 import pathlib
 import re
@@ -359,11 +358,7 @@ def has_words(song):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('--binary', required=True, help='the lyraskein binary')
-    parser.add_argument('--songs', required=True, help='directory of MIDI and karaoke files')
-    parser.add_argument('--xf', required=True, help='directory of XF files')
-    args = parser.parse_args()
+    args = tools.song_arguments(__doc__)
     started = time.monotonic()
     libass = b' subtitles ' in subprocess.run(['ffmpeg', '-hide_banner', '-filters'],
                                               capture_output=True).stdout

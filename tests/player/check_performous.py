@@ -21,7 +21,6 @@ usage: check_performous.py --binary LYRASKEIN --songs DIR --xf DIR
 Exit status: 0 every song listed as above, 1 a fault (or a tool is missing
 under CI=true), 77 skipped because Performous, Xvfb or mido is missing.
 """
-import argparse
 import os
 import pathlib
 import shutil
@@ -94,11 +93,7 @@ def performous_list(songs, workdir):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('--binary', required=True, help='the lyraskein binary')
-    parser.add_argument('--songs', required=True, help='directory of MIDI and karaoke files')
-    parser.add_argument('--xf', required=True, help='directory of XF files')
-    args = parser.parse_args()
+    args = tools.song_arguments(__doc__)
     started = time.monotonic()
     faults = []
     with tempfile.TemporaryDirectory(prefix='lyraskein-performous-') as tmp:

@@ -35,7 +35,6 @@ usage: check_ultrastar.py --binary LYRASKEIN --songs DIR --xf DIR
 Exit status: 0 every file as above, 1 a fault (or a tool is missing under
 CI=true), 77 skipped because mido is missing.
 """
-import argparse
 import pathlib
 import re
 import subprocess
@@ -288,11 +287,7 @@ def check_song(binary, path, workdir):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('--binary', required=True, help='the lyraskein binary')
-    parser.add_argument('--songs', required=True, help='directory of MIDI and karaoke files')
-    parser.add_argument('--xf', required=True, help='directory of XF files')
-    args = parser.parse_args()
+    args = tools.song_arguments(__doc__)
     started = time.monotonic()
     failed = 0
     with tempfile.TemporaryDirectory(prefix='lyraskein-ultrastar-') as tmp:

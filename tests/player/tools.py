@@ -3,6 +3,7 @@
 Imported before anything else of the checks, since their other modules import
 the Python modules asked for here.
 """
+import argparse
 import importlib
 import os
 import shutil
@@ -44,3 +45,14 @@ def _importable(name):
     except ImportError:
         return False
     return True
+
+
+def song_arguments(doc):
+    """The command line of a check that converts the bundled songs: the
+    binary, the folder of MIDI and karaoke files and that of the XF files;
+    the check's description is the first paragraph of its doc."""
+    parser = argparse.ArgumentParser(description=doc.split('\n\n')[0])
+    parser.add_argument('--binary', required=True, help='the lyraskein binary')
+    parser.add_argument('--songs', required=True, help='directory of MIDI and karaoke files')
+    parser.add_argument('--xf', required=True, help='directory of XF files')
+    return parser.parse_args()

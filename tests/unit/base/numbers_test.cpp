@@ -79,6 +79,30 @@ TEST(ParseInteger, RejectedTextEndsTheRunQuotingIt) {
   EXPECT_EQ(stop.message, "\"3 \" is an invalid integer");
 }
 
+TEST(TryParseDecimalDigits, TakesOnlyDigitsUpToTheirCount) {
+  struct Case {
+    std::string_view text;
+    std::size_t maxDigits;
+    bool taken;
+    std::uint64_t value;
+  };
+  const Case cases[] = {
+      {"0", 1, true, 0},      {"007", 3, true, 7},
+      {"480", 12, true, 480}, {"999999999999999999", 18, true, 999999999999999999u},
+      {"1234", 3, false, 0},  // one digit too many
+      {"", 5, false, 0},      {"+1", 5, false, 0},
+      {"-1", 5, false, 0},    {" 1", 5, false, 0},
+      {"1 ", 5, false, 0},    {"1.5", 5, false, 0},
+      {"0x1", 5, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::uint64_t value = 12345;
+    EXPECT_EQ(TryParseDecimalDigits(c.text, c.maxDigits, value), c.taken);
+    EXPECT_EQ(value, c.taken ? c.value : 12345u);  // left alone when refused
+  }
+}
+
 TEST(TwoDigits, PadsOneDigitAndKeepsMore) {
   EXPECT_EQ(TwoDigits(0), "00");
   EXPECT_EQ(TwoDigits(7), "07");
