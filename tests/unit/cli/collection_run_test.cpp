@@ -189,21 +189,6 @@ TEST(RunCollection, DrawsTheProgressBarOnlyOnATerminal) {
   EXPECT_EQ(pipe.err.find('\r'), std::string::npos);
 }
 
-TEST(ParseCollectionCommandLine, TakesPathsSwitchesJobsAndForce) {
-  FakePlatform platform;
-  FillCollection(platform);
-  const CollectionSettings settings =
-      ParseCollectionCommandLine({"--all", "music/a", "--KAR", "--jobs=3", "/nohyphen",
-                                  "music/kept.kar", "--force", "--to=utf-8"},
-                                 platform);
-  EXPECT_EQ(settings.options.paths, (std::vector<std::string>{"music/a", "music/kept.kar"}));
-  EXPECT_EQ(settings.options.jobs, 3u);
-  EXPECT_TRUE(settings.options.force);
-  EXPECT_TRUE(settings.each.script.NoHyphen);
-  EXPECT_TRUE(settings.each.read.karaokeLayout);
-  EXPECT_EQ(settings.each.to, Encoding::kUtf8);
-}
-
 TEST(RunCollection, ABadCommandLineShowsUsageAndSaysWhy) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--all"}, "lyraskein: --all: no song or folder given; see lyraskein --help\n"},

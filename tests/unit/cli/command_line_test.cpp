@@ -206,6 +206,22 @@ TEST(ParseCommandLine, AValuedSwitchTakesItsValueEitherWay) {
   }
 }
 
+TEST(ParseCollectionCommandLine, TakesPathsSwitchesJobsAndForce) {
+  FakePlatform platform;
+  platform.folders = {"music", "music/a"};
+  platform.files["music/kept.kar"] = kSong;
+  const CollectionSettings settings =
+      ParseCollectionCommandLine({"--all", "music/a", "--KAR", "--jobs=3", "/nohyphen",
+                                  "music/kept.kar", "--force", "--to=utf-8"},
+                                 platform);
+  EXPECT_EQ(settings.options.paths, (std::vector<std::string>{"music/a", "music/kept.kar"}));
+  EXPECT_EQ(settings.options.jobs, 3u);
+  EXPECT_TRUE(settings.options.force);
+  EXPECT_TRUE(settings.each.script.NoHyphen);
+  EXPECT_TRUE(settings.each.read.karaokeLayout);
+  EXPECT_EQ(settings.each.to, Encoding::kUtf8);
+}
+
 TEST(ParseCollectionCommandLine, AValuedSwitchsValueIsNoPath) {
   FakePlatform platform;
   platform.folders = {"d2"};
