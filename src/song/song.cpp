@@ -148,12 +148,12 @@ void FindMelody(PreparedSong& song, std::vector<NoteLine> lines, const ReadOptio
     melody.line = *options.melody;
     std::vector<SungNote> notes = NotesOf(lines, melody.line);
     if (notes.empty()) {
+      // Built by appending: g++ 12's Release build takes ":" + std::to_string(n)
+      // for an overlapping copy (-Werror=restrict).
+      std::string pick = "--melody " + std::to_string(melody.line.track);
+      if (melody.line.channel != 0) pick.append(":").append(std::to_string(melody.line.channel));
       FatalStop(Fatal::kUsage,
-                "--melody " + std::to_string(melody.line.track) +
-                    (melody.line.channel != 0 ? ":" + std::to_string(melody.line.channel)
-                                              : std::string()) +
-                    ": no note is played there (the drum channel, 10, is never "
-                    "a melody)");
+                pick + ": no note is played there (the drum channel, 10, is never a melody)");
     }
     melody.notes = SingleVoice(std::move(notes));
   } else {
