@@ -29,17 +29,18 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// The input's lines, a view each, without their line ends.
+// The input's lines, a view each, without their line ends: CR LF, LF and a
+// lone CR each end a line (as the line numbers of a failure count them), so
+// that no value, a lyric least of all, ever holds a CR.
 class Lines {
  public:
   explicit Lines(std::string_view text) : text_(text) {}
   bool Next(std::string_view& line) {
     if (at_ >= text_.size()) return false;
-    std::size_t end = text_.find('\n', at_);
+    std::size_t end = text_.find_first_of("\r\n", at_);
     if (end == std::string_view::npos) end = text_.size();
     line = text_.substr(at_, end - at_);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    at_ = end + 1;
+    at_ = end + (text_.substr(end).starts_with("\r\n") ? 2 : 1);
     return true;
   }
 

@@ -183,6 +183,22 @@ TEST(UstReading, TakesUtf8WhereACharsetLineOrAByteOrderMarkSaysSo) {
   }
 }
 
+// A lyric never holds a CR: a lone CR ends its line as CR LF and LF do (a
+// fuzzed sequence once put one into an LRC line).
+TEST(UstReading, EveryKindOfLineEndEndsAValue) {
+  for (const std::string_view end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    std::string input = "[#SETTING]|Tempo=120|[#0000]|Length=480|Lyric=la|NoteNum=69|";
+    for (std::size_t at = input.find('|'); at != std::string::npos; at = input.find('|', at)) {
+      input.replace(at, 1, end);
+    }
+    const UstRead read = ReadUst(input);
+    EXPECT_EQ(read.entries, (std::vector<midi_reading::Entry>{Word("1", "1", "la")}));
+    ASSERT_EQ(read.song.sequence.notes.size(), 1u);
+    EXPECT_EQ(read.song.sequence.notes[0].noteNumber, 69);
+  }
+}
+
 TEST(UstReading, ASequenceWithoutASyllableHasNothingToConvert) {
   const RunStop stop = StopOf([] {
     ReadUst("[#SETTING]\nTempo=120\n[#0000]\nLength=480\nLyric=R\n[#0001]\nLength=480\nLyric=+\n");
