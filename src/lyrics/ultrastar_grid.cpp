@@ -68,7 +68,9 @@ std::string UltraStarGrid::BpmText() const {
 
 UltraStarGrid ChooseGrid(const std::vector<std::uint64_t>& starts,
                          const std::vector<std::uint64_t>& quarters) {
-  const std::uint64_t gap = (starts.front() + 500) / 1000;
+  // Rounded down: a first note rounded up to the next millisecond would fall
+  // before beat 0 on a grid finer than a millisecond.
+  const std::uint64_t gap = starts.front() / 1000;
   std::vector<std::uint64_t> tried;
   for (int halvings = 0; halvings <= kMostHalvings; ++halvings) {
     for (const std::uint64_t quarter : quarters) tried.push_back(SixteenthsBpm(quarter, halvings));

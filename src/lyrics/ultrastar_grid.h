@@ -29,7 +29,8 @@ struct UltraStarGrid {
 // falls within kLargestGridError of a beat of its own, later than the one
 // before: a sixteenth note of one of `quarters` (the microseconds a quarter
 // note lasts, the likeliest first) or a half, a quarter, ... of it. GAP is
-// the first start. Where none of these fit (notes a few ms apart), the
+// the first start, in whole milliseconds rounded down, so that no note
+// starts before beat 0. Where none of these fit (notes a few ms apart), the
 // finest tried.
 // REQUIRES: `starts` not empty; `quarters` not empty, none 0.
 UltraStarGrid ChooseGrid(const std::vector<std::uint64_t>& starts,

@@ -53,6 +53,17 @@ TEST(ChooseGrid, NotesTooCloseForABeatEachTakeAFinerGrid) {
   EXPECT_EQ(grid.bpmHundredths, 24'000u);
 }
 
+TEST(ChooseGrid, NoNoteStartsBeforeBeatZeroOnAGridFinerThanAMillisecond) {
+  // A first note at 53.6 ms and the rest 1 ms apart: the grid is far finer
+  // than the millisecond GAP is given in (a fuzzed song found it at -16).
+  std::vector<std::uint64_t> starts = {53'600};
+  for (int i = 1; i <= 8; ++i) starts.push_back(53'600 + 1'000 * i);
+  const UltraStarGrid grid = ChooseGrid(starts, {500'000});
+  EXPECT_EQ(grid.gapMillis, 53u);
+  EXPECT_GE(grid.BeatAt(starts.front()), 0);
+  EXPECT_LE(LargestError(grid, starts), 25'000);
+}
+
 TEST(UltraStarGrid, BpmTextHasTheHundredthsItNeeds) {
   const struct {
     std::uint64_t hundredths;
